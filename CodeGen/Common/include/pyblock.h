@@ -1,0 +1,58 @@
+/* Block protocol shared by every block of the library and every generated
+ * model module. Valid C and C++. */
+#ifndef PYBLOCK_H
+#define PYBLOCK_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Phase flags sent by the model module to a block's dispatcher. */
+#define FLAG_INIT   1
+#define FLAG_OUTPUT 2
+#define FLAG_UPDATE 3
+#define FLAG_END    4
+
+/* One block instance. The field order is part of the interface: generated
+ * code fills these records and must keep linking unchanged. */
+typedef struct {
+  int nin;             /* number of inputs, length of u */
+  int nout;            /* number of outputs, length of y */
+  int *dimIn;          /* unused, left null by the generated models */
+  int *dimOut;         /* unused, left null by the generated models */
+  int *nx;             /* {continuous states, 0} */
+  void **u;            /* u[i]: address of the double feeding input i */
+  void **y;            /* y[j]: address of the double written by output j */
+  double *realPar;     /* writable real parameters (may hold block state) */
+  int realParNum;      /* count recorded by the model; blocks do not read it */
+  int *intPar;         /* writable integer parameters */
+  int intParNum;       /* count recorded by the model; blocks do not read it */
+  char *str;           /* text parameter, "" when the block has none */
+  void *ptrPar;        /* block-private handle, null before init */
+  char **realParNames; /* descriptive names of realPar entries */
+  char **intParNames;  /* descriptive names of intPar entries */
+} python_block;
+
+/* Platform context: declared only, no members. */
+typedef struct orvel_platform_model_ctx orvel_platform_model_ctx;
+
+typedef struct {
+  orvel_platform_model_ctx *pt_arg;
+  struct {
+    void (*pausectrl)(orvel_platform_model_ctx *);
+    void (*resumectrl)(orvel_platform_model_ctx *);
+    int (*getctrlstate)(orvel_platform_model_ctx *);
+    int (*comprio)(orvel_platform_model_ctx *);
+  } pt_ops;
+} orvel_model_ctx;
+
+/* Services of the main program. */
+double get_run_time(void); /* model time T in seconds */
+double get_Tsamp(void);    /* sampling period in seconds */
+int get_priority_for_com(void); /* -p option of the program, 0 when not given */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PYBLOCK_H */

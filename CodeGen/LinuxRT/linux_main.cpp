@@ -1,0 +1,105 @@
+// Main program of every model program. The model is chosen at build time:
+// ORVEL_MODEL names the module, whose entry points are ORVEL_MODEL_get_tsamp,
+// ORVEL_MODEL_init, ORVEL_MODEL_isr and ORVEL_MODEL_end.
+//
+// The loop is not paced: periods follow one another as fast as the blocks
+// compute, and the model time is the accumulated sum of sampling periods.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pyblock.h"
+
+#ifndef ORVEL_MODEL
+#error "ORVEL_MODEL must name the model module (for example -DORVEL_MODEL=pmsm_target)"
+#endif
+
+#define ORVEL_CONCAT2(a, b) a##b
+#define ORVEL_CONCAT(a, b) ORVEL_CONCAT2(a, b)
+#define MODEL_FN(suffix) ORVEL_CONCAT(ORVEL_MODEL, suffix)
+
+extern "C" {
+double MODEL_FN(_get_tsamp)(void);
+void MODEL_FN(_init)(void);
+void MODEL_FN(_isr)(double t);
+void MODEL_FN(_end)(void);
+
+// Final model time in seconds; 0 runs until interrupted.
+double FinalTime = 0;
+}
+
+namespace {
+
+volatile std::sig_atomic_t end = 0;
+double T = 0;
+double Tsamp = 0;
+const char rtversion[4] = "0.9";
+int priority_com = 0;
+
+void endme(int) { end = 1; }
+
+void print_usage() {
+  std::fputs(
+      "\nUsage:  'RT-model-name' [OPTIONS]\n\nOPTIONS:\n  -h  print usage\n"
+      "  -f <final time> set the final time of the execution\n  -v  verbose output\n"
+      "  -p <priority>  set rt task priority (default 99)\n  -e  external clock\n"
+      "  -w  wait to start\n  -V  print version\n\n",
+      stdout);
+  std::fputc('\n', stdout);
+}
+
+void proc_opt(int argc, char** argv) {
+  int c;
+  while ((c = getopt(argc, argv, "ef:hp:vVw")) != -1) {
+    switch (c) {
+      case 'f':
+        if (std::strstr(optarg, "inf") != nullptr) {
+          FinalTime = 0;  // any text holding "inf" runs until interrupted
+        } else {
+          FinalTime = std::strtod(optarg, nullptr);
+          if (FinalTime <= 0) {  // a NaN passes and runs until interrupted
+            std::fputs("-> Invalid final time.\n", stdout);
+            std::exit(1);
+          }
+        }
+        break;
+      case 'h':
+        print_usage();
+        std::exit(0);
+      case 'V':
+        std::printf("Version %s\n", rtversion);
+        std::exit(0);
+      case 'p':
+        priority_com = static_cast<int>(std::strtol(optarg, nullptr, 10));
+        break;
+      default:  // -v, -e, -w have no effect; getopt has reported anything else
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" double get_run_time(void) { return T; }
+extern "C" double get_Tsamp(void) { return Tsamp; }
+extern "C" int get_priority_for_com(void) { return priority_com; }
+
+int main(int argc, char** argv) {
+  Tsamp = MODEL_FN(_get_tsamp)();  // valid for blocks from the start
+  proc_opt(argc, argv);
+  std::signal(SIGINT, endme);
+
+  T = 0;
+  MODEL_FN(_init)();
+  for (;;) {
+    if (end != 0) break;
+    MODEL_FN(_isr)(T);
+    T = T + Tsamp;  // accumulated, never k * Tsamp
+    if (FinalTime > 0 && T >= FinalTime) break;
+  }
+  MODEL_FN(_end)();
+  return 0;
+}

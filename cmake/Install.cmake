@@ -1,0 +1,25 @@
+# cmake --install: headers (installed by CodeGen), the block library, the main
+# program source with the model-program function, and the model programs.
+# Users then write, in their own project:
+#   find_package(OrvelRT REQUIRED)
+#   orvel_add_model_program(mymodel mymodel_gen/mymodel.c)
+include(CMakePackageConfigHelpers)
+
+set(ORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrvelRT)
+set_target_properties(orvel_blocks PROPERTIES EXPORT_NAME blocks)
+install(TARGETS orvel_blocks EXPORT OrvelRTTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT OrvelRTTargets NAMESPACE orvel:: DESTINATION ${ORVEL_CMAKE_DIR})
+
+install(FILES CodeGen/LinuxRT/linux_main.cpp DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel)
+install(FILES cmake/OrvelModelProgram.cmake DESTINATION ${ORVEL_CMAKE_DIR})
+
+configure_package_config_file(cmake/OrvelRTConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/OrvelRTConfig.cmake
+  INSTALL_DESTINATION ${ORVEL_CMAKE_DIR}
+  PATH_VARS CMAKE_INSTALL_DATADIR)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvelRTConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvelRTConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/OrvelRTConfigVersion.cmake
+  DESTINATION ${ORVEL_CMAKE_DIR})

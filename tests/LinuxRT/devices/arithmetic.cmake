@@ -1,0 +1,1 @@
+orvel_add_test(devices_arithmetic_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/arithmetic_test.cpp)
