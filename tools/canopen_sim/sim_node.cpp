@@ -138,6 +138,12 @@ bool Node::set_object(uint16_t index, uint8_t subindex, uint32_t value) {
   if (it == od_.end()) return false;
   const uint32_t before = it->second.value;
   it->second.value = value & mask_of(it->second.size);
+  // The actual values follow the motion: presetting them moves the motor or
+  // the shaft there.
+  const bool drive = kind_ != NodeKind::kBaumer;
+  if (subindex == 0 && drive && index == 0x6064) position_ = target_ = static_cast<int32_t>(value);
+  if (subindex == 0 && drive && index == 0x606C) velocity_ = static_cast<int32_t>(value);
+  if (subindex == 0 && !drive && index == 0x6004) position_ = value;
   after_write(index, subindex, it->second.value, before);
   return true;
 }
