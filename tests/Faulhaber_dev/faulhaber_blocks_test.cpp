@@ -112,6 +112,8 @@ TEST_F(Faulhaber, AllOptionsMakeFourteenPausesOnTheFiveSeries) {
   BlockUnderTest b({}, {}, {1, 1, 1, 1, 1, 1}, {4, 1}, device());
   FH_5XXX_INIT(FLAG_INIT, b.record());
   EXPECT_EQ(pauses().size(), 14u);
+  settle();
+  ASSERT_EQ(sim().received().size(), 14u);
   EXPECT_EQ(sim().received().front(), frame(0x000, {0x01, 0x04})) << "node 4";
 }
 
