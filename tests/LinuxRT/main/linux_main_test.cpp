@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ struct PeriodCase {
   std::vector<std::string> args;
   long periods;
 };
+void PrintTo(const PeriodCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << a << ' ';
+  *os << "-> " << c.periods << " periods";
+}
 class PeriodCount : public ::testing::TestWithParam<PeriodCase> {};
 
 TEST_P(PeriodCount, FollowsTheAccumulatedModelTime) {
