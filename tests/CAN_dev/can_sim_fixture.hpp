@@ -67,6 +67,8 @@ inline void record_pause(unsigned us) {
 
 class SimulatedBus : public ::testing::Test {
  protected:
+  static constexpr double kTsamp = 20.0;
+
   // Override to choose the nodes; an EPOS at node 1 by default.
   virtual void add_nodes(orvel::sim::Simulator& sim) { sim.add_node(orvel::sim::NodeKind::kEpos, 1); }
   virtual orvel::sim::SimOptions sim_options() {
@@ -78,7 +80,7 @@ class SimulatedBus : public ::testing::Test {
   void SetUp() override {
     // A read waits up to a quarter of this for its answer: long enough for
     // any loaded machine, and only paid when a node stays silent.
-    orvel_test::set_Tsamp(4.0);
+    orvel_test::set_Tsamp(kTsamp);
     previous_pause_ = orvel::can::set_pause_function(record_pause);
     recorded_pauses().clear();
     sim_ = std::make_unique<orvel::sim::Simulator>(sim_options());

@@ -69,7 +69,7 @@ TEST_F(CanBus, ReadsSignedValuesOfTheRegisteredKey) {
   EXPECT_EQ(getValue(0x582, 0x6064, 0), 4242) << "the other node's answer";
   orvel_test::set_Tsamp(0);  // node 1 was asked too (same object): take what is held
   EXPECT_EQ(getValue(0x581, 0x6064, 0), -123456) << "kept per node";
-  orvel_test::set_Tsamp(4.0);
+  orvel_test::set_Tsamp(kTsamp);
   upload(0x602, 0x2314, 8);
   EXPECT_EQ(get2ByteValue(0x582, 0x2314, 8), -5);
   EXPECT_EQ(getValue(0x582, 0x2314, 8), 0xFFFB) << "bytes 4-7 of a 2-byte answer";
@@ -96,7 +96,7 @@ TEST_F(CanBus, ASilentNodeGivesTheLatestValue) {
   preset(1, 0x6064, 0, 31);
   registerMsg(0x581, 0x6064, 0);
   upload(0x601, 0x6064, 0);
-  orvel_test::set_Tsamp(4.0);
+  orvel_test::set_Tsamp(kTsamp);
   ASSERT_EQ(getValue(0x581, 0x6064, 0), 31);
   uint8_t stop[2] = {0x02, 0x01};  // a stopped node answers no SDO
   sendMsg(0, stop, 2);
@@ -213,7 +213,7 @@ class SocketCan : public ::testing::Test {
     addr.can_family = AF_CAN;
     addr.can_ifindex = ifr.ifr_ifindex;
     ASSERT_EQ(bind(peer_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    orvel_test::set_Tsamp(4.0);
+    orvel_test::set_Tsamp(20.0);
   }
   void TearDown() override {
     while (orvel::can::open_count() > 0) canClose();

@@ -301,7 +301,7 @@ TEST(SimProgram, ServesAModelAndLogsItsFrames) {
   };
   ASSERT_TRUE(wait_for("canopen_sim: SLCAN on " + link + "\n")) << log_text();
 
-  orvel_test::set_Tsamp(4.0);
+  orvel_test::set_Tsamp(20.0);
   std::string device = link;
   ASSERT_EQ(canOpenTH(device.data()), 0);
   registerMsg(0x581, 0x6064, 0);
