@@ -32,7 +32,11 @@ CanFrame answer_frame() {
 
 void BM_SlcanEncode(benchmark::State& state) {
   const CanFrame f = answer_frame();
-  for (auto _ : state) benchmark::DoNotOptimize(orvel::can::slcan::encode(f));
+  char line[orvel::can::slcan::kMaxLineLength];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(orvel::can::slcan::encode(f, line));
+    benchmark::ClobberMemory();
+  }
 }
 BENCHMARK(BM_SlcanEncode);
 

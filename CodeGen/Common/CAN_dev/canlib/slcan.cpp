@@ -25,25 +25,29 @@ std::optional<uint32_t> hex_field(std::string_view s, std::size_t at, std::size_
   return v;
 }
 
-void put_hex(std::string& out, uint32_t v, int digits) {
+char* put_hex(char* out, uint32_t v, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int k = digits - 1; k >= 0; --k) out.push_back(kDigits[(v >> (4 * k)) & 0xF]);
+  for (int k = digits - 1; k >= 0; --k) *out++ = kDigits[(v >> (4 * k)) & 0xF];
+  return out;
 }
 
 }  // namespace
 
-std::string encode(const CanFrame& f) {
-  std::string out;
-  out.reserve(1 + 8 + 1 + 16 + 1);
-  const char kind = f.rtr ? (f.extended ? 'R' : 'r') : (f.extended ? 'T' : 't');
-  out.push_back(kind);
-  put_hex(out, f.extended ? (f.id & 0x1FFFFFFF) : (f.id & 0x7FF), f.extended ? 8 : 3);
+std::size_t encode(const CanFrame& f, char* out) {
+  char* p = out;
+  *p++ = f.rtr ? (f.extended ? 'R' : 'r') : (f.extended ? 'T' : 't');
+  p = put_hex(p, f.extended ? (f.id & 0x1FFFFFFF) : (f.id & 0x7FF), f.extended ? 8 : 3);
   const int len = f.len > 8 ? 8 : f.len;
-  put_hex(out, static_cast<uint32_t>(len), 1);
+  p = put_hex(p, static_cast<uint32_t>(len), 1);
   if (!f.rtr)
-    for (int i = 0; i < len; ++i) put_hex(out, f.data[i], 2);
-  out.push_back('\r');
-  return out;
+    for (int i = 0; i < len; ++i) p = put_hex(p, f.data[i], 2);
+  *p++ = '\r';
+  return static_cast<std::size_t>(p - out);
+}
+
+std::string encode(const CanFrame& f) {
+  char line[kMaxLineLength];
+  return std::string(line, encode(f, line));
 }
 
 std::optional<CanFrame> decode_line(std::string_view line) {

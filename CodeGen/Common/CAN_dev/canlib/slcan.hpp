@@ -15,6 +15,10 @@ namespace orvel::can::slcan {
 
 // "t1238112233...\r" for a standard frame, "T" with 8 id digits for an
 // extended one, "r"/"R" for remote requests. Hex digits upper case.
+inline constexpr std::size_t kMaxLineLength = 1 + 8 + 1 + 16 + 1;
+// Into a buffer of kMaxLineLength, without allocating (frames go out every
+// period); returns the length written.
+std::size_t encode(const CanFrame& f, char* out);
 std::string encode(const CanFrame& f);
 
 // One received line without its terminator. Accepts upper- and lower-case

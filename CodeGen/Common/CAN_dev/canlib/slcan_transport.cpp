@@ -25,9 +25,10 @@ class SlcanTransport final : public Transport {
   }
 
   bool send(const CanFrame& f) override {
-    const std::string line = slcan::encode(f);
+    char line[slcan::kMaxLineLength];
+    const std::size_t n = slcan::encode(f, line);
     std::lock_guard lock(write_mu_);
-    return write_all(fd_, line.data(), line.size());
+    return write_all(fd_, line, n);
   }
 
   void receive(const Sink& sink) override {
