@@ -333,6 +333,28 @@ TEST(TCPsocketAsync, SenderFallsBackToDefaultSchedulingWithoutPermission) {
             "default scheduling\n");
 }
 
+// Threads that cannot be created at all: the block runs on without them and
+// end neither wakes, cancels nor joins them.
+TEST(TCPsocketAsync, WorkersThatCannotStartAreNeverJoined) {
+  auto child = run_in_child([] {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(90);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_NPROC, &none);
+    Listener server;
+    AsyncBlock a({.nin = 1, .nout = 1, .port = server.port(), .queue_length = 2});
+    a.init();
+    if (a.state().send_thrd_started || a.state().rcv_thrd_started) _exit(91);
+    for (int k = 0; k < 3; ++k) a.step({1});
+    if (a.state().dqf.lostcount != 1) _exit(92);  // two frames fill the queue
+    a.end();
+    _exit(0);
+  });
+  EXPECT_EQ(child.exit_status, 0);
+  EXPECT_EQ(child.err,
+            "TCPsocketAsync: sender thread not started (error 11)\n"
+            "TCPsocketAsync: reader thread not started (error 11)\n");
+}
+
 TEST(TCPsocketAsync, HostFromEnvironmentVariable) {
   Listener server;
   setenv("ORVEL_TEST_ASYNC_HOST", "127.0.0.1", 1);
