@@ -46,14 +46,39 @@ uint32_t queue_capacity(int requested) {
   return capacity;
 }
 
+// The workers are cancelled while blocked in the socket, and the frames that
+// cancellation unwinds (a worker's body and the transfer loop) must hold no
+// stack objects: AddressSanitizer cannot clear the guard zones of frames left
+// that way and would later trip over them. Atomic accesses, locks and
+// messages need such objects, so they live out of line in the helpers below.
+
 // Messages printed by a worker must not be cut by a cancellation, which
 // would leave the stream locked for the rest of the process.
-template <typename Print>
-void print_uncancellable(Print print) {
+[[gnu::noinline]] void report_send_failure(int err) {
   int old = 0;
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
-  print();
+  std::fprintf(stderr, "ERROR: TCP Send failed: %d\n", err);
   pthread_setcancelstate(old, nullptr);
+}
+
+[[gnu::noinline]] void report_read_failure(tcp_txrx_state_t* s) {
+  int old = 0;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+  std::printf("ERROR: TCP read failed\n");
+  std::fflush(stdout);
+  pthread_setcancelstate(old, nullptr);
+  store_flag(s->rx_terminated, 1);
+}
+
+[[gnu::noinline]] bool reader_may_go_on(tcp_txrx_state_t* s) {
+  return !load_flag(s->rx_terminate) && !load_flag(s->rx_terminated);
+}
+
+// Publishes the reader's frame and returns the buffer it gets in exchange. A
+// frame the model thread has not taken yet is replaced by this newer one.
+[[gnu::noinline]] int hand_over(tcp_txrx_state_t* s, int own) {
+  return std::atomic_ref<int>(s->rxbuff_to_apply).exchange(own | TCP_RXBUFF_FRESH) &
+         ~TCP_RXBUFF_FRESH;
 }
 
 // Wakes the sender and end. Made while holding the lock so that no wake-up
@@ -64,34 +89,48 @@ void broadcast_locked(tcp_txrx_state_t* s) {
   pthread_mutex_unlock(&s->tcp_lock);
 }
 
-void* TCP_data_send(void* arg) {
-  auto* b = static_cast<python_block*>(arg);
-  tcp_txrx_state_t* s = state(b);
-  for (;;) {
-    pthread_mutex_lock(&s->tcp_lock);
-    char terminate = s->tx_terminate;
-    while (tcp_dqf_base_is_empty(&s->dqf) && !terminate) {
-      pthread_cond_wait(&s->tcp_cond, &s->tcp_lock);
-      terminate = s->tx_terminate;
-    }
-    const unsigned n = static_cast<unsigned>(tcp_dqf_count_cont(s));
-    pthread_mutex_unlock(&s->tcp_lock);
-    if (n == 0) break;  // termination asked and nothing left to send
-
-    const double* run = s->buff + (s->dqf.locout & s->dqf.locmask);
-    const auto sent = orvel::net::send_all(s->sockfd, run, n * sizeof(double));
-    const unsigned unsent_values = static_cast<unsigned>((n * sizeof(double) - sent.done) / sizeof(double));
-    tcp_dqf_skip(s, n - unsent_values);
-    if (!sent.complete) {
-      const int err = sent.error;
-      print_uncancellable([err] { std::fprintf(stderr, "ERROR: TCP Send failed: %d\n", err); });
-      break;  // as if termination had been asked with an empty queue
-    }
+// Sleeps until there is something to send or termination is asked; returns
+// the length of the contiguous run to send, 0 when termination was asked and
+// the queue is empty.
+[[gnu::noinline]] unsigned next_run(tcp_txrx_state_t* s) {
+  pthread_mutex_lock(&s->tcp_lock);
+  char terminate = s->tx_terminate;
+  while (tcp_dqf_base_is_empty(&s->dqf) && !terminate) {
+    pthread_cond_wait(&s->tcp_cond, &s->tcp_lock);
+    terminate = s->tx_terminate;
   }
+  const unsigned n = static_cast<unsigned>(tcp_dqf_count_cont(s));
+  pthread_mutex_unlock(&s->tcp_lock);
+  return n;
+}
+
+[[gnu::noinline]] void release_sent(tcp_txrx_state_t* s, unsigned values) { tcp_dqf_skip(s, values); }
+
+[[gnu::noinline]] void sender_stopped(tcp_txrx_state_t* s) {
   pthread_mutex_lock(&s->tcp_lock);
   s->tx_terminated = 1;
   pthread_cond_broadcast(&s->tcp_cond);
   pthread_mutex_unlock(&s->tcp_lock);
+}
+
+// Sends everything queued before it honours a termination request, each
+// round the longest contiguous run; a run that wraps past the end of the
+// storage goes out in two rounds.
+void* TCP_data_send(void* arg) {
+  auto* b = static_cast<python_block*>(arg);
+  tcp_txrx_state_t* s = state(b);
+  for (;;) {
+    const unsigned n = next_run(s);
+    if (n == 0) break;
+    const double* run = s->buff + (s->dqf.locout & s->dqf.locmask);
+    const auto sent = orvel::net::send_all(s->sockfd, run, n * sizeof(double));
+    release_sent(s, n - static_cast<unsigned>((n * sizeof(double) - sent.done) / sizeof(double)));
+    if (!sent.complete) {
+      report_send_failure(sent.error);
+      break;  // as if termination had been asked with an empty queue
+    }
+  }
+  sender_stopped(s);
   return nullptr;
 }
 
@@ -99,21 +138,15 @@ void* TCP_data_read(void* arg) {
   auto* b = static_cast<python_block*>(arg);
   tcp_txrx_state_t* s = state(b);
   const std::size_t frame_bytes = static_cast<std::size_t>(b->nout) * sizeof(double);
-  std::atomic_ref<int> to_apply(s->rxbuff_to_apply);
   int own = 0;
-  while (!load_flag(s->rx_terminate) && !load_flag(s->rx_terminated)) {
+  while (reader_may_go_on(s)) {
     if (!orvel::net::read_all(s->sockfd, s->rxbuff[own], frame_bytes).complete) {
       // An incomplete frame mixes new and old values: it is never handed
       // over, so the outputs keep the last complete frame.
-      print_uncancellable([] {
-        std::printf("ERROR: TCP read failed\n");
-        std::fflush(stdout);
-      });
-      store_flag(s->rx_terminated, 1);
+      report_read_failure(s);
       break;
     }
-    // A frame the model thread has not taken yet is replaced by this newer one.
-    own = to_apply.exchange(own | TCP_RXBUFF_FRESH) & ~TCP_RXBUFF_FRESH;
+    own = hand_over(s, own);
   }
   return nullptr;
 }

@@ -32,6 +32,25 @@ struct RxState {
 
 RxState* state(python_block* b) { return static_cast<RxState*>(b->ptrPar); }
 
+// The reader is cancelled while blocked in the receive call, and the frames
+// that cancellation unwinds must hold no stack objects: AddressSanitizer
+// cannot clear the guard zones of frames left that way. So the lock and the
+// message live out of line.
+
+[[gnu::noinline]] void publish(RxState* s, std::size_t values) {
+  std::lock_guard<std::mutex> guard(s->lock);
+  for (std::size_t i = 0; i < values; ++i) s->latest[i] = s->datagram[i];
+  if (values > s->fresh_values) s->fresh_values = values;
+}
+
+// Printed with cancellation held off, so that the stream is never left locked.
+[[gnu::noinline]] void report_receive_failure(int err) {
+  int old = 0;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+  std::fprintf(stderr, "UDPsocketRx: receive failed: %d, no more datagrams are read\n", err);
+  pthread_setcancelstate(old, nullptr);
+}
+
 void* UDP_data_read(void* arg) {
   auto* s = static_cast<RxState*>(arg);
   const std::size_t capacity = s->datagram.size() * sizeof(double);
@@ -40,17 +59,11 @@ void* UDP_data_read(void* arg) {
     const ssize_t n = recvfrom(s->fd, s->datagram.data(), capacity, 0, nullptr, nullptr);
     if (n < 0) {
       if (errno == EINTR || errno == ECONNREFUSED) continue;
-      int old = 0;
-      pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
-      std::fprintf(stderr, "UDPsocketRx: receive failed: %d, no more datagrams are read\n", errno);
-      pthread_setcancelstate(old, nullptr);
+      report_receive_failure(errno);
       return nullptr;
     }
     const std::size_t values = static_cast<std::size_t>(n) / sizeof(double);
-    if (values == 0) continue;
-    std::lock_guard<std::mutex> guard(s->lock);
-    for (std::size_t i = 0; i < values; ++i) s->latest[i] = s->datagram[i];
-    if (values > s->fresh_values) s->fresh_values = values;
+    if (values > 0) publish(s, values);
   }
 }
 
