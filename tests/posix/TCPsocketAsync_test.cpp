@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "async_client.hpp"
@@ -244,6 +245,29 @@ TEST(TCPsocketAsync, EndReturnsWhenTheServerStoppedReading) {
   const std::size_t queued_bytes = std::size_t{a.state().dqf.locin} * sizeof(double);
   a.end();
   EXPECT_LT(receive_until_closed(peer.get()).size(), queued_bytes);
+}
+
+// A server that reads again while end waits: everything queued goes out
+// before the connection is closed.
+TEST(TCPsocketAsync, EndFlushesTheQueueBeforeClosing) {
+  Listener server(4096);
+  constexpr int kFrame = 64;
+  AsyncBlock a({.nin = kFrame, .port = server.port(), .queue_length = 1 << 14});
+  a.init();
+  Fd peer = server.accept();
+  const int small = 4096;
+  setsockopt(a.state().sockfd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::vector<double> frame(kFrame);
+  for (int k = 0; a.state().dqf.lostcount == 0; ++k) {
+    frame[0] = k;
+    a.step(frame);
+  }
+  const uint32_t queued_frames = a.state().dqf.locin / kFrame;
+  std::thread ending([&] { a.end(); });
+  const auto sent = as_values(receive_until_closed(peer.get()));
+  ending.join();
+  ASSERT_EQ(sent.size(), std::size_t{queued_frames} * kFrame);
+  for (uint32_t k = 0; k < queued_frames; ++k) ASSERT_EQ(sent[k * kFrame], k) << "frame " << k;
 }
 
 TEST(TCPsocketAsync, NoInputsAndNoOutputsConnectsWithoutThreads) {

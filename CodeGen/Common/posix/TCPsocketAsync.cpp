@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "TCPdqf.h"
@@ -189,7 +190,8 @@ T* allocate_or_exit(std::size_t count) {
 }
 
 void init(python_block* b) {
-  auto* s = new tcp_txrx_state_t{};
+  auto owned = std::make_unique<tcp_txrx_state_t>();
+  tcp_txrx_state_t* s = owned.get();
 
   const std::string host = orvel::net::host_text_or_exit(b->str);
   const in_addr addr = orvel::net::resolve_or_exit(host);
@@ -209,7 +211,7 @@ void init(python_block* b) {
   }
   tcp_dqf_init(s, capacity - 1);
   // The workers find their state through the record.
-  b->ptrPar = s;
+  b->ptrPar = owned.release();
 
   const int priority = get_priority_for_com();
   if (b->nin > 0) s->send_thrd_started = start_worker(&s->send_thrd, TCP_data_send, b, priority, "sender");
