@@ -144,6 +144,7 @@ TEST_F(ComediTest, EachBoardHasItsOwnRegistryEntry) {
   auto on0 = make_block(Kind::AI, "/dev/comedi0");
   auto on3 = make_block(Kind::AI, "/dev/comedi3");
   auto also3 = make_block(Kind::AO, "/dev/comedi37");
+  CapturedOutput quiet;
   comedi_analog_input(FLAG_INIT, on0->record());
   comedi_analog_input(FLAG_INIT, on3->record());
   comedi_analog_output(FLAG_INIT, also3->record());
