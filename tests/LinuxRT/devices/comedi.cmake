@@ -8,7 +8,9 @@ orvel_add_test(comedi_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/comedi_test_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comedi_registry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comedi_analog_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/comedi_digital_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/comedi_digital_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/comedi_encoder_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/comedi_pwm_test.cpp)
 target_include_directories(comedi_test PRIVATE
   ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/devices)
 target_link_options(comedi_test PRIVATE -Wl,--as-needed)
