@@ -36,7 +36,8 @@ extern "C" int ni_gpct_start_encoder(comedi_t* device, unsigned int subdevice,
   (void)z;
   comedi_reset(device, subdevice);
   // The count and both load registers start from the preset.
-  for (unsigned int ch = 0; ch < 3; ++ch) comedi_data_write(device, subdevice, ch, 0, 0, initial_value);
+  for (unsigned int ch = 0; ch < 3; ++ch)
+    comedi_data_write(device, subdevice, ch, 0, 0, initial_value);
   comedi_set_gate_source(device, subdevice, 0, 0, NI_GPCT_DISABLED_GATE_SELECT);
   comedi_set_gate_source(device, subdevice, 0, 1, NI_GPCT_DISABLED_GATE_SELECT);
   // A refused clock source is reported and the start goes on.

@@ -50,10 +50,14 @@ int comedi_pwm_open(comedi_pwm* pwm) {
     return -1;
   }
   std::fprintf(stderr, "Comedi PWM %s opened.\n", pwm->devname);
-  pwm->counter = static_cast<unsigned int>(comedi_find_subdevice_by_type(pwm->dev, COMEDI_SUBD_COUNTER, 0));
-  std::fprintf(stderr, "PWM counter autodetection gave subdev number %d\n", static_cast<int>(pwm->counter));
+  // Neither search is checked: a board without them fails at the first use.
+  pwm->counter =
+      static_cast<unsigned int>(comedi_find_subdevice_by_type(pwm->dev, COMEDI_SUBD_COUNTER, 0));
+  std::fprintf(stderr, "PWM counter autodetection gave subdev number %d\n",
+               static_cast<int>(pwm->counter));
   pwm->dio = static_cast<unsigned int>(comedi_find_subdevice_by_type(pwm->dev, COMEDI_SUBD_DIO, 0));
-  std::fprintf(stderr, "PWM DIO autodetection gave subdev number %d\n", static_cast<int>(pwm->dio));
+  std::fprintf(stderr, "PWM DIO autodetection gave subdev number %d\n",
+               static_cast<int>(pwm->dio));
 
   const struct {
     unsigned int line;
@@ -96,7 +100,8 @@ void _comedi_pwm_out(double u, comedi_pwm* pwm) {
   const double f = 1 - a;
 
   const unsigned int period = (pwm->prescaler + 1) * kTicksPerPrescaledPeriod;
-  const auto b_phase = static_cast<unsigned int>((period - 20) * f);  // the B phase, truncated toward zero
+  // The B phase, truncated toward zero.
+  const auto b_phase = static_cast<unsigned int>((period - 20) * f);
   // Tick lengths go through nanoseconds and back, rounding to the nearest tick.
   const unsigned int up_ticks = (b_phase * kTickNs + kTickNs / 2) / kTickNs;
   const unsigned int down_ticks = (period * kTickNs + kTickNs / 2) / kTickNs - up_ticks;
@@ -148,7 +153,8 @@ void comedi_pwm_init(python_block* b) {
     // Bit 30 marks the gate selection as a raw NI register value.
     lsampl_t data[3] = {INSN_CONFIG_SET_GATE_SRC, gate, NI_GPCT_DISABLED_GATE_SELECT | 0x40000000u};
     if (config_counter(*pwm, 3, data) < 0)
-      std::fprintf(stderr, "comedi_do_insn error (set gate %u) for dev %s\n", gate + 1, pwm->devname);
+      std::fprintf(stderr, "comedi_do_insn error (set gate %u) for dev %s\n", gate + 1,
+                   pwm->devname);
     else
       std::fprintf(stderr, "set gate %u OK\n", gate + 1);
   }
@@ -178,7 +184,8 @@ void comedi_pwm_end(python_block* b) {
   comedi_pwm_write_dio(pwm, kHeatCopyLine, 0);
   lsampl_t disarm[1] = {INSN_CONFIG_DISARM};
   if (config_counter(*pwm, 1, disarm) < 0)
-    std::fprintf(stderr, "comedi_do_insn error (disarm) for device %d\n", static_cast<int>(pwm->counter));
+    std::fprintf(stderr, "comedi_do_insn error (disarm) for device %d\n",
+                 static_cast<int>(pwm->counter));
   else
     std::fprintf(stderr, "disarm OK\n");
   std::fprintf(stderr, "Closing comedi dev %s\n", pwm->devname);

@@ -18,7 +18,8 @@ target_link_libraries(comedi_test PRIVATE ${CMAKE_DL_LIBS})
 
 # A model program built like any other, so with the real comedilib.
 orvel_add_model_program(comedi_model ${CMAKE_CURRENT_LIST_DIR}/comedi_model.c)
-orvel_add_test(comedi_model_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/comedi_model_program_test.cpp)
+orvel_add_test(comedi_model_program_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/comedi_model_program_test.cpp)
 add_dependencies(comedi_model_program_test comedi_model)
 target_compile_definitions(comedi_model_program_test PRIVATE
   COMEDI_MODEL_PATH="$<TARGET_FILE:comedi_model>" READELF_PATH="${CMAKE_READELF}")

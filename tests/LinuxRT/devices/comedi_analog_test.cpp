@@ -48,8 +48,8 @@ TEST_F(AnalogInput, StartsOnItsChannelAndReadsItEveryStep) {
   comedi_analog_input(FLAG_OUTPUT, b.record());
   EXPECT_EQ(b.output(0), 5.0);
   // maxdata is fetched again before every read; range and reference go through as given.
-  EXPECT_EQ(comedi_sim::calls(),
-            (std::vector<std::string>{"comedi_get_maxdata(h1, 0, 3)", "comedi_data_read(h1, 0, 3, 1, 2)"}));
+  EXPECT_EQ(comedi_sim::calls(), (std::vector<std::string>{"comedi_get_maxdata(h1, 0, 3)",
+                                                           "comedi_data_read(h1, 0, 3, 1, 2)"}));
 
   orvel_test::expect_flags_ignored(comedi_analog_input, b, {0, 5, -1, FLAG_UPDATE});
   CapturedOutput end_cap;
@@ -79,15 +79,15 @@ TEST_P(RawToVolts, DividesByMaxdataThenScalesThenShifts) {
   EXPECT_EQ(b.output(0), c.volts);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, RawToVolts,
-    ::testing::Values(RawCase{"ZeroIsBottom", 0, 0, -10.0}, RawCase{"MaxdataIsTop", 0, 65535, 10.0},
-                      RawCase{"MidCode", 0, 32768, 0.00015259021896696368},
-                      // (max-min)*data/maxdata would give -9.74212252994583
-                      RawCase{"OperationOrder", 0, 845, -9.742122529945831},
-                      RawCase{"NarrowRangeBottom", 1, 0, -5.0},
-                      RawCase{"NarrowRangeTop", 1, 65535, 5.0}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, RawToVolts,
+                         ::testing::Values(RawCase{"ZeroIsBottom", 0, 0, -10.0},
+                                           RawCase{"MaxdataIsTop", 0, 65535, 10.0},
+                                           RawCase{"MidCode", 0, 32768, 0.00015259021896696368},
+                                           // (max-min)*data/maxdata would give -9.74212252994583
+                                           RawCase{"OperationOrder", 0, 845, -9.742122529945831},
+                                           RawCase{"NarrowRangeBottom", 1, 0, -5.0},
+                                           RawCase{"NarrowRangeTop", 1, 65535, 5.0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AnalogInput, FailedReadKeepsTheLastOutput) {
   auto b = input_block(0, 0, AREF_GROUND);
@@ -167,7 +167,8 @@ class VoltsToRaw : public ComediTest, public ::testing::WithParamInterface<Volts
 TEST_P(VoltsToRaw, ClampsAndRoundsHalvesUp) {
   const auto& c = GetParam();
   comedi_sim::Board ao;
-  ao.subdevices = {comedi_sim::Subdevice{COMEDI_SUBD_AO, 1, c.maxdata, {{c.min, c.max, UNIT_volt}}}};
+  ao.subdevices = {
+      comedi_sim::Subdevice{COMEDI_SUBD_AO, 1, c.maxdata, {{c.min, c.max, UNIT_volt}}}};
   comedi_sim::install(kPath, ao);
   auto b = output_block(0, 0, AREF_GROUND);
   CapturedOutput quiet;
@@ -217,10 +218,12 @@ class AnalogStartFailure : public ComediTest, public ::testing::WithParamInterfa
 TEST_P(AnalogStartFailure, PrintsOneMessageCleansUpAndExits) {
   const auto& c = GetParam();
   comedi_sim::Board b = comedi_test::full_board();
-  if (!c.board_has_subdevice) b.subdevices[c.block == Block::Input ? board::AI : board::AO].type = COMEDI_SUBD_UNUSED;
+  if (!c.board_has_subdevice)
+    b.subdevices[c.block == Block::Input ? board::AI : board::AO].type = COMEDI_SUBD_UNUSED;
   comedi_sim::install(kPath, b);
   if (c.failing_call != nullptr) comedi_sim::fail(c.failing_call);
-  auto blk = c.block == Block::Input ? input_block(c.channel, c.range, 0) : output_block(c.channel, c.range, 0);
+  auto blk = c.block == Block::Input ? input_block(c.channel, c.range, 0)
+                                     : output_block(c.channel, c.range, 0);
   auto run = c.block == Block::Input ? comedi_analog_input : comedi_analog_output;
   auto r = comedi_test::run_in_child([&] { run(FLAG_INIT, blk.record()); });
   EXPECT_EQ(r.exit_status, c.exit_status);
@@ -241,8 +244,26 @@ std::vector<std::string> unlock_close(int subdev) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, AnalogStartFailure,
     ::testing::Values(
-        FailureCase{"InputOpen", Block::Input, "comedi_open", 0, 0, true, "Comedi open failed\n", 255, {}, false},
-        FailureCase{"OutputOpen", Block::Output, "comedi_open", 0, 0, true, "Comedi open failed\n", 255, {}, false},
+        FailureCase{"InputOpen",
+                    Block::Input,
+                    "comedi_open",
+                    0,
+                    0,
+                    true,
+                    "Comedi open failed\n",
+                    255,
+                    {},
+                    false},
+        FailureCase{"OutputOpen",
+                    Block::Output,
+                    "comedi_open",
+                    0,
+                    0,
+                    true,
+                    "Comedi open failed\n",
+                    255,
+                    {},
+                    false},
         FailureCase{"InputNoSubdevice", Block::Input, nullptr, 0, 0, false,
                     "Comedi find_subdevice failed (No analog input)\n", 255, kClose},
         FailureCase{"OutputNoSubdevice", Block::Output, nullptr, 0, 0, false,

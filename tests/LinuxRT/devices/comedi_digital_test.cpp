@@ -18,7 +18,8 @@ namespace board = comedi_test::board;
 const std::string kPath = "/dev/comedi0";
 const std::string kOpened = "COMEDI /dev/comedi0 (sim_board) opened.\n\n";
 const std::string kClosed = "\nCOMEDI /dev/comedi0 closed.\n\n";
-const char* const kTryingDio = "Comedi find_subdevice failed (No digital input) -  trying digital I/O\n";
+const char* const kTryingDio =
+    "Comedi find_subdevice failed (No digital input) -  trying digital I/O\n";
 
 BlockUnderTest input_block(int line) { return BlockUnderTest({}, {0.0}, {}, {line}, kPath); }
 BlockUnderTest output_block(int line, double threshold) {
@@ -34,12 +35,14 @@ struct SubdeviceChoice {
   std::string init_out;
 };
 void PrintTo(const SubdeviceChoice& c, std::ostream* os) { *os << c.name; }
-class DigitalSubdevice : public ComediTest, public ::testing::WithParamInterface<SubdeviceChoice> {};
+class DigitalSubdevice : public ComediTest,
+                         public ::testing::WithParamInterface<SubdeviceChoice> {};
 
 TEST_P(DigitalSubdevice, PrefersTheDedicatedKindAndFallsBackToDio) {
   const auto& c = GetParam();
   comedi_sim::Board b;
-  for (int t : c.board_types) b.subdevices.push_back(comedi_sim::Subdevice{t, 8, 1, {{0, 5, UNIT_volt}}});
+  for (int t : c.board_types)
+    b.subdevices.push_back(comedi_sim::Subdevice{t, 8, 1, {{0, 5, UNIT_volt}}});
   comedi_sim::install(kPath, b);
   auto blk = c.output_block ? output_block(5, 0.5) : input_block(5);
   auto run = c.output_block ? comedi_digital_output : comedi_digital_input;
@@ -47,7 +50,8 @@ TEST_P(DigitalSubdevice, PrefersTheDedicatedKindAndFallsBackToDio) {
   run(FLAG_INIT, blk.record());
   EXPECT_EQ(cap.out(), c.init_out);
   const std::string s = std::to_string(c.expected_subdev);
-  EXPECT_EQ(comedi_sim::calls_of("comedi_lock"), std::vector<std::string>{"comedi_lock(h1, " + s + ")"});
+  EXPECT_EQ(comedi_sim::calls_of("comedi_lock"),
+            std::vector<std::string>{"comedi_lock(h1, " + s + ")"});
   std::vector<std::string> config;
   if (c.configures)
     config.push_back("comedi_dio_config(h1, " + s + ", 5, " + (c.output_block ? "1" : "0") + ")");
@@ -57,7 +61,8 @@ TEST_P(DigitalSubdevice, PrefersTheDedicatedKindAndFallsBackToDio) {
 
   comedi_sim::forget_calls();
   run(FLAG_OUTPUT, blk.record());
-  const std::string io = c.output_block ? "comedi_dio_write(h1, " + s + ", 5, 0)" : "comedi_dio_read(h1, " + s + ", 5)";
+  const std::string io = c.output_block ? "comedi_dio_write(h1, " + s + ", 5, 0)"
+                                        : "comedi_dio_read(h1, " + s + ", 5)";
   EXPECT_EQ(comedi_sim::calls(), std::vector<std::string>{io});
   CapturedOutput end_cap;
   run(FLAG_END, blk.record());
@@ -70,9 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
     Boards, DigitalSubdevice,
     ::testing::Values(
         SubdeviceChoice{"InputOnDi", false, {COMEDI_SUBD_DIO, COMEDI_SUBD_DI}, 1, false, kOpened},
-        SubdeviceChoice{"InputOnDio", false, {COMEDI_SUBD_DO, COMEDI_SUBD_DIO}, 1, true, kOpened + kTryingDio},
+        SubdeviceChoice{
+            "InputOnDio", false, {COMEDI_SUBD_DO, COMEDI_SUBD_DIO}, 1, true, kOpened + kTryingDio},
         SubdeviceChoice{"OutputOnDo", true, {COMEDI_SUBD_DIO, COMEDI_SUBD_DO}, 1, false, kOpened},
-        SubdeviceChoice{"OutputOnDioSilently", true, {COMEDI_SUBD_DI, COMEDI_SUBD_DIO}, 1, true, kOpened}),
+        SubdeviceChoice{
+            "OutputOnDioSilently", true, {COMEDI_SUBD_DI, COMEDI_SUBD_DIO}, 1, true, kOpened}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct ThresholdCase {
@@ -81,7 +88,8 @@ struct ThresholdCase {
   unsigned level;
 };
 void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
-class DigitalOutputLevel : public ComediTest, public ::testing::WithParamInterface<ThresholdCase> {};
+class DigitalOutputLevel : public ComediTest,
+                           public ::testing::WithParamInterface<ThresholdCase> {};
 
 TEST_P(DigitalOutputLevel, IsHighFromTheThresholdUpAndLowOutsideInitAndEnd) {
   const auto& c = GetParam();
@@ -102,8 +110,10 @@ TEST_P(DigitalOutputLevel, IsHighFromTheThresholdUpAndLowOutsideInitAndEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DigitalOutputLevel,
-    ::testing::Values(ThresholdCase{"AtThreshold", 0.5, 0.5, 1}, ThresholdCase{"JustBelow", 0.5, 0.4999, 0},
-                      ThresholdCase{"Above", 0.5, 3.0, 1}, ThresholdCase{"NegativeThreshold", -1.0, -0.5, 1},
+    ::testing::Values(ThresholdCase{"AtThreshold", 0.5, 0.5, 1},
+                      ThresholdCase{"JustBelow", 0.5, 0.4999, 0},
+                      ThresholdCase{"Above", 0.5, 3.0, 1},
+                      ThresholdCase{"NegativeThreshold", -1.0, -0.5, 1},
                       ThresholdCase{"NaN", 0.5, std::numeric_limits<double>::quiet_NaN(), 0},
                       ThresholdCase{"MinusInfinity", 0.5, -INFINITY, 0}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -156,10 +166,12 @@ TEST_F(ComediTest, DigitalBlocksOnAnOpenBoardFallBackToDioWithoutLocking) {
   comedi_digital_input(FLAG_INIT, in.record());
   comedi_digital_output(FLAG_INIT, out.record());
   // Nothing is printed by blocks that find the board open.
-  EXPECT_EQ(cap.out(), kOpened + "AI Channel 0 - Range : -10.00 [V] - 10.00 [V] (maxdata 0xffff)\n");
+  EXPECT_EQ(cap.out(),
+            kOpened + "AI Channel 0 - Range : -10.00 [V] - 10.00 [V] (maxdata 0xffff)\n");
   EXPECT_EQ(comedi_sim::calls_of("comedi_lock"), std::vector<std::string>{});
   EXPECT_EQ(comedi_sim::calls_of("comedi_dio_config"),
-            (std::vector<std::string>{"comedi_dio_config(h1, 1, 1, 0)", "comedi_dio_config(h1, 1, 2, 1)"}));
+            (std::vector<std::string>{"comedi_dio_config(h1, 1, 1, 0)",
+                                      "comedi_dio_config(h1, 1, 2, 1)"}));
   EXPECT_EQ(ComediDev_DIOInUse[0], 2);
   EXPECT_EQ(ComediDev_InUse[0], 3);
 
@@ -169,7 +181,8 @@ TEST_F(ComediTest, DigitalBlocksOnAnOpenBoardFallBackToDioWithoutLocking) {
   comedi_digital_input(FLAG_END, in.record());
   EXPECT_EQ(comedi_sim::calls_of("comedi_unlock"), std::vector<std::string>{});
   comedi_digital_output(FLAG_END, out.record());
-  EXPECT_EQ(comedi_sim::calls_of("comedi_unlock"), std::vector<std::string>{"comedi_unlock(h1, 1)"});
+  EXPECT_EQ(comedi_sim::calls_of("comedi_unlock"),
+            std::vector<std::string>{"comedi_unlock(h1, 1)"});
   comedi_analog_input(FLAG_END, ai.record());
   EXPECT_EQ(comedi_sim::open_handles(kPath), 0);
 }
@@ -191,7 +204,8 @@ class DigitalStartFailure : public ComediTest, public ::testing::WithParamInterf
 TEST_P(DigitalStartFailure, PrintsItsMessageCleansUpAndExitsMinusOne) {
   const auto& c = GetParam();
   comedi_sim::Board b;
-  for (int t : c.board_types) b.subdevices.push_back(comedi_sim::Subdevice{t, 8, 1, {{0, 5, UNIT_volt}}});
+  for (int t : c.board_types)
+    b.subdevices.push_back(comedi_sim::Subdevice{t, 8, 1, {{0, 5, UNIT_volt}}});
   comedi_sim::install(kPath, b);
   if (c.failing_call != nullptr) comedi_sim::fail(c.failing_call);
   auto blk = c.output_block ? output_block(c.line, 0.5) : input_block(c.line);
@@ -216,11 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"InputOpen", false, kDi, "comedi_open", 0, "Comedi open failed\n", {}},
         FailureCase{"OutputOpen", true, kDo, "comedi_open", 0, "Comedi open failed\n", {}},
         FailureCase{"InputNoDigitalSubdevice", false, kDo, nullptr, 0,
-                    kOpened + kTryingDio + "Comedi find_subdevice failed (No digital I/O)\n", kClose},
+                    kOpened + kTryingDio + "Comedi find_subdevice failed (No digital I/O)\n",
+                    kClose},
         FailureCase{"OutputNoDigitalSubdevice", true, kDi, nullptr, 0,
                     kOpened + "Comedi find_subdevice failed (No digital Output)\n", kClose},
-        FailureCase{"InputLock", false, kDi, "comedi_lock", 0, kOpened + "Comedi lock failed for subdevice 0\n", kClose},
-        FailureCase{"OutputLock", true, kDio, "comedi_lock", 0, kOpened + "Comedi lock failed for subdevice 0\n", kClose},
+        FailureCase{"InputLock", false, kDi, "comedi_lock", 0,
+                    kOpened + "Comedi lock failed for subdevice 0\n", kClose},
+        FailureCase{"OutputLock", true, kDio, "comedi_lock", 0,
+                    kOpened + "Comedi lock failed for subdevice 0\n", kClose},
         FailureCase{"InputChannelCount", false, kDi, "comedi_get_n_channels", 0,
                     kOpened + "Comedi get_n_channels failed for subdev 0\n", kUnlockClose},
         FailureCase{"OutputChannelCount", true, kDo, "comedi_get_n_channels", 0,
@@ -230,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputLineBeyondCount", true, kDio, nullptr, 12,
                     kOpened + "Comedi channel not available for subdevice 0\n", kUnlockClose},
         FailureCase{"InputDioConfig", false, kDio, "comedi_dio_config", 0,
-                    kOpened + kTryingDio + "Comedi DIO config failed for subdevice 0\n", kUnlockClose},
+                    kOpened + kTryingDio + "Comedi DIO config failed for subdevice 0\n",
+                    kUnlockClose},
         FailureCase{"OutputDioConfig", true, kDio, "comedi_dio_config", 0,
                     kOpened + "Comedi DIO config failed for subdevice 0\n", kUnlockClose}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -14,10 +14,13 @@ namespace board = comedi_test::board;
 
 const std::string kPath = "/dev/comedi0";
 const std::string kOpened = "COMEDI /dev/comedi0 (sim_ni_6221) opened.\n\n";
-const std::string kOpeningReport = "COMEDI_SUBD_COUNTER=6\na=0 b=1 Subdev: 3\nchannel 0\nComedi locked\n";
+const std::string kOpeningReport =
+    "COMEDI_SUBD_COUNTER=6\na=0 b=1 Subdev: 3\nchannel 0\nComedi locked\n";
 const std::string kStarted = "n_channels: 3\nComedi started...\nInizialization ok\n";
 
-BlockUnderTest encoder_block(int channel) { return BlockUnderTest({}, {0.0}, {}, {channel}, kPath); }
+BlockUnderTest encoder_block(int channel) {
+  return BlockUnderTest({}, {0.0}, {}, {channel}, kPath);
+}
 
 class Encoder : public ComediTest {
  protected:
@@ -84,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"ResetIgnored", "comedi_reset", 0, kStartSequence, ""},
         StartCase{"PresetIgnored", "comedi_data_write", 0, kStartSequence, ""},
         StartCase{"GateIgnored", "comedi_set_gate_source", 0, kStartSequence, ""},
-        StartCase{"ClockReportedAndPassedOver", "comedi_set_clock_source", 0, start_sequence_with_perror(),
+        StartCase{"ClockReportedAndPassedOver", "comedi_set_clock_source", 0,
+                  start_sequence_with_perror(),
                   "comedi_set_clock_source: simulated failure of comedi_set_clock_source\n"},
         StartCase{"ModeEndsTheStart", "comedi_set_counter_mode", -1,
                   start_sequence_up_to("comedi_set_counter_mode"), ""},
@@ -106,7 +110,10 @@ TEST_F(Encoder, StartsArmedAtTheMiddleAndCountsBothWays) {
   const struct {
     long long steps;
     double output;
-  } moves[] = {{0, 0.0}, {1000, 1000.0}, {-2000, -1000.0}, {1000, 0.0},
+  } moves[] = {{0, 0.0},
+               {1000, 1000.0},
+               {-2000, -1000.0},
+               {1000, 0.0},
                // below the preset's zero the count is read as unsigned
                {-8388609, 4286578687.0}};
   for (const auto& m : moves) {
@@ -121,7 +128,8 @@ TEST_F(Encoder, StartsArmedAtTheMiddleAndCountsBothWays) {
   comedi_encoder(FLAG_END, b.record());
   EXPECT_EQ(end_cap.out(), "\nCOMEDI /dev/comedi0 closed.\n\n");
   // Released, but not disarmed.
-  EXPECT_EQ(comedi_sim::calls(), (std::vector<std::string>{"comedi_unlock(h1, 3)", "comedi_close(h1)"}));
+  EXPECT_EQ(comedi_sim::calls(),
+            (std::vector<std::string>{"comedi_unlock(h1, 3)", "comedi_close(h1)"}));
   EXPECT_EQ(ComediDev_CNTInUse[0], 0);
 }
 
@@ -156,7 +164,8 @@ TEST_F(Encoder, SecondEncoderOnAnOpenBoardPrintsOnlyItsStart) {
   comedi_encoder(FLAG_END, first.record());
   EXPECT_EQ(comedi_sim::calls_of("comedi_unlock"), std::vector<std::string>{});
   comedi_encoder(FLAG_END, second.record());
-  EXPECT_EQ(comedi_sim::calls_of("comedi_unlock"), std::vector<std::string>{"comedi_unlock(h1, 3)"});
+  EXPECT_EQ(comedi_sim::calls_of("comedi_unlock"),
+            std::vector<std::string>{"comedi_unlock(h1, 3)"});
 }
 
 struct FailureCase {
@@ -205,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "Comedi lock failed for subdevice 3\n",
                     255, kClose},
         FailureCase{"ChannelCount", true, "comedi_get_n_channels", 0,
-                    kOpened + kOpeningReport + "Comedi get_n_channels failed for subdevice 3\n", 255,
-                    kUnlockClose},
+                    kOpened + kOpeningReport + "Comedi get_n_channels failed for subdevice 3\n",
+                    255, kUnlockClose},
         FailureCase{"ChannelEqualToCount", true, nullptr, 3,
                     kOpened + "COMEDI_SUBD_COUNTER=6\na=0 b=1 Subdev: 3\nchannel 3\nComedi locked\n"
                               "n_channels: 3\nComedi channel not available for subdevice 3\n",

@@ -30,14 +30,10 @@ const std::string kConfigReport =
     "reset counter OK\nset gate 1 OK\nset gate 2 OK\nset counter OK\nset clock OK\narm OK\n";
 
 const std::vector<std::string> kOpenCalls = {
-    "comedi_open(\"/dev/comedi0\")",
-    "comedi_find_subdevice_by_type(h1, 6, 0)",
-    "comedi_find_subdevice_by_type(h1, 5, 0)",
-    "comedi_dio_config(h1, 2, 7, 1)",
-    "comedi_dio_config(h1, 2, 0, 1)",
-    "comedi_dio_config(h1, 2, 1, 1)",
-    "comedi_dio_config(h1, 2, 4, 0)",
-    "comedi_lock(h1, 3)",
+    "comedi_open(\"/dev/comedi0\")",           "comedi_find_subdevice_by_type(h1, 6, 0)",
+    "comedi_find_subdevice_by_type(h1, 5, 0)", "comedi_dio_config(h1, 2, 7, 1)",
+    "comedi_dio_config(h1, 2, 0, 1)",          "comedi_dio_config(h1, 2, 1, 1)",
+    "comedi_dio_config(h1, 2, 4, 0)",          "comedi_lock(h1, 3)",
 };
 const std::vector<std::string> kConfigCalls = {
     "comedi_reset(h1, 3)",
@@ -49,12 +45,9 @@ const std::vector<std::string> kConfigCalls = {
 };
 // One output step with up_ticks 2028 and down_ticks 20 and the heat line low.
 const std::vector<std::string> kZeroStepCalls = {
-    "comedi_data_write(h1, 3, 0, 0, 0, 20)",
-    "comedi_data_write(h1, 3, 1, 0, 0, 20)",
-    "comedi_data_write(h1, 3, 2, 0, 0, 2028)",
-    "comedi_dio_read(h1, 2, 4)",
-    "comedi_dio_write(h1, 2, 0, 1)",
-    "comedi_dio_write(h1, 2, 1, 0)",
+    "comedi_data_write(h1, 3, 0, 0, 0, 20)",   "comedi_data_write(h1, 3, 1, 0, 0, 20)",
+    "comedi_data_write(h1, 3, 2, 0, 0, 2028)", "comedi_dio_read(h1, 2, 4)",
+    "comedi_dio_write(h1, 2, 0, 1)",           "comedi_dio_write(h1, 2, 1, 0)",
 };
 
 std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
@@ -95,9 +88,10 @@ TEST_F(Pwm, OpensItsOwnBoardConfiguresArmsAndAppliesZero) {
   comedi_pwm_generator(FLAG_END, b.record());
   EXPECT_EQ(end_cap.err(), "disarm OK\nClosing comedi dev /dev/comedi0\n");
   EXPECT_EQ(comedi_sim::calls(),
-            (std::vector<std::string>{"comedi_dio_write(h1, 2, 0, 0)", "comedi_dio_write(h1, 2, 1, 0)",
-                                      "comedi_do_insn(h1, insn 0xc000003, n 1, subdev 3, chanspec 0, {32})",
-                                      "comedi_close(h1)"}));
+            (std::vector<std::string>{
+                "comedi_dio_write(h1, 2, 0, 0)", "comedi_dio_write(h1, 2, 1, 0)",
+                "comedi_do_insn(h1, insn 0xc000003, n 1, subdev 3, chanspec 0, {32})",
+                "comedi_close(h1)"}));
   EXPECT_FALSE(counter.armed);
   EXPECT_EQ(counter.lock_owner, 0) << "closing releases the counter";
   EXPECT_EQ(comedi_sim::open_handles(kPath), 0);
@@ -131,13 +125,14 @@ TEST_P(PwmTicks, LoadsTheTwoPhasesOfThePeriod) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, PwmTicks,
-    ::testing::Values(TickCase{"Zero", 0, 0.0, 2028, 20}, TickCase{"Half", 0, 0.5, 1014, 1034},
-                      TickCase{"MinusHalf", 0, -0.5, 1014, 1034}, TickCase{"PointThree", 0, 0.3, 1419, 629},
-                      TickCase{"OneIsCapped", 0, 1.0, 20, 2028}, TickCase{"FiveIsCapped", 0, 5.0, 20, 2028},
-                      TickCase{"AtTheCap", 0, 0.99, 20, 2028}, TickCase{"Prescaler3", 3, 0.1, 7354, 838},
-                      TickCase{"Prescaler16", 16, 0.25, 26097, 8719},
-                      TickCase{"Prescaler40BecomesSixteen", 40, 0.0, 34796, 20},
-                      TickCase{"NaNIsNoModulation", 0, std::numeric_limits<double>::quiet_NaN(), 2028, 20}),
+    ::testing::Values(
+        TickCase{"Zero", 0, 0.0, 2028, 20}, TickCase{"Half", 0, 0.5, 1014, 1034},
+        TickCase{"MinusHalf", 0, -0.5, 1014, 1034}, TickCase{"PointThree", 0, 0.3, 1419, 629},
+        TickCase{"OneIsCapped", 0, 1.0, 20, 2028}, TickCase{"FiveIsCapped", 0, 5.0, 20, 2028},
+        TickCase{"AtTheCap", 0, 0.99, 20, 2028}, TickCase{"Prescaler3", 3, 0.1, 7354, 838},
+        TickCase{"Prescaler16", 16, 0.25, 26097, 8719},
+        TickCase{"Prescaler40BecomesSixteen", 40, 0.0, 34796, 20},
+        TickCase{"NaNIsNoModulation", 0, std::numeric_limits<double>::quiet_NaN(), 2028, 20}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Pwm, EnableLineIsSetEveryStepAndLineOneMirrorsTheHeatLine) {
@@ -186,12 +181,16 @@ TEST_P(PwmStepFailure, IsReportedAndTheStepGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, PwmStepFailure,
-    ::testing::Values(
-        StepFailure{"FirstRegister", "comedi_data_write", 1, "Error in comedi_pwm_out, data_write subd3 ch0\n"},
-        StepFailure{"LoadB", "comedi_data_write", 3, "Error in comedi_pwm_out, data_write subd3 ch2\n"},
-        StepFailure{"HeatRead", "comedi_dio_read", 1, "error in comedi dio heat read\n"},
-        StepFailure{"EnableWrite", "comedi_dio_write", 1, "Error in comedi_pwm_out, data_write subd2 ch0\n"},
-        StepFailure{"MirrorWrite", "comedi_dio_write", 2, "Error in comedi_pwm_out, data_write subd2 ch1\n"}),
+    ::testing::Values(StepFailure{"FirstRegister", "comedi_data_write", 1,
+                                  "Error in comedi_pwm_out, data_write subd3 ch0\n"},
+                      StepFailure{"LoadB", "comedi_data_write", 3,
+                                  "Error in comedi_pwm_out, data_write subd3 ch2\n"},
+                      StepFailure{"HeatRead", "comedi_dio_read", 1,
+                                  "error in comedi dio heat read\n"},
+                      StepFailure{"EnableWrite", "comedi_dio_write", 1,
+                                  "Error in comedi_pwm_out, data_write subd2 ch0\n"},
+                      StepFailure{"MirrorWrite", "comedi_dio_write", 2,
+                                  "Error in comedi_pwm_out, data_write subd2 ch1\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct ConfigFailure {
@@ -230,9 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigFailure{"Clock", "comedi_do_insn", 3,
                       "reset counter OK\nset gate 1 OK\nset gate 2 OK\nset counter OK\n"
                       "comedi_do_insn error (set clock) for dev /dev/comedi0\narm OK\n"},
-        ConfigFailure{"Arm", "comedi_do_insn", 4,
-                      "reset counter OK\nset gate 1 OK\nset gate 2 OK\nset counter OK\nset clock OK\n"
-                      "comedi_do_insn error (arm) for dev /dev/comedi0\n"}),
+        ConfigFailure{
+            "Arm", "comedi_do_insn", 4,
+            "reset counter OK\nset gate 1 OK\nset gate 2 OK\nset counter OK\nset clock OK\n"
+            "comedi_do_insn error (arm) for dev /dev/comedi0\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Pwm, FailedDisarmIsReportedAndTheBoardStillCloses) {
@@ -243,7 +243,8 @@ TEST_F(Pwm, FailedDisarmIsReportedAndTheBoardStillCloses) {
   comedi_sim::fail("comedi_do_insn");
   CapturedOutput cap;
   comedi_pwm_generator(FLAG_END, b.record());
-  EXPECT_EQ(cap.err(), "comedi_do_insn error (disarm) for device 3\nClosing comedi dev /dev/comedi0\n");
+  EXPECT_EQ(cap.err(),
+            "comedi_do_insn error (disarm) for device 3\nClosing comedi dev /dev/comedi0\n");
   EXPECT_EQ(comedi_sim::open_handles(kPath), 0);
 }
 
@@ -269,7 +270,8 @@ TEST_P(PwmOpenFailure, ClosesTheBoardAndExitsMinusOne) {
   EXPECT_EQ(r.err, "initializing pwm:\ndevname=/dev/comedi0\nprescaler=0\npfiout=7\n" +
                        c.err_after_header + "Error opening /dev/comedi0! Exiting...\n");
   ASSERT_GE(r.calls.size(), c.last_calls.size());
-  EXPECT_EQ(std::vector<std::string>(r.calls.end() - static_cast<long>(c.last_calls.size()), r.calls.end()),
+  EXPECT_EQ(std::vector<std::string>(r.calls.end() - static_cast<long>(c.last_calls.size()),
+                                     r.calls.end()),
             c.last_calls);
 }
 
@@ -280,20 +282,31 @@ const std::string kAutodetect =
 INSTANTIATE_TEST_SUITE_P(
     Calls, PwmOpenFailure,
     ::testing::Values(
-        OpenFailure{"Open", "comedi_open", 1, "Comedi PWM /dev/comedi0, could not be opened. Exiting\n",
+        OpenFailure{"Open",
+                    "comedi_open",
+                    1,
+                    "Comedi PWM /dev/comedi0, could not be opened. Exiting\n",
                     {"comedi_open(\"/dev/comedi0\")"}},
-        OpenFailure{"PfioutLine", "comedi_dio_config", 1,
+        OpenFailure{"PfioutLine",
+                    "comedi_dio_config",
+                    1,
                     kAutodetect + " Comedi PWM DIO config failed for subdevice 2\n, ch7",
                     {"comedi_dio_config(h1, 2, 7, 1)", "comedi_close(h1)"}},
-        OpenFailure{"HeatLine", "comedi_dio_config", 4,
-                    kAutodetect + "DIO Subdevice 2 configured, ch7\nDIO Subdevice 2 configured, ch0\n"
-                                  "DIO Subdevice 2 configured, ch1\n"
-                                  " Comedi PWM DIO config failed for subdevice 2\n, ch4",
+        OpenFailure{"HeatLine",
+                    "comedi_dio_config",
+                    4,
+                    kAutodetect +
+                        "DIO Subdevice 2 configured, ch7\nDIO Subdevice 2 configured, ch0\n"
+                        "DIO Subdevice 2 configured, ch1\n"
+                        " Comedi PWM DIO config failed for subdevice 2\n, ch4",
                     {"comedi_dio_config(h1, 2, 4, 0)", "comedi_close(h1)"}},
-        OpenFailure{"CounterLock", "comedi_lock", 1,
-                    kAutodetect + "DIO Subdevice 2 configured, ch7\nDIO Subdevice 2 configured, ch0\n"
-                                  "DIO Subdevice 2 configured, ch1\nDIO Subdevice 2 configured, ch4\n"
-                                  "Comedi lock failed for subdev 3\n",
+        OpenFailure{"CounterLock",
+                    "comedi_lock",
+                    1,
+                    kAutodetect +
+                        "DIO Subdevice 2 configured, ch7\nDIO Subdevice 2 configured, ch0\n"
+                        "DIO Subdevice 2 configured, ch1\nDIO Subdevice 2 configured, ch4\n"
+                        "Comedi lock failed for subdev 3\n",
                     {"comedi_lock(h1, 3)", "comedi_close(h1)"}}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -26,11 +26,16 @@ struct KindInfo {
 
 KindInfo info(Kind k) {
   switch (k) {
-    case Kind::AI: return {"AI", comedi_analog_input, board::AI, ComediDev_AIInUse};
-    case Kind::AO: return {"AO", comedi_analog_output, board::AO, ComediDev_AOInUse};
-    case Kind::DI: return {"DI", comedi_digital_input, board::DI, ComediDev_DIOInUse};
-    case Kind::DO: return {"DO", comedi_digital_output, board::DO, ComediDev_DIOInUse};
-    case Kind::ENC: return {"ENC", comedi_encoder, board::COUNTER, ComediDev_CNTInUse};
+    case Kind::AI:
+      return {"AI", comedi_analog_input, board::AI, ComediDev_AIInUse};
+    case Kind::AO:
+      return {"AO", comedi_analog_output, board::AO, ComediDev_AOInUse};
+    case Kind::DI:
+      return {"DI", comedi_digital_input, board::DI, ComediDev_DIOInUse};
+    case Kind::DO:
+      return {"DO", comedi_digital_output, board::DO, ComediDev_DIOInUse};
+    case Kind::ENC:
+      return {"ENC", comedi_encoder, board::COUNTER, ComediDev_CNTInUse};
   }
   return {};
 }
@@ -38,11 +43,23 @@ KindInfo info(Kind k) {
 // A block of the given kind on channel 1 of `path`.
 std::unique_ptr<BlockUnderTest> make_block(Kind k, const std::string& path) {
   switch (k) {
-    case Kind::AI: return std::make_unique<BlockUnderTest>(std::vector<double>{}, std::vector<double>{0.0}, std::vector<double>{}, std::vector<int>{1, 0, 0}, path);
-    case Kind::AO: return std::make_unique<BlockUnderTest>(std::vector<double>{0.0}, std::vector<double>{}, std::vector<double>{}, std::vector<int>{1, 0, 0}, path);
-    case Kind::DI: return std::make_unique<BlockUnderTest>(std::vector<double>{}, std::vector<double>{0.0}, std::vector<double>{}, std::vector<int>{1}, path);
-    case Kind::DO: return std::make_unique<BlockUnderTest>(std::vector<double>{0.0}, std::vector<double>{}, std::vector<double>{0.5}, std::vector<int>{1}, path);
-    case Kind::ENC: return std::make_unique<BlockUnderTest>(std::vector<double>{}, std::vector<double>{0.0}, std::vector<double>{}, std::vector<int>{1}, path);
+    case Kind::AI:
+      return std::make_unique<BlockUnderTest>(std::vector<double>{}, std::vector<double>{0.0},
+                                              std::vector<double>{}, std::vector<int>{1, 0, 0},
+                                              path);
+    case Kind::AO:
+      return std::make_unique<BlockUnderTest>(std::vector<double>{0.0}, std::vector<double>{},
+                                              std::vector<double>{}, std::vector<int>{1, 0, 0},
+                                              path);
+    case Kind::DI:
+      return std::make_unique<BlockUnderTest>(std::vector<double>{}, std::vector<double>{0.0},
+                                              std::vector<double>{}, std::vector<int>{1}, path);
+    case Kind::DO:
+      return std::make_unique<BlockUnderTest>(std::vector<double>{0.0}, std::vector<double>{},
+                                              std::vector<double>{0.5}, std::vector<int>{1}, path);
+    case Kind::ENC:
+      return std::make_unique<BlockUnderTest>(std::vector<double>{}, std::vector<double>{0.0},
+                                              std::vector<double>{}, std::vector<int>{1}, path);
   }
   return nullptr;
 }
@@ -55,9 +72,9 @@ size_t occurrences(const std::string& text, const std::string& what) {
 
 struct LifeCycleCase {
   const char* name;
-  std::vector<Kind> init_order;     // block i is the i-th of this list
-  std::vector<int> end_order;       // indices into init_order
-  std::vector<std::string> locks;   // comedi_lock calls of the whole init pass
+  std::vector<Kind> init_order;    // block i is the i-th of this list
+  std::vector<int> end_order;      // indices into init_order
+  std::vector<std::string> locks;  // comedi_lock calls of the whole init pass
   // comedi_unlock / comedi_close calls made by each end, in end order
   std::vector<std::vector<std::string>> releases;
 };
@@ -73,10 +90,12 @@ TEST_P(RegistryLifeCycle, FirstBlockOpensAndLocksLastOfEachKindUnlocksLastOfAllC
   for (Kind k : c.init_order) blocks.push_back(make_block(k, kBoard0));
 
   CapturedOutput init_output;
-  for (size_t i = 0; i < blocks.size(); ++i) info(c.init_order[i]).block(FLAG_INIT, blocks[i]->record());
+  for (size_t i = 0; i < blocks.size(); ++i)
+    info(c.init_order[i]).block(FLAG_INIT, blocks[i]->record());
   const std::string opened = init_output.out();
   EXPECT_EQ(occurrences(opened, "COMEDI /dev/comedi0 (sim_ni_6221) opened.\n\n"), 1u) << opened;
-  EXPECT_EQ(comedi_sim::calls_of("comedi_open"), std::vector<std::string>{"comedi_open(\"/dev/comedi0\")"});
+  EXPECT_EQ(comedi_sim::calls_of("comedi_open"),
+            std::vector<std::string>{"comedi_open(\"/dev/comedi0\")"});
   EXPECT_EQ(comedi_sim::calls_of("comedi_lock"), c.locks);
   EXPECT_EQ(ComediDev_InUse[0], static_cast<int>(blocks.size()));
   for (Kind k : c.init_order) {
@@ -127,14 +146,19 @@ INSTANTIATE_TEST_SUITE_P(
                       {Kind::DI, Kind::AI, Kind::DO, Kind::ENC},
                       {2, 0, 3, 1},
                       {"comedi_lock(h1, 4)"},
-                      {{}, {"comedi_unlock(h1, 4)"}, {"comedi_unlock(h1, 3)"},
+                      {{},
+                       {"comedi_unlock(h1, 4)"},
+                       {"comedi_unlock(h1, 3)"},
                        {"comedi_unlock(h1, 0)", "comedi_close(h1)"}}},
         LifeCycleCase{"EncoderOpensForEveryKind",
                       {Kind::ENC, Kind::DO, Kind::AO, Kind::AI, Kind::DI},
                       {0, 1, 2, 3, 4},
                       {"comedi_lock(h1, 3)"},
-                      {{"comedi_unlock(h1, 3)"}, {}, {"comedi_unlock(h1, 1)"},
-                       {"comedi_unlock(h1, 0)"}, {"comedi_unlock(h1, 4)", "comedi_close(h1)"}}}),
+                      {{"comedi_unlock(h1, 3)"},
+                       {},
+                       {"comedi_unlock(h1, 1)"},
+                       {"comedi_unlock(h1, 0)"},
+                       {"comedi_unlock(h1, 4)", "comedi_close(h1)"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ComediTest, EachBoardHasItsOwnRegistryEntry) {
@@ -148,8 +172,9 @@ TEST_F(ComediTest, EachBoardHasItsOwnRegistryEntry) {
   comedi_analog_input(FLAG_INIT, on0->record());
   comedi_analog_input(FLAG_INIT, on3->record());
   comedi_analog_output(FLAG_INIT, also3->record());
-  EXPECT_EQ(comedi_sim::calls_of("comedi_open"),
-            (std::vector<std::string>{"comedi_open(\"/dev/comedi0\")", "comedi_open(\"/dev/comedi3\")"}));
+  EXPECT_EQ(
+      comedi_sim::calls_of("comedi_open"),
+      (std::vector<std::string>{"comedi_open(\"/dev/comedi0\")", "comedi_open(\"/dev/comedi3\")"}));
   EXPECT_EQ(ComediDev_InUse[0], 1);
   EXPECT_EQ(ComediDev_InUse[3], 2);
   EXPECT_EQ(ComediDev_AOInUse[3], 1);
@@ -159,7 +184,8 @@ TEST_F(ComediTest, EachBoardHasItsOwnRegistryEntry) {
   comedi_analog_input(FLAG_END, on3->record());
   comedi_analog_output(FLAG_END, also3->record());
   EXPECT_EQ(comedi_test::release_calls(comedi_sim::calls()),
-            (std::vector<std::string>{"comedi_unlock(h2, 0)", "comedi_unlock(h2, 1)", "comedi_close(h2)"}));
+            (std::vector<std::string>{"comedi_unlock(h2, 0)", "comedi_unlock(h2, 1)",
+                                      "comedi_close(h2)"}));
   EXPECT_EQ(comedi_sim::open_handles("/dev/comedi0"), 1);
   comedi_analog_input(FLAG_END, on0->record());
   EXPECT_EQ(comedi_sim::open_handles("/dev/comedi0"), 0);

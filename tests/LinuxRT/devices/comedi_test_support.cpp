@@ -135,10 +135,16 @@ comedi_sim::Board full_board() {
   comedi_sim::Board b;
   b.name = "sim_ni_6221";
   b.subdevices = {
-      Subdevice{COMEDI_SUBD_AI, 16, 65535,
-                {{-10.0, 10.0, UNIT_volt}, {-5.0, 5.0, UNIT_volt}, {0.0, 0.0, UNIT_volt},
+      Subdevice{COMEDI_SUBD_AI,
+                16,
+                65535,
+                {{-10.0, 10.0, UNIT_volt},
+                 {-5.0, 5.0, UNIT_volt},
+                 {0.0, 0.0, UNIT_volt},
                  {5.0, -5.0, UNIT_volt}}},
-      Subdevice{COMEDI_SUBD_AO, 2, 65535,
+      Subdevice{COMEDI_SUBD_AO,
+                2,
+                65535,
                 {{-10.0, 10.0, UNIT_volt}, {0.0, 5.0, UNIT_volt}, {2.0, 5.0, UNIT_volt}}},
       Subdevice{COMEDI_SUBD_DIO, 8, 1, {{0.0, 5.0, UNIT_volt}}},
       Subdevice{COMEDI_SUBD_COUNTER, 3, 0xffffffff, {{0.0, 1.0, 0}}},
@@ -150,7 +156,8 @@ comedi_sim::Board full_board() {
 
 comedi_sim::Board board_of(std::initializer_list<int> types) {
   comedi_sim::Board b;
-  for (int t : types) b.subdevices.push_back(comedi_sim::Subdevice{t, 8, 65535, {{-10.0, 10.0, UNIT_volt}}});
+  for (int t : types)
+    b.subdevices.push_back(comedi_sim::Subdevice{t, 8, 65535, {{-10.0, 10.0, UNIT_volt}}});
   return b;
 }
 

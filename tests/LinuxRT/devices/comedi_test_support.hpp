@@ -35,8 +35,14 @@ class CapturedOutput {
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
   void stop();
-  const std::string& out() { stop(); return out_; }
-  const std::string& err() { stop(); return err_; }
+  const std::string& out() {
+    stop();
+    return out_;
+  }
+  const std::string& err() {
+    stop();
+    return err_;
+  }
 
  private:
   int saved_out_ = -1, saved_err_ = -1;

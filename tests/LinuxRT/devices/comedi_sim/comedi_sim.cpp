@@ -309,8 +309,7 @@ int comedi_data_read(comedi_t* it, unsigned int subd, unsigned int chan, unsigne
 int comedi_data_write(comedi_t* it, unsigned int subd, unsigned int chan, unsigned int range,
                       unsigned int aref, lsampl_t data) {
   CallText call("comedi_data_write", it);
-  if (call.arg(subd).arg(chan).arg(range).arg(aref).arg(data).record_and_check_failure())
-    return -1;
+  if (call.arg(subd).arg(chan).arg(range).arg(aref).arg(data).record_and_check_failure()) return -1;
   Channel* c = channel_of(it, subd, chan, "comedi_data_write");
   if (c == nullptr) return -1;
   c->value = data;
@@ -321,8 +320,9 @@ int comedi_dio_config(comedi_t* it, unsigned int subd, unsigned int chan, unsign
   CallText call("comedi_dio_config", it);
   if (call.arg(subd).arg(chan).arg(dir).record_and_check_failure()) return -1;
   SubdeviceModel* sd = subdevice_of(it, subd, "comedi_dio_config");
+  if (sd == nullptr) return -1;
   Channel* c = channel_of(it, subd, chan, "comedi_dio_config");
-  if (sd == nullptr || c == nullptr) return -1;
+  if (c == nullptr) return -1;
   if (sd->description.type != COMEDI_SUBD_DIO) return refuse("line direction is fixed");
   c->direction = static_cast<int>(dir);
   return 0;
@@ -332,15 +332,21 @@ int comedi_dio_read(comedi_t* it, unsigned int subd, unsigned int chan, unsigned
   CallText call("comedi_dio_read", it);
   if (call.arg(subd).arg(chan).record_and_check_failure()) return -1;
   SubdeviceModel* sd = subdevice_of(it, subd, "comedi_dio_read");
+  if (sd == nullptr) return -1;
   Channel* c = channel_of(it, subd, chan, "comedi_dio_read");
-  if (sd == nullptr || c == nullptr) return -1;
+  if (c == nullptr) return -1;
   switch (sd->description.type) {
-    case COMEDI_SUBD_DI: *bit = c->input_level; return 1;
-    case COMEDI_SUBD_DO: *bit = c->output_level; return 1;
+    case COMEDI_SUBD_DI:
+      *bit = c->input_level;
+      return 1;
+    case COMEDI_SUBD_DO:
+      *bit = c->output_level;
+      return 1;
     case COMEDI_SUBD_DIO:
       *bit = c->direction == COMEDI_OUTPUT ? c->output_level : c->input_level;
       return 1;
-    default: return refuse("not a digital subdevice");
+    default:
+      return refuse("not a digital subdevice");
   }
 }
 
@@ -348,8 +354,9 @@ int comedi_dio_write(comedi_t* it, unsigned int subd, unsigned int chan, unsigne
   CallText call("comedi_dio_write", it);
   if (call.arg(subd).arg(chan).arg(bit).record_and_check_failure()) return -1;
   SubdeviceModel* sd = subdevice_of(it, subd, "comedi_dio_write");
+  if (sd == nullptr) return -1;
   Channel* c = channel_of(it, subd, chan, "comedi_dio_write");
-  if (sd == nullptr || c == nullptr) return -1;
+  if (c == nullptr) return -1;
   const int type = sd->description.type;
   if (type != COMEDI_SUBD_DO && type != COMEDI_SUBD_DIO) return refuse("not an output");
   c->output_level = bit != 0 ? 1 : 0;
@@ -433,9 +440,14 @@ int comedi_do_insn(comedi_t* it, comedi_insn* insn) {
       sd->state.clock_source = d[1];
       sd->state.clock_period_ns = d[2];
       break;
-    case INSN_CONFIG_ARM: sd->state.armed = true; break;
-    case INSN_CONFIG_DISARM: sd->state.armed = false; break;
-    default: return refuse("configuration not simulated");
+    case INSN_CONFIG_ARM:
+      sd->state.armed = true;
+      break;
+    case INSN_CONFIG_DISARM:
+      sd->state.armed = false;
+      break;
+    default:
+      return refuse("configuration not simulated");
   }
   return static_cast<int>(insn->n);
 }

@@ -45,10 +45,10 @@ void fail(const std::string& function, int nth = 1);
 
 // State of one channel.
 struct Channel {
-  lsampl_t value = 0;          // analog sample read or code last written; counter register
-  int direction = -1;          // COMEDI_INPUT or COMEDI_OUTPUT once configured, else -1
-  unsigned int input_level = 0;  // what the outside world drives onto a digital line
-  unsigned int output_level = 0; // what the board drives, from comedi_dio_write
+  lsampl_t value = 0;             // analog sample read or code last written; counter register
+  int direction = -1;             // COMEDI_INPUT or COMEDI_OUTPUT once configured, else -1
+  unsigned int input_level = 0;   // what the outside world drives onto a digital line
+  unsigned int output_level = 0;  // what the board drives, from comedi_dio_write
 };
 Channel& channel(const std::string& path, unsigned int subdev, unsigned int ch);
 

@@ -75,11 +75,10 @@ TEST_F(SimulatorTest, AnswersFromTheBoardItWasGivenAndRecordsTheCalls) {
   EXPECT_EQ(comedi_close(dev), 0);
   EXPECT_EQ(comedi_close(dev), -1);  // already closed
   EXPECT_EQ(comedi_sim::calls(),
-            (std::vector<std::string>{"comedi_open(\"/dev/comedi4\")",
-                                      "comedi_find_subdevice_by_type(h1, 1, 0)",
-                                      "comedi_data_read(h1, 1, 2, 0, 0)",
-                                      "comedi_open(\"/dev/comedi5\")", "comedi_close(h1)",
-                                      "comedi_close(h1)"}));
+            (std::vector<std::string>{
+                "comedi_open(\"/dev/comedi4\")", "comedi_find_subdevice_by_type(h1, 1, 0)",
+                "comedi_data_read(h1, 1, 2, 0, 0)", "comedi_open(\"/dev/comedi5\")",
+                "comedi_close(h1)", "comedi_close(h1)"}));
   EXPECT_EQ(comedi_sim::misuses(), std::vector<std::string>{"comedi_close on a closed handle"});
 }
 
