@@ -40,6 +40,15 @@ TEST_F(AnalogInput, StartsOnItsChannelAndReadsItEveryStep) {
   CapturedOutput cap;
   comedi_analog_input(FLAG_INIT, b.record());
   EXPECT_EQ(cap.out(), kOpened + "AI Channel 3 - Range : -5.00 [V] - 5.00 [V] (maxdata 0xffff)\n");
+  EXPECT_EQ(comedi_sim::calls(), (std::vector<std::string>{
+                                     "comedi_open(\"/dev/comedi0\")",
+                                     "comedi_get_board_name(h1)",
+                                     "comedi_find_subdevice_by_type(h1, 1, 0)",
+                                     "comedi_lock(h1, 0)",
+                                     "comedi_get_n_channels(h1, 0)",
+                                     "comedi_get_range(h1, 0, 3, 1)",
+                                     "comedi_get_maxdata(h1, 0, 3)",
+                                 }));
   EXPECT_EQ(ComediDev_AIInUse[0], 1);
   EXPECT_EQ(comedi_sim::subdevice(kPath, board::AI).lock_owner, 1);
 
@@ -105,12 +114,20 @@ TEST_F(AnalogInput, FailedReadKeepsTheLastOutput) {
 }
 
 TEST_F(AnalogOutput, StartsAndEndsAtZeroVolts) {
-  auto b = output_block(1, 0, AREF_GROUND);
+  auto b = output_block(1, 0, AREF_COMMON);
   CapturedOutput cap;
   comedi_analog_output(FLAG_INIT, b.record());
   EXPECT_EQ(cap.out(), kOpened + "AO Channel 1 - Range : -10.00 [V] - 10.00 [V]\n");
-  EXPECT_EQ(comedi_sim::calls_of("comedi_data_write"),
-            std::vector<std::string>{"comedi_data_write(h1, 1, 1, 0, 0, 32768)"});
+  EXPECT_EQ(comedi_sim::calls(), (std::vector<std::string>{
+                                     "comedi_open(\"/dev/comedi0\")",
+                                     "comedi_get_board_name(h1)",
+                                     "comedi_find_subdevice_by_type(h1, 2, 0)",
+                                     "comedi_lock(h1, 1)",
+                                     "comedi_get_n_channels(h1, 1)",
+                                     "comedi_get_maxdata(h1, 1, 1)",
+                                     "comedi_get_range(h1, 1, 1, 0)",
+                                     "comedi_data_write(h1, 1, 1, 0, 1, 32768)",
+                                 }));
   EXPECT_EQ(ComediDev_AOInUse[0], 1);
 
   b.input(0) = 10.0;
@@ -126,7 +143,7 @@ TEST_F(AnalogOutput, StartsAndEndsAtZeroVolts) {
   // The zero is written while the board is still open.
   const auto& calls = comedi_sim::calls();
   EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-            (std::vector<std::string>{"comedi_data_write(h1, 1, 1, 0, 0, 32768)",
+            (std::vector<std::string>{"comedi_data_write(h1, 1, 1, 0, 1, 32768)",
                                       "comedi_unlock(h1, 1)", "comedi_close(h1)"}));
 }
 
