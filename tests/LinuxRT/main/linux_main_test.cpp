@@ -148,6 +148,12 @@ TEST(MainProgram, InterruptDuringInitSkipsAllPeriods) {
 }
 
 TEST(MainProgram, CtrlCFromOutsideStopsAnEndlessRunInOrder) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds an asynchronous signal until the program makes an
+  // intercepted library call, and this model's periods make none.
+  GTEST_SKIP() << "asynchronous SIGINT is not delivered to a loop without library calls under "
+                  "ThreadSanitizer";
+#endif
   RunOptions o;
   o.signal_after_output = SIGINT;
   o.signal_when_out_contains = "init";
