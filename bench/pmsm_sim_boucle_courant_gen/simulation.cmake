@@ -1,5 +1,3 @@
-if(TARGET pmsm_sim_boucle_courant)
-  orvel_add_benchmark(pmsm_sim_boucle_courant_bench SOURCES
-    ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.c
-    ${CMAKE_CURRENT_LIST_DIR}/simulation_bench.cpp)
-endif()
+orvel_add_benchmark(pmsm_sim_boucle_courant_bench SOURCES
+  ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.c
+  ${CMAKE_CURRENT_LIST_DIR}/simulation_bench.cpp)

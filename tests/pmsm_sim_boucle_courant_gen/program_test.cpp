@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@ struct PeriodCase {
   const char* final_time;
   std::size_t periods;
 };
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << "-f " << c.final_time; }
 class FinalTime : public ::testing::TestWithParam<PeriodCase> {};
 
 TEST_P(FinalTime, RecordsOneRowPerPeriod) {

@@ -1,5 +1,5 @@
 #include "block_io.hpp"
-#include "int32_trunc.hpp"
+#include "fixed_point.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ void step_state(python_block* b) {
   if (in(b, align_reset) == 1.0) s[state] = 0;
   // A NaN count compares unequal, so it counts as a change.
   const bool index_changed = in(b, indx_cnt) != static_cast<double>(s[last_indx_cnt]);
-  s[last_indx_cnt] = orvel::trunc_int32(in(b, indx_cnt));
+  s[last_indx_cnt] = orvel::fixed::to_int32(in(b, indx_cnt));
   if (s[state] <= 1) ++s[state];
   else if (index_changed) s[state] = aligned_on_index;
 }

@@ -1,7 +1,6 @@
 #include <cstdint>
 
 #include "block_io.hpp"
-#include "int32_trunc.hpp"
 
 namespace {
 
@@ -15,7 +14,8 @@ std::int32_t mem_out_update = 0;
 // the 32-bit range (or a NaN) restarts it at 0 as well.
 void advance(python_block* b, std::int32_t& acc) {
   const double sum = orvel::in(b, 0) + acc;
-  std::int32_t temp = orvel::fits_int32(sum) ? static_cast<std::int32_t>(sum) : 0;
+  const bool fits = sum > -2147483649.0 && sum < 2147483648.0;  // false for NaN
+  std::int32_t temp = fits ? static_cast<std::int32_t>(sum) : 0;
   if (temp > 32767) temp = 0;
   acc = temp;
   orvel::out(b, 0) = temp;
