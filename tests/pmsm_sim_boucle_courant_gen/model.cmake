@@ -17,4 +17,5 @@ endforeach()
 orvel_add_test(pmsm_sim_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp)
 add_dependencies(pmsm_sim_program_test pmsm_sim_boucle_courant)
 target_compile_definitions(pmsm_sim_program_test PRIVATE
-  SIM_PROGRAM="$<TARGET_FILE:pmsm_sim_boucle_courant>")
+  SIM_PROGRAM="$<TARGET_FILE:pmsm_sim_boucle_courant>"
+  GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")

@@ -112,6 +112,38 @@ TEST(Interrupt, RecordingsAreCompleteAfterCtrlC) {
   expect_complete_recordings(dir.path(), periods);
 }
 
+// 1 s of the closed loop against a reference run, every 50th period (10 ms)
+// of each record, compared as text: values and formatting alike. The
+// reference was produced with the library's motor-control blocks and, bit
+// for bit the same, with a separate implementation of them written from the
+// block definitions alone.
+TEST(GoldenRun, OneSecondMatchesTheReferenceEveryTenMilliseconds) {
+  orvel_test::TempWorkingDir dir;
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({SIM_PROGRAM, "-f", "1"}, o);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (const auto& e : kRecords) {
+    SCOPED_TRACE(e.name);
+    const std::string file = std::string(e.name) + ".csv";
+    std::istringstream run(orvel_test::read_file(dir.path() / file));
+    std::istringstream golden(orvel_test::read_file(fs::path(GOLDEN_DIR) / file));
+    std::string expected, line;
+    ASSERT_TRUE(std::getline(golden, expected));
+    ASSERT_TRUE(std::getline(run, line));
+    EXPECT_EQ(line, expected) << "header";
+    std::size_t row = 0, compared = 0;
+    while (std::getline(golden, expected)) {
+      do {
+        ASSERT_TRUE(std::getline(run, line)) << "recording ends before row " << row;
+      } while (row++ % 50 != 0);
+      ASSERT_EQ(line, expected) << "row " << row - 1;
+      ++compared;
+    }
+    EXPECT_EQ(compared, 101u);
+  }
+}
+
 TEST(Startup, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {
   orvel_test::TempWorkingDir dir;
   fs::create_directory(dir.path() / "plot1.csv");  // not even root can open this for writing
