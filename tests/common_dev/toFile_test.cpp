@@ -157,6 +157,19 @@ TEST_F(ToFile, EndBeforeInitAndUnknownFlagsAreHarmless) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.csv"));
 }
 
+// A full disk loses the rest of the recording, says so once, and the run goes on.
+TEST_F(ToFile, AFailedWriteIsReportedOnceOnStandardError) {
+  std::filesystem::create_symlink("/dev/full", dir.path() / "full.csv");
+  BlockUnderTest b({1, 2, 3}, {}, {}, {}, "full");
+  toFile(FLAG_INIT, b.record());
+  ::testing::internal::CaptureStderr();
+  for (int k = 0; k < 20000; ++k) toFile(FLAG_OUTPUT, b.record());  // several buffers' worth
+  toFile(FLAG_END, b.record());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "toFile: writing \"full.csv\" failed: No space left on device\n");
+  EXPECT_EQ(b.record()->ptrPar, nullptr);
+}
+
 TEST_F(ToFile, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {
   BlockUnderTest b({2}, {}, {}, {}, "no_such_dir/plot1");
   EXPECT_EXIT(toFile(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
