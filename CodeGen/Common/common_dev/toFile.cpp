@@ -4,6 +4,10 @@
 // values, each written as the shortest text that reads back as the same
 // double. Rows collect in a buffer that is written out when full and at end,
 // so a period costs no system call.
+//
+// Text is kept in plain char buffers: std::string members would be emitted
+// here out of line, and another program's link could then pull this member
+// (and its need of get_run_time) in for them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "block_io.hpp"
@@ -27,7 +30,7 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 
 class Recording {
  public:
-  Recording(std::string path, int fd, int columns)
+  Recording(std::vector<char> path, int fd, int columns)
       : path_(std::move(path)),
         fd_(fd),
         row_max_(kFieldChars * (static_cast<std::size_t>(columns) + 1)),
@@ -80,10 +83,10 @@ class Recording {
   void report_failure() {
     if (failed_) return;
     failed_ = true;
-    std::fprintf(stderr, "toFile: writing \"%s\" failed: %s\n", path_.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "toFile: writing \"%s\" failed: %s\n", path_.data(), std::strerror(errno));
   }
 
-  std::string path_;
+  std::vector<char> path_;  // zero-terminated
   int fd_;
   std::size_t row_max_;
   std::vector<char> buffer_;
@@ -101,15 +104,20 @@ void inout(python_block* b) {
 // recording would look like a success and leave nothing behind.
 void init(python_block* b) {
   if (recording(b)) return;
-  std::string path = std::string(b->str) + ".csv";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::vector<char> path(std::strlen(b->str) + sizeof ".csv");
+  std::snprintf(path.data(), path.size(), "%s.csv", b->str);
+  const int fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    std::fprintf(stderr, "toFile: cannot create \"%s\": %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "toFile: cannot create \"%s\": %s\n", path.data(), std::strerror(errno));
     std::exit(1);
   }
   auto* r = new Recording(std::move(path), fd, b->nin);
   r->text("time");
-  for (int i = 1; i <= b->nin; ++i) r->text((",u" + std::to_string(i)).c_str());
+  for (int i = 1; i <= b->nin; ++i) {
+    char column[16];
+    std::snprintf(column, sizeof column, ",u%d", i);
+    r->text(column);
+  }
   r->text("\n");
   b->ptrPar = r;
 }
