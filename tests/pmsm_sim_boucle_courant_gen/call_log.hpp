@@ -3,8 +3,6 @@
 // model.cmake), and the wrapper notes the call before forwarding it.
 #pragma once
 
-#include <array>
-#include <vector>
 
 #include "pyblock.h"
 

@@ -16,7 +16,8 @@ void inout(python_block* b) { orvel::out(b, 0) = b->realPar[state]; }
 // integralFunc stores each evaluated state into realPar[1]; the result of the
 // whole step replaces it afterwards.
 void update(python_block* b) {
-  if (OdeStepper* s = stepper(b)) s->advance(get_run_time(), b->realPar[step_length], &b->realPar[state]);
+  if (OdeStepper* s = stepper(b))
+    s->advance(get_run_time(), b->realPar[step_length], &b->realPar[state]);
 }
 void init(python_block* b) {
   if (!stepper(b)) b->ptrPar = new OdeStepper(1, integralFunc, b);
