@@ -4,6 +4,8 @@
 #pragma once
 
 
+#include <ostream>
+
 #include "pyblock.h"
 
 extern "C" {
@@ -23,6 +25,9 @@ struct Call {
   int flag;
   bool operator==(const Call&) const = default;
 };
+inline void PrintTo(const Call& c, std::ostream* os) {
+  *os << "(block " << c.block << ", flag " << c.flag << ")";
+}
 
 // Sees each call before the block runs.
 struct CallObserver {
