@@ -90,7 +90,7 @@ TEST_P(FinalTime, RecordsOneRowPerPeriod) {
 INSTANTIATE_TEST_SUITE_P(Cases, FinalTime,
                          ::testing::Values(PeriodCase{"0.001", 5}, PeriodCase{"0.0001", 1},
                                            PeriodCase{"0.1", 500}, PeriodCase{"1", 5001}),
-                         [](const auto& info) { return "f_" + std::to_string(info.param.periods); });
+                         [](const auto& info) { return "periods_" + std::to_string(info.param.periods); });
 
 // Ctrl-C ends the model in order: every record is completed and closed, rows
 // still in the buffer included. The run is interrupted once the first rows
