@@ -42,13 +42,17 @@ void init(python_block* b) {
   // the block period.
   if (!(b->realPar[1] > 0.0))
     quit("could not initialize model; the communication step size must be positive\n");
-  char* resourceLocation = getTempResourcesLocation(b->str);
   auto* s = new fmustruct{static_cast<FMU*>(std::calloc(1, sizeof(FMU))), nullptr,
                           fmi2CallbackFunctions{fmuLogger, std::calloc, std::free, nullptr, nullptr},
                           {}, {}, {}, {}};
-  if (s->fmu == nullptr || resourceLocation == nullptr) std::exit(1);
+  // Held by the record from the start, so that a start-up that ends the
+  // process leaves nothing unreachable behind.
+  b->ptrPar = s;
+  if (s->fmu == nullptr) quit("could not instantiate model; out of memory\n");
   FMU* fmu = s->fmu;
   loadFMU(fmu, b->str);
+  char* resourceLocation = getTempResourcesLocation(b->str);
+  if (resourceLocation == nullptr) quit("could not instantiate model; out of memory\n");
 
   ModelDescription* md = fmu->modelDescription;
   const char* guid = getAttributeValue(reinterpret_cast<Element*>(md), att_guid);
@@ -84,7 +88,6 @@ void init(python_block* b) {
     s->inputRefs[i] = static_cast<fmi2ValueReference>(b->intPar[2 + i]);
   for (std::size_t j = 0; j < nout; ++j)
     s->outputRefs[j] = static_cast<fmi2ValueReference>(b->intPar[nin + 2 + j]);
-  b->ptrPar = s;
 }
 
 void inout(python_block* b) {

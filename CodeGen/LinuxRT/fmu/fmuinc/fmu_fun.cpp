@@ -121,9 +121,10 @@ void unzip(const std::string& archivePath, const std::string& tmpPath) {
   DiskWriter out;
   if (in.a == nullptr || out.a == nullptr) refuse("out of memory");
   archive_read_support_format_zip(in.a);
-  archive_write_disk_set_options(out.a, ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                            ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                            ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+  // Names are checked below and then written as absolute paths below T;
+  // the library still refuses ".." and writing through any link.
+  archive_write_disk_set_options(out.a,
+                                 ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
   if (archive_read_open_filename(in.a, archivePath.c_str(), 16384) != ARCHIVE_OK)
     refuse(archive_error_string(in.a) ? archive_error_string(in.a) : "cannot open");
   for (;;) {
