@@ -38,8 +38,13 @@ typedef struct {
 
 static char call_log[1 << 18];
 static size_t call_log_length;
+static int call_log_on = 1;
+
+/* Benchmarks turn the log off to time the calls alone. */
+void unit_enable_call_log(int on) { call_log_on = on; }
 
 static void record(const char *format, ...) {
+  if (!call_log_on) return;
   va_list args;
   va_start(args, format);
   if (call_log_length < sizeof call_log) {
