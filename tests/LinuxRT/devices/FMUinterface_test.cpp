@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ struct InitCase {
   const char* guid;
   const char* experiment;  // the setupExperiment line
 };
+void PrintTo(const InitCase& c, std::ostream* os) { *os << c.name; }
 class Startup : public testing::TestWithParam<InitCase> {};
 
 TEST_P(Startup, InstantiatesSetsUpAndInitialisesInOrderWithTheToleranceOfTheDescription) {
@@ -167,6 +169,7 @@ struct StepCase {
   int periods;
   int steps;  // doStep calls per output step
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 class Stepping : public testing::TestWithParam<StepCase> {};
 
 TEST_P(Stepping, ReadsWritesThenAdvancesByTheBlockPeriodFromTheModelTime) {
@@ -314,6 +317,7 @@ struct FailureCase {
   bool run_a_period;
   const char* out;       // exact standard output
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class BlockFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(BlockFailure, EndsTheRunWithStatusOneAndItsMessage) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ struct PathCase {
   const char* fmu;
   const char* location;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 class ResourceLocation : public testing::TestWithParam<PathCase> {};
 
 TEST_P(ResourceLocation, IsFileUrlOfTheUnpackDirectory) {
@@ -235,6 +237,7 @@ struct FailureCase {
   std::function<void(const Scratch&, const Staged&, const std::string& out)> check;
   bool needs_root = false;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class LoadFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(LoadFailure, EndsTheRunWithStatusOne) {
@@ -339,6 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 {ZipEntry::Symlink, "out", "../.."},
                                 {ZipEntry::File, "out/escaped.txt", "x"}}),
                     nothing_outside("escaped.txt")},
+        FailureCase{"WriteError",
+                    archive_of({{ZipEntry::File, "modelDescription.xml", "x"},
+                                {ZipEntry::File, "resources/" + std::string(300, 'n'), "x"}}),
+                    starts_with("error: could not unpack <P>: entry resources/nnn")},
         FailureCase{"NoDescriptionButOneLeftFromAnEarlierRun",
                     [](Scratch& s) {
                       Staged st{s.file("unit.fmu"), ""};

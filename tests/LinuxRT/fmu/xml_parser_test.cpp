@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ struct OrderCase {
   const char* attributes;
   std::vector<std::string> expected;
 };
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 class AttributeOrder : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(AttributeOrder, FollowsAttValuesNotTheDocument) {
@@ -149,6 +151,7 @@ struct TypedCase {
   ValueStatus bool_status;
   int bool_value;
 };
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 class TypedRead : public testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedRead, ConvertsOrReportsMissingOrIllegal) {
@@ -197,6 +200,7 @@ struct InvalidCase {
   const char* name;
   std::string xml;
 };
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 class InvalidDescription : public testing::TestWithParam<InvalidCase> {};
 
 TEST_P(InvalidDescription, IsRefusedWithAMessage) {

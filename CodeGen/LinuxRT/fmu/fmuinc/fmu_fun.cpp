@@ -85,11 +85,13 @@ void prepareTmpDirectory(const std::string& tmpPath) {
   const std::string& t = dirs.back();
   if (chmod(t.c_str(), 0700) != 0) fail("error: could not protect directory %s: %s\n", t, std::strerror(errno));
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(t, ec)) {
-    std::filesystem::remove_all(entry.path(), ec);  // links are removed, never followed
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::directory_iterator(t, ec)) left.push_back(entry.path());
+  if (ec) fail("error: could not empty directory %s: %s\n", t, ec.message());
+  for (const auto& p : left) {
+    std::filesystem::remove_all(p, ec);  // links are removed, never followed
     if (ec) fail("error: could not empty directory %s: %s\n", t, ec.message());
   }
-  if (ec) fail("error: could not empty directory %s: %s\n", t, ec.message());
 }
 
 // A relative path that stays below the directory it is resolved in.
