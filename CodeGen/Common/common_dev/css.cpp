@@ -1,5 +1,6 @@
 #include "block_io.hpp"
 #include "matop.h"
+#include "matrix_kernels.hpp"
 #include "ode_stepper.hpp"
 #include "scratch.hpp"
 
@@ -26,11 +27,15 @@ int rhs_at_asked_state(double t, const double* y, double* f, void* params) {
 // Outputs C*X + D*u; every input is read before any output is written.
 void inout(python_block* b) {
   const int n = b->intPar[nx], m = b->intPar[ni], p = b->intPar[no];
-  orvel::Scratch<> U(m), CX(p), DU(p), Y(p);
+  orvel::Scratch<> work(static_cast<std::size_t>(m) + 3 * static_cast<std::size_t>(p));
+  double* U = work.data();
+  double* CX = U + m;
+  double* DU = CX + p;
+  double* Y = DU + p;
   for (int i = 0; i < m; ++i) U[i] = orvel::in(b, i);
-  matmult(at(b, iC), p, n, at(b, iX), n, 1, CX.data());
-  matmult(at(b, iD), p, m, U.data(), m, 1, DU.data());
-  matsum(CX.data(), p, 1, DU.data(), p, 1, Y.data());
+  orvel::mat_mult(at(b, iC), p, n, at(b, iX), 1, CX);
+  orvel::mat_mult(at(b, iD), p, m, U, 1, DU);
+  orvel::mat_sum(CX, DU, p, Y);
   for (int j = 0; j < p; ++j) orvel::out(b, j) = Y[j];
 }
 

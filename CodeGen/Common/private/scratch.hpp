@@ -2,25 +2,27 @@
 // diagrams use, so that no period allocates.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace orvel {
 
 template <std::size_t Inline = 32>
 class Scratch {
  public:
-  explicit Scratch(std::size_t n) : n_(n) {
-    if (n > Inline) heap_.assign(n, 0.0);
-  }
-  double* data() { return n_ > Inline ? heap_.data() : inline_.data(); }
-  double& operator[](std::size_t i) { return data()[i]; }
+  explicit Scratch(std::size_t n)
+      : heap_(n > Inline ? std::make_unique<double[]>(n) : nullptr),
+        data_(heap_ ? heap_.get() : inline_) {}
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  double* data() { return data_; }
+  double& operator[](std::size_t i) { return data_[i]; }
 
  private:
-  std::size_t n_;
-  std::array<double, Inline> inline_;  // left uninitialised: callers fill what they use
-  std::vector<double> heap_;
+  double inline_[Inline];  // left uninitialised: callers fill what they use
+  std::unique_ptr<double[]> heap_;
+  double* data_;
 };
 
 }  // namespace orvel
