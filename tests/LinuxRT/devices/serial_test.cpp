@@ -269,7 +269,8 @@ TEST(SerialOutFloat, SendsOneFrameOfFloatsPerStep) {
   PtyPair pty;
   make_line_cooked(pty);
   termios quiet = pty.settings();
-  quiet.c_lflag &= ~ECHO;  // the sender leaves echo as it is; keep it out of the way
+  // The sender leaves echo and line editing as they are; keep them out of the way.
+  quiet.c_lflag &= ~(ECHO | ICANON);
   pty.apply(quiet);
   pty.send({0x41, 0x42, 0x43});
   ASSERT_TRUE(pty.input_waiting(3));
@@ -282,7 +283,7 @@ TEST(SerialOutFloat, SendsOneFrameOfFloatsPerStep) {
   EXPECT_EQ(t.c_oflag, 0u);
   EXPECT_EQ(t.c_cflag & (CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(t.c_cflag & (CLOCAL | HUPCL), CLOCAL | HUPCL);
-  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), ICANON | ISIG) << "local flags untouched";
+  EXPECT_EQ(t.c_lflag, quiet.c_lflag) << "local flags untouched";
   EXPECT_EQ(t.c_iflag & (IXON | ICRNL), IXON | ICRNL) << "input flags untouched";
   EXPECT_EQ(t.c_cc[VMIN], 0);
   EXPECT_EQ(t.c_cc[VTIME], 100);
