@@ -61,7 +61,9 @@ void ArduinoBoard::set_mode(uint8_t pin, PinMode mode) {
 void ArduinoBoard::write_pwm(uint8_t pin, uint16_t duty) { analogWrite(pin, eight_bits(duty)); }
 
 // No DAC on the AVR boards: an analog output is a PWM output too.
-void ArduinoBoard::write_analog(uint8_t pin, uint16_t value) { analogWrite(pin, eight_bits(value)); }
+void ArduinoBoard::write_analog(uint8_t pin, uint16_t value) {
+  analogWrite(pin, eight_bits(value));
+}
 
 void ArduinoBoard::write_digital(uint8_t pin, bool level) { digitalWrite(pin, level ? HIGH : LOW); }
 
@@ -83,7 +85,8 @@ void ArduinoBoard::send(const uint8_t* bytes, uint8_t n) { Serial.write(bytes, n
 void ArduinoBoard::sample_encoders() {
   for (uint8_t k = 0; k < kMaxEncoders; ++k)
     if (encoder_used_[k])
-      encoder_[k].sample(digitalRead(encoder_pin_[k]) == HIGH, digitalRead(encoder_pin_[k] + 1) == HIGH);
+      encoder_[k].sample(digitalRead(encoder_pin_[k]) == HIGH,
+                         digitalRead(encoder_pin_[k] + 1) == HIGH);
 }
 
 int8_t ArduinoBoard::encoder_slot(uint8_t pin) const {

@@ -4,10 +4,9 @@
 // failed open, a pin out of range, a second set-up block) run in a child.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
@@ -171,16 +170,16 @@ TEST_P(PinModeAtInit, IsSentThenTheBoardGetsItsPause) {
   EXPECT_EQ(from_now.next(1), (Requests{{0, static_cast<std::uint8_t>(c.pin), mode, 0}}));
   EXPECT_EQ(board().mode(c.pin), c.mode);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, PinModeAtInit,
-    ::testing::Values(ModeCase{"pwm_output", ar2inoPWM, 30, {}, 1},
-                      ModeCase{"analog_output", ar2inoAO, 31, {}, 1},
-                      ModeCase{"digital_output", ar2inoDO, 32, {}, 1},
-                      ModeCase{"analog_input", ar2inoAI, 33, {}, 0},
-                      ModeCase{"digital_input", ar2inoDI, 34, {}, 0},
-                      ModeCase{"encoder_set_up", ar2inoENC, 35, {1, 1}, 2},
-                      ModeCase{"encoder_not_set_up", ar2inoENC, 36, {1, 0}, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, PinModeAtInit,
+                         ::testing::Values(ModeCase{"pwm_output", ar2inoPWM, 30, {}, 1},
+                                           ModeCase{"analog_output", ar2inoAO, 31, {}, 1},
+                                           ModeCase{"digital_output", ar2inoDO, 32, {}, 1},
+                                           ModeCase{"analog_input", ar2inoAI, 33, {}, 0},
+                                           ModeCase{"digital_input", ar2inoDI, 34, {}, 0},
+                                           ModeCase{"encoder_set_up", ar2inoENC, 35, {1, 1}, 2},
+                                           ModeCase{
+                                               "encoder_not_set_up", ar2inoENC, 36, {1, 0}, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- outputs: send on change ----------------------------------------------------
 
@@ -236,8 +235,7 @@ TEST(Ar2inoDO, IsHighStrictlyAboveTheThresholdAndSentOnChange) {
     dout.input(0) = u;
     ar2inoDO(FLAG_OUTPUT, dout.record());
   }
-  EXPECT_EQ(from_now.next_up_to_probe(),
-            (Requests{{5, 12, 1, 0}, {5, 12, 0, 0}, {5, 12, 1, 0}}));
+  EXPECT_EQ(from_now.next_up_to_probe(), (Requests{{5, 12, 1, 0}, {5, 12, 0, 0}, {5, 12, 1, 0}}));
   EXPECT_EQ(board().digital_output(12), 1);
   ar2inoDO(FLAG_END, dout.record());
   EXPECT_EQ(from_now.next(1), (Requests{{5, 12, 0, 0}}));
@@ -281,13 +279,15 @@ TEST_P(InputBlock, PutsOutTheStoredValueAndSeesTheAnswerAtALaterStep) {
   EXPECT_EQ(b.output(0), c.expected);
   ASSERT_TRUE(pin_becomes(c.pin, c.board_value)) << "the second answer lands too";
   c.block(FLAG_END, b.record());
-  EXPECT_EQ(from_now.next_up_to_probe(), (Requests{{c.command, static_cast<std::uint8_t>(c.pin), 0, 0}}))
+  EXPECT_EQ(from_now.next_up_to_probe(),
+            (Requests{{c.command, static_cast<std::uint8_t>(c.pin), 0, 0}}))
       << "end sends nothing";
 }
 INSTANTIATE_TEST_SUITE_P(
     Blocks, InputBlock,
     ::testing::Values(
-        InputCase{"analog", ar2inoAI, 1, 40, {0, 5}, {}, 512, 0.0, (5.0 - 0.0) * (512 / 1023.0) + 0.0},
+        InputCase{
+            "analog", ar2inoAI, 1, 40, {0, 5}, {}, 512, 0.0, (5.0 - 0.0) * (512 / 1023.0) + 0.0},
         InputCase{"analog_offset_range", ar2inoAI, 1, 41, {-1, 1}, {}, 1023, -1.0, 1.0},
         InputCase{"digital", ar2inoDI, 4, 42, {}, {}, 1, 0.0, 1.0},
         InputCase{"encoder_scaled", ar2inoENC, 3, 43, {}, {4, 1}, -10, 0.0, -2.5},
@@ -323,7 +323,8 @@ TEST(Reader, DropsFramesForPinsItHasNoEntryFor) {
   RequestsFromNow().next_up_to_probe();  // every earlier answer has landed
   std::vector<std::int32_t> before;
   for (auto& p : pins) before.push_back(p.load());
-  for (std::uint8_t pin : {127, 128, 200, 255}) board().send_raw({0x00, pin, 0x01, 0x00, 0x00, 0x00});
+  for (std::uint8_t pin : {127, 128, 200, 255})
+    board().send_raw({0x00, pin, 0x01, 0x00, 0x00, 0x00});
   board().send_raw({0x00, 0x17, 0x07, 0x00, 0x00, 0x00});
   ASSERT_TRUE(pin_becomes(0x17, 7));
   for (int pin = 0; pin < orvel::ar2ino::kPinCount; ++pin)
@@ -340,10 +341,11 @@ struct BlockCase {
 };
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 std::string block_name(const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; }
-const auto kAllBlocks = ::testing::Values(
-    BlockCase{"ar2inoSetup", ar2inoSetup}, BlockCase{"ar2inoPWM", ar2inoPWM},
-    BlockCase{"ar2inoAO", ar2inoAO}, BlockCase{"ar2inoDO", ar2inoDO}, BlockCase{"ar2inoAI", ar2inoAI},
-    BlockCase{"ar2inoDI", ar2inoDI}, BlockCase{"ar2inoENC", ar2inoENC});
+const auto kAllBlocks =
+    ::testing::Values(BlockCase{"ar2inoSetup", ar2inoSetup}, BlockCase{"ar2inoPWM", ar2inoPWM},
+                      BlockCase{"ar2inoAO", ar2inoAO}, BlockCase{"ar2inoDO", ar2inoDO},
+                      BlockCase{"ar2inoAI", ar2inoAI}, BlockCase{"ar2inoDI", ar2inoDI},
+                      BlockCase{"ar2inoENC", ar2inoENC});
 
 class AnyBlock : public ::testing::TestWithParam<BlockCase> {};
 TEST_P(AnyBlock, IgnoresOtherFlagsAndSendsNothingForThem) {
@@ -392,7 +394,8 @@ TEST_F(Startup, ConfiguresTheLineAtTheRequestedRateAndStartsOneReader) {
                 if (threads_of_this_process() != threads + 1) return "no reader thread";
                 const termios t = settings_of(emu.path());
                 if (cfgetispeed(&t) != B57600 || cfgetospeed(&t) != B57600) return "speed";
-                if ((t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP)) != 0) return "input flags";
+                if ((t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP)) != 0)
+                  return "input flags";
                 if (t.c_oflag != 0 || t.c_lflag != 0) return "output or local flags";
                 if ((t.c_cflag & (CLOCAL | CREAD)) != (CLOCAL | CREAD)) return "CLOCAL/CREAD";
                 if ((t.c_cflag & (CSTOPB | CRTSCTS)) != 0) return "CSTOPB/CRTSCTS";
@@ -403,28 +406,29 @@ TEST_F(Startup, ConfiguresTheLineAtTheRequestedRateAndStartsOneReader) {
 }
 
 TEST_F(Startup, UnsupportedRateLeavesTheLineAsItWasWithoutAReader) {
-  EXPECT_EXIT(in_child([]() -> std::string {
-                Emulator emu;
-                make_line_cooked(emu.path());
-                const termios before = settings_of(emu.path());
-                const int threads = threads_of_this_process();
-                auto setup = setup_block(emu.path(), 14400);
-                ar2inoSetup(FLAG_INIT, setup.record());
-                if (threads_of_this_process() != threads) return "a reader was started";
-                const termios after = settings_of(emu.path());
-                if (std::memcmp(&before, &after, sizeof before) != 0) return "settings changed";
-                if (fcntl(fdSerial.load(), F_GETFD) < 0) return "the line is not left open";
-                // The input blocks keep putting out 0.
-                emu.set_analog_input(3, 700);
-                BlockUnderTest ai({}, {9}, {0, 1}, {3});
-                ar2inoAI(FLAG_OUTPUT, ai.record());
-                if (!emu.wait_for_requests(1)) return "the request did not go out";
-                ar2inoAI(FLAG_OUTPUT, ai.record());
-                if (ai.output(0) != 0.0) return "an answer was read";
-                return "";
-              }),
-              ::testing::ExitedWithCode(0),
-              "^ar2inoSetup: unsupported baud rate 14400, line /dev/pts/[0-9]+ left unconfigured\n$");
+  EXPECT_EXIT(
+      in_child([]() -> std::string {
+        Emulator emu;
+        make_line_cooked(emu.path());
+        const termios before = settings_of(emu.path());
+        const int threads = threads_of_this_process();
+        auto setup = setup_block(emu.path(), 14400);
+        ar2inoSetup(FLAG_INIT, setup.record());
+        if (threads_of_this_process() != threads) return "a reader was started";
+        const termios after = settings_of(emu.path());
+        if (std::memcmp(&before, &after, sizeof before) != 0) return "settings changed";
+        if (fcntl(fdSerial.load(), F_GETFD) < 0) return "the line is not left open";
+        // The input blocks keep putting out 0.
+        emu.set_analog_input(3, 700);
+        BlockUnderTest ai({}, {9}, {0, 1}, {3});
+        ar2inoAI(FLAG_OUTPUT, ai.record());
+        if (!emu.wait_for_requests(1)) return "the request did not go out";
+        ar2inoAI(FLAG_OUTPUT, ai.record());
+        if (ai.output(0) != 0.0) return "an answer was read";
+        return "";
+      }),
+      ::testing::ExitedWithCode(0),
+      "^ar2inoSetup: unsupported baud rate 14400, line /dev/pts/[0-9]+ left unconfigured\n$");
 }
 
 TEST_F(Startup, ASecondSetUpMovesTheOneReaderToItsLine) {
@@ -439,7 +443,8 @@ TEST_F(Startup, ASecondSetUpMovesTheOneReaderToItsLine) {
                 second.set_digital_input(7, true);
                 BlockUnderTest di({}, {0}, {}, {7});
                 ar2inoDI(FLAG_OUTPUT, di.record());
-                if (!second.wait_for_requests(1)) return "the request did not reach the second line";
+                if (!second.wait_for_requests(1))
+                  return "the request did not reach the second line";
                 if (first.request_count() != 0) return "the first line got a request";
                 if (!pin_becomes(7, 1)) return "the second line's answer was not read";
                 return "";
@@ -484,19 +489,18 @@ TEST_P(PinOutOfRange, EndsInitWithAMessage) {
   const auto& c = GetParam();
   BlockUnderTest b({0}, {0}, {0, 1}, {c.pin, 1, 1});
   EXPECT_EXIT(c.block(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
-              "^" + std::string(c.name) + ": pin " + std::to_string(c.pin) + " is outside 0 \\.\\.\\. 126\n$");
+              "^" + std::string(c.name) + ": pin " + std::to_string(c.pin) +
+                  " is outside 0 \\.\\.\\. 126\n$");
 }
-INSTANTIATE_TEST_SUITE_P(Blocks, PinOutOfRange,
-                         ::testing::Values(PinCase{"ar2inoPWM", ar2inoPWM, 127},
-                                           PinCase{"ar2inoAO", ar2inoAO, -1},
-                                           PinCase{"ar2inoDO", ar2inoDO, 255},
-                                           PinCase{"ar2inoAI", ar2inoAI, 1000},
-                                           PinCase{"ar2inoDI", ar2inoDI, 127},
-                                           PinCase{"ar2inoENC", ar2inoENC, -128}),
-                         [](const auto& info) {
-                           return std::string(info.param.name) + "_" +
-                                  (info.param.pin < 0 ? "minus" + std::to_string(-info.param.pin)
-                                                      : std::to_string(info.param.pin));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, PinOutOfRange,
+    ::testing::Values(PinCase{"ar2inoPWM", ar2inoPWM, 127}, PinCase{"ar2inoAO", ar2inoAO, -1},
+                      PinCase{"ar2inoDO", ar2inoDO, 255}, PinCase{"ar2inoAI", ar2inoAI, 1000},
+                      PinCase{"ar2inoDI", ar2inoDI, 127}, PinCase{"ar2inoENC", ar2inoENC, -128}),
+    [](const auto& info) {
+      return std::string(info.param.name) + "_" +
+             (info.param.pin < 0 ? "minus" + std::to_string(-info.param.pin)
+                                 : std::to_string(info.param.pin));
+    });
 
 }  // namespace

@@ -2,12 +2,11 @@
 // a user without a board runs one: the emulator's commands set an input,
 // its printout shows what the model drove.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -27,7 +26,8 @@ class EmulatorProgram {
       dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      execl(AR2INO_EMULATOR_PATH, AR2INO_EMULATOR_PATH, "--link", link.c_str(), static_cast<char*>(nullptr));
+      execl(AR2INO_EMULATOR_PATH, AR2INO_EMULATOR_PATH, "--link", link.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
@@ -52,7 +52,8 @@ class EmulatorProgram {
   // Everything printed so far, once it holds `text` (or the time is up).
   const std::string& printed_once_it_holds(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (printed_.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (printed_.find(text) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
       pollfd p{from_, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char buf[4096];
@@ -80,7 +81,8 @@ class EmulatorProgram {
 TEST(EmulatorProgram, RunsAModelWithArduinoBlocksWithoutABoard) {
   unlink(AR2INO_LINK);
   EmulatorProgram emulator(AR2INO_LINK);
-  ASSERT_NE(emulator.printed_once_it_holds("as " AR2INO_LINK "\n").find("ar2ino emulator serving /dev/pts/"),
+  ASSERT_NE(emulator.printed_once_it_holds("as " AR2INO_LINK "\n")
+                .find("ar2ino emulator serving /dev/pts/"),
             std::string::npos);
   emulator.command("analog 14 1023");
 

@@ -1,13 +1,13 @@
 // The board firmware's protocol core, byte for byte, on a board that records
 // every pin operation.
+#include "ar2ino_core.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "ar2ino_core.h"
 
 namespace {
 
@@ -45,7 +45,9 @@ class RecordingBoard : public ar2ino::Board {
     calls.push_back("read encoder " + std::to_string(pin));
     return encoder;
   }
-  void send(const std::uint8_t* bytes, std::uint8_t n) override { sent.insert(sent.end(), bytes, bytes + n); }
+  void send(const std::uint8_t* bytes, std::uint8_t n) override {
+    sent.insert(sent.end(), bytes, bytes + n);
+  }
 };
 
 struct RequestCase {
@@ -83,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"pwm_full", {2, 9, 0xFF, 0x0F}, {"pwm 9 4095"}, {}},
         RequestCase{"pwm_above_full_scale", {2, 9, 0x00, 0x10}, {"pwm 9 4095"}, {}},
         RequestCase{"pwm_negative_is_off", {2, 9, 0xFF, 0xFF}, {"pwm 9 0"}, {}},
-        RequestCase{"encoder_negative_count", {3, 2, 0, 0}, {"read encoder 2"},
+        RequestCase{"encoder_negative_count",
+                    {3, 2, 0, 0},
+                    {"read encoder 2"},
                     {3, 2, 0xFE, 0xFF, 0xFF, 0xFF}},
         RequestCase{"digital_reading", {4, 7, 0, 0}, {"read digital 7"}, {4, 7, 1, 0, 0, 0}},
         RequestCase{"digital_high", {5, 13, 1, 0}, {"digital 13 1"}, {}},
@@ -139,13 +143,16 @@ TEST_P(QuadratureCount, CountsEveryEdgeWithItsDirection) {
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 INSTANTIATE_TEST_SUITE_P(
     Sequences, QuadratureCount,
-    ::testing::Values(
-        QuadratureCase{"forward_cycle", 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, 4},
-        QuadratureCase{"reverse_cycle", 0, {{1, 0}, {1, 1}, {0, 1}, {0, 0}}, -4},
-        QuadratureCase{"forward_then_back", 10, {{0, 1}, {1, 1}, {0, 1}}, 11},
-        QuadratureCase{"repeated_state_counts_nothing", 0, {{0, 0}, {0, 1}, {0, 1}, {0, 1}}, 1},
-        QuadratureCase{"jump_over_two_states_ignored", 0, {{1, 1}, {0, 0}}, 0},
-        QuadratureCase{"wraps_past_the_largest_count", kMax, {{0, 1}}, std::numeric_limits<std::int32_t>::min()}),
+    ::testing::Values(QuadratureCase{"forward_cycle", 0, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, 4},
+                      QuadratureCase{"reverse_cycle", 0, {{1, 0}, {1, 1}, {0, 1}, {0, 0}}, -4},
+                      QuadratureCase{"forward_then_back", 10, {{0, 1}, {1, 1}, {0, 1}}, 11},
+                      QuadratureCase{
+                          "repeated_state_counts_nothing", 0, {{0, 0}, {0, 1}, {0, 1}, {0, 1}}, 1},
+                      QuadratureCase{"jump_over_two_states_ignored", 0, {{1, 1}, {0, 0}}, 0},
+                      QuadratureCase{"wraps_past_the_largest_count",
+                                     kMax,
+                                     {{0, 1}},
+                                     std::numeric_limits<std::int32_t>::min()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -62,7 +62,9 @@ Emulator::~Emulator() {
   for (int fd : {stop_pipe_[0], stop_pipe_[1], slave_, master_}) close(fd);
 }
 
-void Emulator::set_analog_input(int pin, std::int32_t reading) { analog_in_[index(pin)].store(reading); }
+void Emulator::set_analog_input(int pin, std::int32_t reading) {
+  analog_in_[index(pin)].store(reading);
+}
 void Emulator::set_digital_input(int pin, bool level) { digital_in_[index(pin)].store(level); }
 void Emulator::set_encoder_count(int pin, std::int32_t count) { encoder_[index(pin)].store(count); }
 

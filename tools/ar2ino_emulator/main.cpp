@@ -41,24 +41,43 @@ std::string describe(const ar2ino_emulator::Request& r) {
   std::ostringstream s;
   s << "pin " << pin << ' ';
   switch (r[0]) {
-    case 0: s << "mode " << (value == 0 ? "input" : value == 1 ? "output" : value == 2 ? "encoder" : "?"); break;
-    case 1: s << "analog reading requested"; break;
-    case 2: s << "pwm " << value; break;
-    case 3: s << "encoder count requested"; break;
-    case 4: s << "digital reading requested"; break;
-    case 5: s << "digital " << (value != 0 ? 1 : 0); break;
-    case 6: s << "analog " << value; break;
-    default: s << "unknown command " << int{r[0]}; break;
+    case 0:
+      s << "mode " << (value == 0 ? "input" : value == 1 ? "output" : value == 2 ? "encoder" : "?");
+      break;
+    case 1:
+      s << "analog reading requested";
+      break;
+    case 2:
+      s << "pwm " << value;
+      break;
+    case 3:
+      s << "encoder count requested";
+      break;
+    case 4:
+      s << "digital reading requested";
+      break;
+    case 5:
+      s << "digital " << (value != 0 ? 1 : 0);
+      break;
+    case 6:
+      s << "analog " << value;
+      break;
+    default:
+      s << "unknown command " << int{r[0]};
+      break;
   }
   return s.str();
 }
 
-bool is_reading_request(const ar2ino_emulator::Request& r) { return r[0] == 1 || r[0] == 3 || r[0] == 4; }
+bool is_reading_request(const ar2ino_emulator::Request& r) {
+  return r[0] == 1 || r[0] == 3 || r[0] == 4;
+}
 
 void show(const ar2ino_emulator::Emulator& e) {
   for (int pin = 0; pin < ar2ino_emulator::kPins; ++pin) {
     if (e.mode(pin) == ar2ino_emulator::kUnset && e.pwm(pin) == ar2ino_emulator::kUnset &&
-        e.analog_output(pin) == ar2ino_emulator::kUnset && e.digital_output(pin) == ar2ino_emulator::kUnset)
+        e.analog_output(pin) == ar2ino_emulator::kUnset &&
+        e.digital_output(pin) == ar2ino_emulator::kUnset)
       continue;
     std::ostringstream s;
     s << "pin " << pin << ": mode " << e.mode(pin) << ", pwm " << e.pwm(pin) << ", analog "

@@ -10,7 +10,9 @@ void init(python_block* b) {
   require_pin_in_range(b, "ar2inoDO");
   send_pin_mode(b->intPar[0], kModeOutput);
 }
-void inout(python_block* b) { output_step(b->intPar[0], kWriteDigital, digital_level(orvel::in(b, 0), b->realPar[0])); }
+void inout(python_block* b) {
+  output_step(b->intPar[0], kWriteDigital, digital_level(orvel::in(b, 0), b->realPar[0]));
+}
 void end(python_block* b) { output_end(b->intPar[0], kWriteDigital); }
 
 }  // namespace

@@ -44,8 +44,8 @@ class PtyPair {
   }
 
   // What the block wrote, up to n bytes, waiting at most `timeout` for them.
-  std::vector<unsigned char> receive(std::size_t n,
-                                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
+  std::vector<unsigned char> receive(
+      std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
     std::vector<unsigned char> got;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (got.size() < n) {

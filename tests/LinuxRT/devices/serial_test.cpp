@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FloatFrameCase{"negative_zero", -0.0, {0x00, 0x00, 0x00, 0x80}},
                       // 1 + 2^-24 lies halfway: ties go to the even neighbour, 1.0
                       FloatFrameCase{"tie_to_even", 1.0 + 0x1p-24, {0x00, 0x00, 0x80, 0x3F}},
-                      FloatFrameCase{"above_tie", 1.0 + 0x1p-24 + 0x1p-40, {0x01, 0x00, 0x80, 0x3F}}),
+                      FloatFrameCase{
+                          "above_tie", 1.0 + 0x1p-24 + 0x1p-40, {0x01, 0x00, 0x80, 0x3F}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialFrames, ValuesAreReadLittleEndianAtTheirOffsets) {
@@ -128,17 +129,18 @@ TEST_P(ReceiverSettings, HoldWhateverTheDeviceHadBefore) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReceiverSettings,
-    ::testing::Values(FlagRule{"eight_bits_receiver_local", &termios::c_cflag, CS8 | CREAD | CLOCAL, After::set},
-                      FlagRule{"no_parity_one_stop_no_rtscts", &termios::c_cflag,
-                               PARENB | PARODD | CSTOPB | CRTSCTS, After::clear},
-                      FlagRule{"hangup_on_close_kept", &termios::c_cflag, HUPCL, After::kept},
-                      FlagRule{"no_flow_control_no_break_ignore", &termios::c_iflag,
-                               IGNBRK | IXON | IXOFF | IXANY, After::clear},
-                      FlagRule{"no_byte_translated_or_dropped", &termios::c_iflag,
-                               ISTRIP | INLCR | IGNCR | ICRNL | PARMRK, After::clear},
-                      FlagRule{"break_interrupt_kept", &termios::c_iflag, BRKINT, After::kept},
-                      FlagRule{"no_output_processing", &termios::c_oflag, ~tcflag_t{0}, After::clear},
-                      FlagRule{"raw_no_echo", &termios::c_lflag, ~tcflag_t{0}, After::clear}),
+    ::testing::Values(
+        FlagRule{"eight_bits_receiver_local", &termios::c_cflag, CS8 | CREAD | CLOCAL, After::set},
+        FlagRule{"no_parity_one_stop_no_rtscts", &termios::c_cflag,
+                 PARENB | PARODD | CSTOPB | CRTSCTS, After::clear},
+        FlagRule{"hangup_on_close_kept", &termios::c_cflag, HUPCL, After::kept},
+        FlagRule{"no_flow_control_no_break_ignore", &termios::c_iflag,
+                 IGNBRK | IXON | IXOFF | IXANY, After::clear},
+        FlagRule{"no_byte_translated_or_dropped", &termios::c_iflag,
+                 ISTRIP | INLCR | IGNCR | ICRNL | PARMRK, After::clear},
+        FlagRule{"break_interrupt_kept", &termios::c_iflag, BRKINT, After::kept},
+        FlagRule{"no_output_processing", &termios::c_oflag, ~tcflag_t{0}, After::clear},
+        FlagRule{"raw_no_echo", &termios::c_lflag, ~tcflag_t{0}, After::clear}),
     flag_rule_name);
 
 class SenderSettings : public ::testing::TestWithParam<FlagRule> {};
@@ -155,13 +157,14 @@ TEST_P(SenderSettings, HoldWhateverTheDeviceHadBefore) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Rules, SenderSettings,
-    ::testing::Values(FlagRule{"eight_bits_local", &termios::c_cflag, CS8 | CLOCAL, After::set},
-                      FlagRule{"receiver_untouched", &termios::c_cflag, CREAD, After::kept},
-                      FlagRule{"no_parity_one_stop_no_rtscts", &termios::c_cflag,
-                               PARENB | PARODD | CSTOPB | CRTSCTS, After::clear},
-                      FlagRule{"input_flags_untouched", &termios::c_iflag, ~tcflag_t{0}, After::kept},
-                      FlagRule{"local_flags_untouched", &termios::c_lflag, ~tcflag_t{0}, After::kept},
-                      FlagRule{"no_output_processing", &termios::c_oflag, ~tcflag_t{0}, After::clear}),
+    ::testing::Values(
+        FlagRule{"eight_bits_local", &termios::c_cflag, CS8 | CLOCAL, After::set},
+        FlagRule{"receiver_untouched", &termios::c_cflag, CREAD, After::kept},
+        FlagRule{"no_parity_one_stop_no_rtscts", &termios::c_cflag,
+                 PARENB | PARODD | CSTOPB | CRTSCTS, After::clear},
+        FlagRule{"input_flags_untouched", &termios::c_iflag, ~tcflag_t{0}, After::kept},
+        FlagRule{"local_flags_untouched", &termios::c_lflag, ~tcflag_t{0}, After::kept},
+        FlagRule{"no_output_processing", &termios::c_oflag, ~tcflag_t{0}, After::clear}),
     flag_rule_name);
 
 // ---- over a pseudo-terminal -------------------------------------------------

@@ -36,9 +36,9 @@ class Board {
   virtual void write_pwm(uint8_t pin, uint16_t duty) = 0;      // 0 ... 4095
   virtual void write_analog(uint8_t pin, uint16_t value) = 0;  // 0 ... 4095
   virtual void write_digital(uint8_t pin, bool level) = 0;
-  virtual int32_t read_analog(uint8_t pin) = 0;                // 0 ... 1023
+  virtual int32_t read_analog(uint8_t pin) = 0;  // 0 ... 1023
   virtual bool read_digital(uint8_t pin) = 0;
-  virtual int32_t read_encoder(uint8_t pin) = 0;               // signed count
+  virtual int32_t read_encoder(uint8_t pin) = 0;  // signed count
   virtual void send(const uint8_t* bytes, uint8_t n) = 0;
 
  protected:
