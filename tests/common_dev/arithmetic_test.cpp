@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
@@ -30,6 +31,9 @@ TEST(Constant, WritesItsValueInInitOutputAndEnd) {
 struct DivCase {
   double num, den, before, expected;
 };
+void PrintTo(const DivCase& c, std::ostream* os) {
+  *os << c.num << " / " << c.den << " (output was " << c.before << ")";
+}
 class DivTest : public ::testing::TestWithParam<DivCase> {};
 
 TEST_P(DivTest, QuotientAndZeroDivisorRule) {

@@ -19,7 +19,7 @@ class Scratch {
 
  private:
   std::size_t n_;
-  std::array<double, Inline> inline_{};
+  std::array<double, Inline> inline_;  // left uninitialised: callers fill what they use
   std::vector<double> heap_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
 
@@ -20,6 +22,7 @@ struct TwoInputCase {
   Dispatcher block;
   double u1, u2, expected;
 };
+void PrintTo(const TwoInputCase& c, std::ostream* os) { *os << c.name << "(" << c.u1 << ", " << c.u2 << ")"; }
 class TwoInputBlock : public ::testing::TestWithParam<TwoInputCase> {};
 
 TEST_P(TwoInputBlock, ComputesInInitOutputAndEndAndIgnoresOtherFlags) {
@@ -43,6 +46,7 @@ struct LaneCase {
   Dispatcher block;
   double y1, y2, y3;
 };
+void PrintTo(const LaneCase& c, std::ostream* os) { *os << c.name; }
 class ThreeLaneBlock : public ::testing::TestWithParam<LaneCase> {};
 
 TEST_P(ThreeLaneBlock, ComputesOnOutputAndUpdateOnly) {

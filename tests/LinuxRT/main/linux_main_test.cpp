@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ struct PeriodCase {
   std::vector<std::string> args;
   long periods;
 };
+void PrintTo(const PeriodCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << a << ' ';
+  *os << "-> " << c.periods << " periods";
+}
 class PeriodCount : public ::testing::TestWithParam<PeriodCase> {};
 
 TEST_P(PeriodCount, FollowsTheAccumulatedModelTime) {
@@ -143,6 +148,12 @@ TEST(MainProgram, InterruptDuringInitSkipsAllPeriods) {
 }
 
 TEST(MainProgram, CtrlCFromOutsideStopsAnEndlessRunInOrder) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds an asynchronous signal until the program makes an
+  // intercepted library call, and this model's periods make none.
+  GTEST_SKIP() << "asynchronous SIGINT is not delivered to a loop without library calls under "
+                  "ThreadSanitizer";
+#endif
   RunOptions o;
   o.signal_after_output = SIGINT;
   o.signal_when_out_contains = "init";

@@ -1,0 +1,1 @@
+orvel_add_benchmark(arithmetic_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/arithmetic_bench.cpp)
