@@ -35,7 +35,7 @@ class Emulator::Board : public ar2ino::Board {
   Emulator& e_;
 };
 
-Emulator::Emulator() {
+Emulator::Emulator(bool keep_requests) : keep_requests_(keep_requests) {
   for (auto* outputs : {&mode_, &pwm_, &analog_out_, &digital_out_})
     for (auto& v : *outputs) v.store(kUnset);
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -75,12 +75,12 @@ std::vector<Request> Emulator::requests() const {
 
 std::size_t Emulator::request_count() const {
   std::lock_guard lock(log_mutex_);
-  return requests_.size();
+  return request_count_;
 }
 
 bool Emulator::wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(log_mutex_);
-  return log_changed_.wait_for(lock, timeout, [&] { return requests_.size() >= n; });
+  return log_changed_.wait_for(lock, timeout, [&] { return request_count_ >= n; });
 }
 
 void Emulator::on_request(std::function<void(const Request&)> callback) {
@@ -127,7 +127,8 @@ void Emulator::carried_out(const Request& r) {
   std::function<void(const Request&)> callback;
   {
     std::lock_guard lock(log_mutex_);
-    requests_.push_back(r);
+    ++request_count_;
+    if (keep_requests_) requests_.push_back(r);
     callback = callback_;
   }
   log_changed_.notify_all();

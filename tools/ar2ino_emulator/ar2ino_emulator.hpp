@@ -26,8 +26,10 @@ inline constexpr int kUnset = -1;  // an output or mode the host never set
 class Emulator {
  public:
   // Opens a pseudo-terminal, sets its line raw (a device that has not been
-  // configured must not echo) and starts serving it.
-  Emulator();
+  // configured must not echo) and starts serving it. Without
+  // `keep_requests` only their count is kept: a long run asks for readings
+  // every period.
+  explicit Emulator(bool keep_requests = true);
   ~Emulator();
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
@@ -44,7 +46,7 @@ class Emulator {
   int analog_output(int pin) const { return analog_out_[index(pin)].load(); }
   int digital_output(int pin) const { return digital_out_[index(pin)].load(); }
 
-  std::vector<Request> requests() const;
+  std::vector<Request> requests() const;  // empty unless kept
   std::size_t request_count() const;
   // Waits until at least n requests have been carried out.
   bool wait_for_requests(std::size_t n,
@@ -77,6 +79,8 @@ class Emulator {
 
   mutable std::mutex log_mutex_;
   mutable std::condition_variable log_changed_;
+  const bool keep_requests_;
+  std::size_t request_count_ = 0;
   std::vector<Request> requests_;
   std::function<void(const Request&)> callback_;
 

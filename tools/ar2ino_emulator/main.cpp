@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  ar2ino_emulator::Emulator emulator;
+  ar2ino_emulator::Emulator emulator(/*keep_requests=*/false);
   emulator.on_request([verbose](const ar2ino_emulator::Request& r) {
     if (verbose || !is_reading_request(r)) print_line(describe(r));
   });
