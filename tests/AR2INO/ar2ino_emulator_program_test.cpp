@@ -103,6 +103,15 @@ TEST(EmulatorProgram, RunsAModelWithArduinoBlocksWithoutABoard) {
   EXPECT_LT(mode_out, full) << printed;
   EXPECT_LT(full, off) << printed;
 
+  emulator.command("digital 200 1");  // no such pin
+  emulator.command("show");
+  const std::string shown = emulator.printed_once_it_holds("pin 14: mode 0, pwm -1, analog -1, digital -1\n");
+  EXPECT_NE(shown.find("? digital 200 1"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("pin 9: mode 1, pwm 0, analog -1, digital -1\n"), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("pin 14: mode 0, pwm -1, analog -1, digital -1\n"), std::string::npos)
+      << shown;
+
   emulator.command("quit");
   EXPECT_EQ(emulator.wait_for_exit(), 0);
   EXPECT_NE(access(AR2INO_LINK, F_OK), 0) << "the link is removed at the end";

@@ -14,6 +14,9 @@
 namespace orvel::serial {
 namespace {
 
+// The reader hands values over without a lock: each one a single word.
+static_assert(std::atomic<double>::is_always_lock_free);
+
 // Frames are binary: any byte value may come, so nothing may be translated,
 // stripped or dropped on the way in.
 constexpr tcflag_t kBinaryInputClear = ISTRIP | INLCR | IGNCR | ICRNL | PARMRK;
