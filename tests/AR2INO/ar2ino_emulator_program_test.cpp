@@ -105,7 +105,8 @@ TEST(EmulatorProgram, RunsAModelWithArduinoBlocksWithoutABoard) {
 
   emulator.command("digital 200 1");  // no such pin
   emulator.command("show");
-  const std::string shown = emulator.printed_once_it_holds("pin 14: mode 0, pwm -1, analog -1, digital -1\n");
+  const std::string shown =
+      emulator.printed_once_it_holds("pin 14: mode 0, pwm -1, analog -1, digital -1\n");
   EXPECT_NE(shown.find("? digital 200 1"), std::string::npos) << shown;
   EXPECT_NE(shown.find("pin 9: mode 1, pwm 0, analog -1, digital -1\n"), std::string::npos)
       << shown;
