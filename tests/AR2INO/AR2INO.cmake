@@ -7,6 +7,8 @@ if(TARGET ar2ino_emulator_lib)
   orvel_add_test(ar2ino_blocks_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ar2ino_blocks_test.cpp
                  LIBS ar2ino_emulator_lib)
   target_include_directories(ar2ino_blocks_test PRIVATE ${PROJECT_SOURCE_DIR}/CodeGen/Common/AR2INO)
+  orvel_add_test(ar2ino_emulator_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ar2ino_emulator_test.cpp
+                 LIBS ar2ino_emulator_lib)
 endif()
 
 # A model program against the emulator program, through a link in the build tree.

@@ -39,7 +39,16 @@ class EmulatorProgram {
     close(to_);
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+      // One that does not stop in time is not left behind.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          kill(pid_, SIGKILL);
+          waitpid(pid_, nullptr, 0);
+          break;
+        }
+        usleep(10000);
+      }
     }
     close(from_);
   }
@@ -64,9 +73,14 @@ class EmulatorProgram {
     return printed_;
   }
 
+  // Exit status, or -1 when it has not ended within ten seconds.
   int wait_for_exit() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      usleep(10000);
+    }
     exited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }

@@ -1,5 +1,6 @@
 #include "ar2ino_emulator.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -12,6 +13,14 @@
 #include "ar2ino_core.h"
 
 namespace ar2ino_emulator {
+
+namespace {
+
+// Answers the host has not read, in bytes, beyond which the old ones are
+// discarded (about 80 answers).
+constexpr int kBacklogLimit = 512;
+
+}  // namespace
 
 // Every pin 0 ... 126 exists and can do everything; the firmware core sees
 // the simulated inputs and fills the recorded outputs.
@@ -38,7 +47,8 @@ class Emulator::Board : public ar2ino::Board {
 Emulator::Emulator(bool keep_requests) : keep_requests_(keep_requests) {
   for (auto* outputs : {&mode_, &pwm_, &analog_out_, &digital_out_})
     for (auto& v : *outputs) v.store(kUnset);
-  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  // Non-blocking: a host that does not read must never stall the board.
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
     throw std::runtime_error("ar2ino emulator: no pseudo-terminal");
   path_ = ptsname(master_);
@@ -111,7 +121,8 @@ int Emulator::unread_by_host() const {
 void Emulator::write_to_host(const std::uint8_t* bytes, std::size_t n) {
   while (n > 0) {
     const ssize_t w = write(master_, bytes, n);
-    if (w <= 0) return;
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;  // the line is full: what is left is lost, as on a real line
     bytes += w;
     n -= static_cast<std::size_t>(w);
   }
@@ -119,8 +130,15 @@ void Emulator::write_to_host(const std::uint8_t* bytes, std::size_t n) {
 
 void Emulator::send_answer(const std::uint8_t* bytes, std::size_t n) {
   std::lock_guard lock(write_mutex_);
-  if (holding_) held_.insert(held_.end(), bytes, bytes + n);
-  else write_to_host(bytes, n);
+  if (holding_) {
+    held_.insert(held_.end(), bytes, bytes + n);
+    return;
+  }
+  // A host that has stopped reading, or has gone, leaves its answers on the
+  // line; discarding them keeps the line open for fresh ones and the next
+  // host from reading stale readings.
+  if (unread_by_host() > kBacklogLimit) tcflush(slave_, TCIFLUSH);
+  write_to_host(bytes, n);
 }
 
 void Emulator::carried_out(const Request& r) {
