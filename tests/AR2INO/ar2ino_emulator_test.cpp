@@ -43,9 +43,11 @@ class Host {
     return sent == b.size();
   }
   void send(const Bytes& b) const { ASSERT_EQ(write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
-  Bytes receive(std::size_t n) const {
+  // Up to n bytes, waiting at most `timeout_ms` for them.
+  Bytes receive(std::size_t n, int timeout_ms = 10000) const {
     Bytes got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
@@ -92,8 +94,19 @@ TEST(Emulator, AHostThatDoesNotReadCannotStallIt) {
   host.send({5, 13, 1, 0});
   ASSERT_TRUE(emu.wait_for_requests(40001));
   EXPECT_EQ(emu.digital_output(13), 1);
-  EXPECT_LE(emu.unread_by_host(), 1024) << "old answers are discarded";
-  EXPECT_EQ(emu.unread_by_host() % 6, 0) << "only whole answers stay";
+
+  // What waits on the line is a bounded backlog of whole answers, and once
+  // the host reads again, answers come as before.
+  std::size_t backlog = 0;
+  for (Bytes answer = host.receive(6, 200); answer.size() == 6; answer = host.receive(6, 200)) {
+    ASSERT_EQ(answer, (Bytes{1, 14, 0, 0, 0, 0})) << "after " << backlog << " answers";
+    ++backlog;
+  }
+  EXPECT_GT(backlog, 0u);
+  EXPECT_LT(backlog, 2000u) << "the answers beyond the backlog were dropped";
+  emu.set_analog_input(14, 1023);
+  host.send({1, 14, 0, 0});
+  EXPECT_EQ(host.receive(6), (Bytes{1, 14, 0xFF, 0x03, 0, 0}));
 }
 
 }  // namespace

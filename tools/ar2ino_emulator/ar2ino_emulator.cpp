@@ -16,8 +16,8 @@ namespace ar2ino_emulator {
 
 namespace {
 
-// Answers the host has not read, in bytes, beyond which the old ones are
-// discarded (about 80 answers).
+// Answers the host has not read, in bytes, beyond which new ones are
+// dropped (about 80 answers).
 constexpr int kBacklogLimit = 512;
 
 }  // namespace
@@ -134,10 +134,10 @@ void Emulator::send_answer(const std::uint8_t* bytes, std::size_t n) {
     held_.insert(held_.end(), bytes, bytes + n);
     return;
   }
-  // A host that has stopped reading, or has gone, leaves its answers on the
-  // line; discarding them keeps the line open for fresh ones and the next
-  // host from reading stale readings.
-  if (unread_by_host() > kBacklogLimit) tcflush(slave_, TCIFLUSH);
+  // A host that has stopped reading, or has gone, must not stall the board:
+  // past a backlog the answer is dropped whole (discarding the queue instead
+  // could cut an answer in two and leave the host out of step).
+  if (unread_by_host() > kBacklogLimit) return;
   write_to_host(bytes, n);
 }
 
