@@ -1,0 +1,31 @@
+// Reads one object of a node by SDO at every output step.
+#include "can_block.hpp"
+
+namespace {
+
+using namespace orvel::canblk;
+
+uint16_t index_of(python_block* b) { return static_cast<uint16_t>(b->intPar[1] & 0xFFFF); }
+uint8_t subindex_of(python_block* b) { return static_cast<uint8_t>(b->intPar[2] & 0xFF); }
+
+void init(python_block* b) {
+  open_bus_or_exit(b);
+  registerMsg(cob(0x580, b->intPar[0]), index_of(b), subindex_of(b));
+}
+
+void inout(python_block* b) {
+  send(cob(0x600, b->intPar[0]), sdo(kUpload, index_of(b), subindex_of(b)));
+  const int value = getValue(cob(0x580, b->intPar[0]), index_of(b), subindex_of(b));
+  orvel::out(b, 0) = static_cast<double>(value) * b->realPar[0];
+}
+
+// Leaves the bus open: the block never closes it.
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void can_sdo_recv(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,31 @@
+// Analog input k of a Faulhaber 5XXX drive (object 0x2314, subindex k + 7),
+// in volts from millivolts.
+#include "can_block.hpp"
+
+namespace {
+
+using namespace orvel::canblk;
+
+uint8_t subindex_of(python_block* b) { return static_cast<uint8_t>(b->intPar[1] + 7); }
+
+void init(python_block* b) {
+  open_bus_or_exit(b);
+  registerMsg(cob(0x580, b->intPar[0]), 0x2314, subindex_of(b));
+}
+
+void inout(python_block* b) {
+  const Frame read_req = sdo(kUpload, 0x2314, subindex_of(b));
+  send(cob(0x600, b->intPar[0]), read_req);
+  const short value = get2ByteValue(cob(0x580, b->intPar[0]), 0x2314, subindex_of(b));
+  orvel::out(b, 0) = 0.001 * static_cast<double>(value);
+}
+
+void end(python_block*) { canClose(); }
+
+}  // namespace
+
+extern "C" void FH_5XXX_AD(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

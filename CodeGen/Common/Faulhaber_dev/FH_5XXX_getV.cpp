@@ -1,0 +1,28 @@
+// Actual velocity of a Faulhaber 5XXX drive (object 0x606C), raw.
+#include "can_block.hpp"
+
+namespace {
+
+using namespace orvel::canblk;
+
+constexpr Frame read_req = sdo(kUpload, 0x606C, 0);
+
+void init(python_block* b) {
+  open_bus_or_exit(b);
+  registerMsg(cob(0x580, b->intPar[0]), 0x606C, 0);
+}
+
+void inout(python_block* b) {
+  send(cob(0x600, b->intPar[0]), read_req);
+  orvel::out(b, 0) = static_cast<double>(getValue(cob(0x580, b->intPar[0]), 0x606C, 0));
+}
+
+void end(python_block*) { canClose(); }
+
+}  // namespace
+
+extern "C" void FH_5XXX_getV(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

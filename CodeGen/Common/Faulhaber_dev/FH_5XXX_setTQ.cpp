@@ -1,0 +1,38 @@
+// Target torque of a Faulhaber 5XXX drive in torque mode.
+#include "can_block.hpp"
+
+namespace {
+
+using namespace orvel::canblk;
+
+constexpr Frame torque_mode = sdo(0x2F, 0x6060, 0, 0x0A);
+
+// A 2-byte write: the drive takes bytes 4-5; the frame carries all 32 bits.
+void write_torque(python_block* b, int32_t torque) {
+  Frame write_value = sdo(0x2B, 0x6071, 0);
+  put32(write_value, 4, torque);
+  send(cob(0x600, b->intPar[0]), write_value);
+}
+
+void init(python_block* b) {
+  open_bus_or_exit(b);
+  send(cob(0x600, b->intPar[0]), torque_mode);
+  pause_after_frame();
+}
+
+void inout(python_block* b) { write_torque(b, to_int(orvel::in(b, 0))); }
+
+// The motor is left without torque, with time to take it before the bus goes.
+void end(python_block* b) {
+  write_torque(b, 0);
+  pause_after_frame();
+  canClose();
+}
+
+}  // namespace
+
+extern "C" void FH_5XXX_setTQ(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

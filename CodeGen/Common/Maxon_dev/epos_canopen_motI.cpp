@@ -1,0 +1,28 @@
+// Current set-point of an EPOS drive (object 0x2030), written at every step.
+#include "can_block.hpp"
+
+namespace {
+
+using namespace orvel::canblk;
+
+void write_current(python_block* b, int32_t current) {
+  Frame f = sdo(kDownload, 0x2030, 0);
+  put16(f, 4, current);  // the object is 16 bits wide: the value is cut to them
+  send(cob(0x600, b->intPar[0]), f);
+}
+
+void init(python_block* b) { open_bus_or_exit(b); }
+void inout(python_block* b) { write_current(b, to_int(orvel::in(b, 0))); }
+// The motor is left without current.
+void end(python_block* b) {
+  write_current(b, 0);
+  canClose();
+}
+
+}  // namespace
+
+extern "C" void epos_canopen_motI(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

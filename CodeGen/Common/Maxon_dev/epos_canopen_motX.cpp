@@ -1,0 +1,27 @@
+// Position set-point of an EPOS drive (object 0x2062), written at every step.
+#include "can_block.hpp"
+
+namespace {
+
+using namespace orvel::canblk;
+
+void write_position(python_block* b, int32_t position) {
+  Frame f = sdo(kDownload, 0x2062, 0);
+  put32(f, 4, position);
+  send(cob(0x600, b->intPar[0]), f);
+}
+
+void init(python_block* b) { open_bus_or_exit(b); }
+void inout(python_block* b) { write_position(b, to_int(orvel::in(b, 0))); }
+void end(python_block* b) {
+  write_position(b, 0);
+  canClose();
+}
+
+}  // namespace
+
+extern "C" void epos_canopen_motX(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

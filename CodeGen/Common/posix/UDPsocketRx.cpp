@@ -1,0 +1,115 @@
+// Receives datagrams on a local address in a reader thread; each output step
+// shows the newest values received before it.
+#include <arpa/inet.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "block_io.hpp"
+#include "net_common.hpp"
+#include "pyblock.h"
+
+namespace {
+
+using orvel::out;
+
+struct RxState {
+  pthread_t reader{};
+  int fd = -1;
+  std::vector<double> datagram;  // the reader's own buffer
+  std::mutex lock;               // guards latest and fresh_values
+  std::vector<double> latest;    // newest value of each port
+  // Ports whose value arrived since the last step: a short datagram carries,
+  // and so updates, only its first values.
+  std::size_t fresh_values = 0;
+};
+
+RxState* state(python_block* b) { return static_cast<RxState*>(b->ptrPar); }
+
+// The reader is cancelled while blocked in the receive call, and the frames
+// that cancellation unwinds must hold no stack objects: AddressSanitizer
+// cannot clear the guard zones of frames left that way. So the lock and the
+// message live out of line.
+
+[[gnu::noinline]] void publish(RxState* s, std::size_t values) {
+  std::lock_guard<std::mutex> guard(s->lock);
+  for (std::size_t i = 0; i < values; ++i) s->latest[i] = s->datagram[i];
+  if (values > s->fresh_values) s->fresh_values = values;
+}
+
+// Printed with cancellation held off, so that the stream is never left locked.
+[[gnu::noinline]] void report_receive_failure(int err) {
+  int old = 0;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+  std::fprintf(stderr, "UDPsocketRx: receive failed: %d, no more datagrams are read\n", err);
+  pthread_setcancelstate(old, nullptr);
+}
+
+void* UDP_data_read(void* arg) {
+  auto* s = static_cast<RxState*>(arg);
+  const std::size_t capacity = s->datagram.size() * sizeof(double);
+  for (;;) {
+    // A datagram longer than a frame is cut to the frame.
+    const ssize_t n = recvfrom(s->fd, s->datagram.data(), capacity, 0, nullptr, nullptr);
+    if (n < 0) {
+      if (errno == EINTR || errno == ECONNREFUSED) continue;
+      report_receive_failure(errno);
+      return nullptr;
+    }
+    const std::size_t values = static_cast<std::size_t>(n) / sizeof(double);
+    if (values > 0) publish(s, values);
+  }
+}
+
+void init(python_block* b) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) std::exit(1);
+  b->intPar[1] = fd;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = orvel::net::port_of(b->intPar[0]);
+  // Dotted addresses only; a text that is none would otherwise bind to the
+  // broadcast address by accident.
+  if (b->str == nullptr || inet_aton(b->str, &local.sin_addr) == 0) std::exit(1);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) std::exit(1);
+
+  auto* s = new RxState;
+  s->fd = fd;
+  const std::size_t n = b->nout > 0 ? static_cast<std::size_t>(b->nout) : 0;
+  s->datagram.assign(n, 0.0);
+  s->latest.assign(n, 0.0);
+  b->ptrPar = s;
+  // A receiver without its reader could never show a value.
+  if (pthread_create(&s->reader, nullptr, UDP_data_read, s) != 0) std::exit(1);
+}
+
+void inout(python_block* b) {
+  RxState* s = state(b);
+  std::lock_guard<std::mutex> guard(s->lock);
+  for (std::size_t i = 0; i < s->fresh_values; ++i) out(b, static_cast<int>(i)) = s->latest[i];
+  s->fresh_values = 0;
+}
+
+void end(python_block* b) {
+  RxState* s = state(b);
+  if (s == nullptr) return;
+  pthread_cancel(s->reader);  // it is blocked in the receive call
+  pthread_join(s->reader, nullptr);
+  close(b->intPar[1]);
+  delete s;
+  b->ptrPar = nullptr;
+}
+
+}  // namespace
+
+extern "C" void UDPsocketRx(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

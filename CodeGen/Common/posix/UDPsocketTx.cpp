@@ -1,0 +1,60 @@
+// Sends the inputs as one datagram per output step to a fixed destination.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "block_io.hpp"
+#include "net_common.hpp"
+#include "pyblock.h"
+
+namespace {
+
+using orvel::in;
+
+// Each instance keeps its own destination, so that several senders in one
+// model reach their own peers.
+struct TxState {
+  sockaddr_in destination{};
+  std::vector<double> frame;
+};
+
+TxState* state(python_block* b) { return static_cast<TxState*>(b->ptrPar); }
+
+void init(python_block* b) {
+  const std::string host = orvel::net::host_text_or_exit(b->str);
+  const in_addr addr = orvel::net::resolve_or_exit(host);
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) std::exit(1);
+  b->intPar[1] = fd;
+  auto* s = new TxState;
+  s->destination.sin_family = AF_INET;
+  s->destination.sin_addr = addr;
+  s->destination.sin_port = orvel::net::port_of(b->intPar[0]);
+  s->frame.resize(static_cast<std::size_t>(b->nin));
+  b->ptrPar = s;
+}
+
+void inout(python_block* b) {
+  TxState* s = state(b);
+  for (int i = 0; i < b->nin; ++i) s->frame[static_cast<std::size_t>(i)] = in(b, i);
+  // A lost datagram is not noticed; the next step sends fresh values.
+  sendto(b->intPar[1], s->frame.data(), s->frame.size() * sizeof(double), MSG_NOSIGNAL,
+         reinterpret_cast<const sockaddr*>(&s->destination), sizeof s->destination);
+}
+
+void end(python_block* b) {
+  if (b->ptrPar == nullptr) return;
+  close(b->intPar[1]);
+  delete state(b);
+  b->ptrPar = nullptr;
+}
+
+}  // namespace
+
+extern "C" void UDPsocketTx(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

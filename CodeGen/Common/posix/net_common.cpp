@@ -1,0 +1,83 @@
+#include "net_common.hpp"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace orvel::net {
+
+std::string host_text_or_exit(const char* text) {
+  if (text == nullptr) text = "";
+  if (text[0] != '$') return text;
+  const char* name = text + 1;
+  const char* value = std::getenv(name);
+  if (value == nullptr) {
+    std::printf("environment variable \"%s\" not set\n", name);
+    std::exit(1);
+  }
+  return value;
+}
+
+in_addr resolve_or_exit(const std::string& host) {
+  const hostent* he = gethostbyname(host.c_str());
+  if (he == nullptr || he->h_addrtype != AF_INET || he->h_addr_list[0] == nullptr) {
+    std::printf("gethostbyname failure \"%s\" unresolved\n", host.c_str());
+    std::exit(1);
+  }
+  in_addr addr{};
+  std::memcpy(&addr, he->h_addr_list[0], sizeof addr);
+  return addr;
+}
+
+in_port_t port_of(int port_param) { return htons(static_cast<uint16_t>(port_param & 0xffff)); }
+
+int connect_or_exit(const std::string& host, in_addr addr, int port_param) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) {
+    std::printf("client socket failure %d\n", errno);
+    std::exit(1);
+  }
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_addr = addr;
+  server.sin_port = port_of(port_param);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) < 0) {
+    const int err = errno;
+    std::printf("client: connect to \"%s\" failure: %d\n", host.c_str(), err);
+    close(fd);
+    std::exit(1);
+  }
+  return fd;
+}
+
+Transfer send_all(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = send(fd, p + done, size - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {done, false, n < 0 ? errno : 0};
+    done += static_cast<std::size_t>(n);
+  }
+  return {done, true, 0};
+}
+
+Transfer read_all(int fd, void* data, std::size_t size) {
+  auto* p = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {done, false, n < 0 ? errno : 0};
+    done += static_cast<std::size_t>(n);
+  }
+  return {done, true, 0};
+}
+
+}  // namespace orvel::net

@@ -1,0 +1,68 @@
+#include "comedi_analog.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "comedi_registry.hpp"
+
+namespace orvel::comedi {
+
+void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_par,
+                            const AnalogKind& kind) {
+  r.channel = static_cast<unsigned int>(int_par[0]);
+  r.range = static_cast<unsigned int>(int_par[1]);
+  r.aref = static_cast<unsigned int>(int_par[2]);
+
+  const int d = device_number(path);
+  if (comedi_t* shared = registered_device(d)) {
+    // The block that opened the board checked and locked its own subdevice;
+    // later blocks only look theirs up.
+    r.dev = shared;
+    r.subdev = comedi_find_subdevice_by_type(r.dev, kind.subdevice_type, 0);
+  } else {
+    r.dev = open_registered_device(path, d);
+    r.subdev = comedi_find_subdevice_by_type(r.dev, kind.subdevice_type, 0);
+    if (r.subdev < 0) {
+      std::printf("%s", kind.missing_message);
+      close_and_exit(r.dev, -1);
+    }
+    if (comedi_lock(r.dev, r.subdev) < 0) {
+      std::printf("Comedi lock failed for subdevice %d\n", r.subdev);
+      close_and_exit(r.dev, -1);
+    }
+  }
+
+  const int n = comedi_get_n_channels(r.dev, r.subdev);
+  if (n < 0) {
+    std::printf("Comedi get_n_channels failed for subdevice %d\n", r.subdev);
+    unlock_close_and_exit(r.dev, r.subdev, -1);
+  }
+  if (r.channel >= static_cast<unsigned int>(n)) {
+    std::printf("Comedi channel not available for subdevice %d\n", r.subdev);
+    unlock_close_and_exit(r.dev, r.subdev, 1);
+  }
+  if (kind.reads_maxdata) r.maxdata = comedi_get_maxdata(r.dev, r.subdev, r.channel);
+
+  r.lnx_range = comedi_get_range(r.dev, r.subdev, r.channel, r.range);
+  // Written so that a NaN bound is refused as well.
+  if (r.lnx_range == nullptr || !(r.lnx_range->min < r.lnx_range->max)) {
+    std::printf("Comedi get range failed for subdevice %d\n", r.subdev);
+    unlock_close_and_exit(r.dev, r.subdev, -1);
+  }
+}
+
+double raw_to_volts(lsampl_t data, lsampl_t maxdata, double range_min, double range_max) {
+  double x = static_cast<double>(data) / static_cast<double>(maxdata);
+  x = (range_max - range_min) * x;
+  return range_min + x;
+}
+
+lsampl_t volts_to_raw(double u, lsampl_t maxdata, double range_min, double range_max) {
+  const double top = static_cast<double>(maxdata);
+  const double s = top * ((u - range_min) / (range_max - range_min));
+  if (!(s >= 0.0)) return 0;  // below the range, or NaN
+  if (s > top) return maxdata;
+  return static_cast<lsampl_t>(std::floor(s + 0.5));
+}
+
+}  // namespace orvel::comedi

@@ -1,0 +1,74 @@
+#include "comedi_registry.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+void* ComediDev[orvel::comedi::kRegistryDevices];
+int ComediDev_InUse[orvel::comedi::kRegistryDevices];
+int ComediDev_AIInUse[orvel::comedi::kRegistryDevices];
+int ComediDev_AOInUse[orvel::comedi::kRegistryDevices];
+int ComediDev_DIOInUse[orvel::comedi::kRegistryDevices];
+int ComediDev_CNTInUse[orvel::comedi::kRegistryDevices];
+}
+
+namespace orvel::comedi {
+
+namespace {
+// Length of "/dev/comedi": the device digit follows it.
+constexpr int kDigitPosition = 11;
+}  // namespace
+
+int device_number(const char* path) {
+  // Every character before the digit must be there; stop at the first zero
+  // so that a short path is never read past its end.
+  for (int i = 0; i <= kDigitPosition; ++i) {
+    if (path[i] == '\0') break;
+    if (i == kDigitPosition && path[i] >= '0' && path[i] <= '9') return path[i] - '0';
+  }
+  std::printf("Comedi device %s is not of the form /dev/comediN\n", path);
+  std::exit(-1);
+}
+
+comedi_t* registered_device(int d) { return static_cast<comedi_t*>(ComediDev[d]); }
+
+comedi_t* open_registered_device(const char* path, int d) {
+  comedi_t* dev = comedi_open(path);
+  if (dev == nullptr) {
+    std::printf("Comedi open failed\n");
+    std::exit(-1);
+  }
+  const char* board = comedi_get_board_name(dev);
+  std::printf("COMEDI %s (%s) opened.\n\n", path, board != nullptr ? board : "");
+  ComediDev[d] = dev;
+  return dev;
+}
+
+void close_and_exit(comedi_t* dev, int status) {
+  comedi_close(dev);
+  std::exit(status);
+}
+
+void unlock_close_and_exit(comedi_t* dev, int subdev, int status) {
+  comedi_unlock(dev, subdev);
+  close_and_exit(dev, status);
+}
+
+void count_user(int d, int kind_in_use[]) {
+  ++ComediDev_InUse[d];
+  ++kind_in_use[d];
+}
+
+void release_registered_device(const char* path, comedi_t* dev, int subdev, int kind_in_use[]) {
+  const int d = device_number(path);
+  --ComediDev_InUse[d];
+  --kind_in_use[d];
+  if (kind_in_use[d] == 0) comedi_unlock(dev, subdev);  // result ignored: nothing left to do
+  if (ComediDev_InUse[d] == 0) {
+    comedi_close(dev);
+    std::printf("\nCOMEDI %s closed.\n\n", path);
+    ComediDev[d] = nullptr;
+  }
+}
+
+}  // namespace orvel::comedi

@@ -1,0 +1,88 @@
+// Periods per second of the whole current-loop simulation, and beside it the
+// cost of the ODE steps one period makes (2 integrators and 3 state-space
+// blocks, 10 sub-steps each), so that their share can be read off one run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "block_under_test.hpp"
+#include "fake_services.hpp"
+
+extern "C" {
+double pmsm_sim_boucle_courant_get_tsamp(void);
+void pmsm_sim_boucle_courant_init(void);
+void pmsm_sim_boucle_courant_isr(double t);
+void pmsm_sim_boucle_courant_end(void);
+void integral(int, python_block*);
+void css(int, python_block*);
+}
+
+namespace {
+
+// The recorders write into a scratch directory whose record files lead to
+// /dev/null: the formatting and buffering are measured, the disk is not.
+class RecordsToNowhere {
+ public:
+  RecordsToNowhere() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvel-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    for (const char* name : {"plot1.csv", "plot2.csv", "plot3.csv"})
+      std::filesystem::create_symlink("/dev/null", dir_ / name);
+    std::filesystem::current_path(dir_);
+  }
+  ~RecordsToNowhere() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path previous_, dir_;
+};
+
+void BM_SimulationPeriod(benchmark::State& state) {
+  RecordsToNowhere records;
+  const double tsamp = pmsm_sim_boucle_courant_get_tsamp();
+  double T = 0;
+  orvel_test::set_run_time(T);
+  pmsm_sim_boucle_courant_init();
+  for (auto _ : state) {
+    pmsm_sim_boucle_courant_isr(T);
+    T += tsamp;
+    orvel_test::set_run_time(T);
+  }
+  pmsm_sim_boucle_courant_end();
+  state.SetItemsProcessed(state.iterations());  // periods
+}
+BENCHMARK(BM_SimulationPeriod);
+
+// The 50 flag-3 calls of one period, on lone blocks with the model's parameters.
+void BM_OdeStepsOfOnePeriod(benchmark::State& state) {
+  using orvel_test::BlockUnderTest;
+  BlockUnderTest speed({-1.5}, {0}, {2e-5, 0}), angle({3}, {0}, {2e-5, 0});
+  BlockUnderTest phases[3] = {
+      {{1}, {0}, {2e-5, -718.75, 100, 46.87499999999999, 0, 0}, {1, 1, 1, 1, 2, 3, 4, 5}},
+      {{-2}, {0}, {2e-5, -718.75, 100, 46.87499999999999, 0, 0}, {1, 1, 1, 1, 2, 3, 4, 5}},
+      {{1}, {0}, {2e-5, -718.75, 100, 46.87499999999999, 0, 0}, {1, 1, 1, 1, 2, 3, 4, 5}}};
+  integral(FLAG_INIT, speed.record());
+  integral(FLAG_INIT, angle.record());
+  for (auto& p : phases) css(FLAG_INIT, p.record());
+  for (auto _ : state) {
+    for (int k = 0; k < 10; ++k) {
+      integral(FLAG_UPDATE, speed.record());
+      integral(FLAG_UPDATE, angle.record());
+      for (auto& p : phases) css(FLAG_UPDATE, p.record());
+    }
+    benchmark::ClobberMemory();
+  }
+  integral(FLAG_END, speed.record());
+  integral(FLAG_END, angle.record());
+  for (auto& p : phases) css(FLAG_END, p.record());
+  state.SetItemsProcessed(state.iterations());  // periods
+}
+BENCHMARK(BM_OdeStepsOfOnePeriod);
+
+}  // namespace

@@ -1,0 +1,24 @@
+# Every block type the module calls, observed through the linker's --wrap.
+set(sim_block_types
+  constant Div prod soustraction addition mult_prod_function mxmult integral css toFile
+  Ia_function Ib_function pot_function pulse_function speed_function theta_elec_function
+  duty1_function duty2_function duty3_function clarke_FLOAT_function clarke_inv_FLOAT_function
+  park_transf_FLOAT_function park_transf_inv_FLOAT_function space_vector_FLOAT_function
+  onduleur_function sin_FLOAT_function cos_FLOAT_function modulo_pi_function pid_FLOAT_function
+  shift_left_function convert_to_FLOAT_function fem_function)
+orvel_add_test(pmsm_sim_model_test SOURCES
+  ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.c
+  ${CMAKE_CURRENT_LIST_DIR}/call_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/model_test.cpp)
+foreach(type IN LISTS sim_block_types)
+  target_link_options(pmsm_sim_model_test PRIVATE "LINKER:--wrap=${type}")
+endforeach()
+# Link-time optimisation resolves (and inlines) the calls before --wrap can
+# redirect them; the library's fat objects serve a plain link.
+set_target_properties(pmsm_sim_model_test PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
+
+orvel_add_test(pmsm_sim_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp)
+add_dependencies(pmsm_sim_program_test pmsm_sim_boucle_courant)
+target_compile_definitions(pmsm_sim_program_test PRIVATE
+  SIM_PROGRAM="$<TARGET_FILE:pmsm_sim_boucle_courant>"
+  GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")

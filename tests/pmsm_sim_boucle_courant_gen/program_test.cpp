@@ -1,0 +1,158 @@
+// The simulation program run as a user runs it: the number of recorded
+// periods follows the final time, the recordings are complete after Ctrl-C,
+// and a record that cannot be created stops the program before it runs.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../common_dev/temp_working_dir.hpp"
+#include "subprocess.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvel_test::run_program;
+using orvel_test::RunOptions;
+
+struct Recording {
+  std::string header;
+  std::vector<std::vector<double>> rows;
+  bool ends_with_newline = false;
+};
+
+Recording read_recording(const fs::path& p) {
+  Recording r;
+  const std::string text = orvel_test::read_file(p);
+  r.ends_with_newline = !text.empty() && text.back() == '\n';
+  std::istringstream lines(text);
+  std::getline(lines, r.header);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<double> row;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');) row.push_back(std::strtod(f.c_str(), nullptr));
+    r.rows.push_back(row);
+  }
+  return r;
+}
+
+struct Expected {
+  const char* name;
+  const char* header;
+};
+constexpr Expected kRecords[] = {
+    {"plot1", "time,u1,u2"}, {"plot2", "time,u1,u2,u3"}, {"plot3", "time,u1"}};
+
+// Each record holds `periods` complete rows whose times are the accumulated
+// sums of the sampling period, the same in all three.
+void expect_complete_recordings(const fs::path& dir, std::size_t periods) {
+  for (const auto& e : kRecords) {
+    SCOPED_TRACE(e.name);
+    const Recording r = read_recording(dir / (std::string(e.name) + ".csv"));
+    EXPECT_EQ(r.header, e.header);
+    EXPECT_TRUE(r.ends_with_newline);
+    ASSERT_EQ(r.rows.size(), periods);
+    const std::size_t fields = std::count(r.header.begin(), r.header.end(), ',') + 1;
+    double T = 0;
+    for (std::size_t k = 0; k < r.rows.size(); ++k) {
+      ASSERT_EQ(r.rows[k].size(), fields) << "row " << k;
+      ASSERT_EQ(r.rows[k][0], T) << "row " << k;
+      T += 0.0002;
+    }
+  }
+}
+
+struct PeriodCase {
+  const char* final_time;
+  std::size_t periods;
+};
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << "-f " << c.final_time; }
+class FinalTime : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(FinalTime, RecordsOneRowPerPeriod) {
+  orvel_test::TempWorkingDir dir;
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({SIM_PROGRAM, "-f", GetParam().final_time}, o);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  expect_complete_recordings(dir.path(), GetParam().periods);
+}
+// The accumulated model time decides: after 5000 additions of 0.0002 the
+// time is still just below 1.
+INSTANTIATE_TEST_SUITE_P(Cases, FinalTime,
+                         ::testing::Values(PeriodCase{"0.001", 5}, PeriodCase{"0.0001", 1},
+                                           PeriodCase{"0.1", 500}, PeriodCase{"1", 5001}),
+                         [](const auto& info) { return "periods_" + std::to_string(info.param.periods); });
+
+// Ctrl-C ends the model in order: every record is completed and closed, rows
+// still in the buffer included. The run is interrupted once the first rows
+// have reached the disk, so the loop is surely under way.
+TEST(Interrupt, RecordingsAreCompleteAfterCtrlC) {
+  orvel_test::TempWorkingDir dir;
+  const std::string script =
+      "\"$0\" & pid=$!\n"
+      "n=0; until [ -s plot2.csv ] || [ $n -ge 3000 ]; do sleep 0.01; n=$((n+1)); done\n"
+      "kill -INT $pid; wait $pid; echo \"status=$?\"\n";
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({"/bin/sh", "-c", script, SIM_PROGRAM}, o);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "status=0\n");
+  EXPECT_EQ(r.err, "");
+  const std::size_t periods = read_recording(dir.path() / "plot3.csv").rows.size();
+  EXPECT_GT(periods, 100u);
+  expect_complete_recordings(dir.path(), periods);
+}
+
+// 1 s of the closed loop against a reference run, every 50th period (10 ms)
+// of each record, compared as text: values and formatting alike. The
+// reference was produced with the library's motor-control blocks and, bit
+// for bit the same, with a separate implementation of them written from the
+// block definitions alone.
+TEST(GoldenRun, OneSecondMatchesTheReferenceEveryTenMilliseconds) {
+  orvel_test::TempWorkingDir dir;
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({SIM_PROGRAM, "-f", "1"}, o);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (const auto& e : kRecords) {
+    SCOPED_TRACE(e.name);
+    const std::string file = std::string(e.name) + ".csv";
+    std::istringstream run(orvel_test::read_file(dir.path() / file));
+    std::istringstream golden(orvel_test::read_file(fs::path(GOLDEN_DIR) / file));
+    std::string expected, line;
+    ASSERT_TRUE(std::getline(golden, expected));
+    ASSERT_TRUE(std::getline(run, line));
+    EXPECT_EQ(line, expected) << "header";
+    std::size_t row = 0, compared = 0;
+    while (std::getline(golden, expected)) {
+      do {
+        ASSERT_TRUE(std::getline(run, line)) << "recording ends before row " << row;
+      } while (row++ % 50 != 0);
+      ASSERT_EQ(line, expected) << "row " << row - 1;
+      ++compared;
+    }
+    EXPECT_EQ(compared, 101u);
+  }
+}
+
+TEST(Startup, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {
+  orvel_test::TempWorkingDir dir;
+  fs::create_directory(dir.path() / "plot1.csv");  // not even root can open this for writing
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({SIM_PROGRAM, "-f", "1"}, o);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "toFile: cannot create \"plot1.csv\": Is a directory\n");
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

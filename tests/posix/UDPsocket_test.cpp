@@ -1,0 +1,197 @@
+// UDPsocketTx and UDPsocketRx with UDP peers on loopback.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <vector>
+
+#include "block_under_test.hpp"
+#include "child_process.hpp"
+#include "loopback.hpp"
+#include "protocol_checks.hpp"
+
+extern "C" {
+void UDPsocketTx(int flag, python_block* block);
+void UDPsocketRx(int flag, python_block* block);
+}
+
+namespace {
+
+using namespace orvel_test;
+
+constexpr double kUntouched = -7.25;
+
+std::vector<double> receive_datagram(int fd, std::size_t* bytes) {
+  std::vector<double> v(16);
+  const ssize_t n = recv(fd, v.data(), v.size() * sizeof(double), 0);
+  *bytes = n > 0 ? static_cast<std::size_t>(n) : 0;
+  v.resize(*bytes / sizeof(double));
+  return v;
+}
+
+TEST(UDPsocketTx, TwoInstancesSendToTheirOwnDestinations) {
+  int port_a = 0, port_b = 0;
+  Fd a = bound_udp("127.0.0.1", &port_a), b = bound_udp("127.0.0.1", &port_b);
+  BlockUnderTest tx_a({1, 2}, {}, {}, {port_a, 0}, "127.0.0.1");
+  BlockUnderTest tx_b({3, 4, 5}, {}, {}, {port_b, 0}, "localhost");
+  UDPsocketTx(FLAG_INIT, tx_a.record());
+  UDPsocketTx(FLAG_INIT, tx_b.record());
+  UDPsocketTx(FLAG_OUTPUT, tx_a.record());
+  UDPsocketTx(FLAG_OUTPUT, tx_b.record());
+  tx_a.input(0) = 10;
+  UDPsocketTx(FLAG_OUTPUT, tx_a.record());
+
+  std::size_t bytes = 0;
+  EXPECT_EQ(receive_datagram(a.get(), &bytes), (std::vector<double>{1, 2}));
+  EXPECT_EQ(bytes, 16u);
+  EXPECT_EQ(receive_datagram(a.get(), &bytes), (std::vector<double>{10, 2}));
+  EXPECT_EQ(receive_datagram(b.get(), &bytes), (std::vector<double>{3, 4, 5}));
+  EXPECT_EQ(bytes, 24u);
+  EXPECT_EQ(bytes_unread(b.get()), 0);
+  UDPsocketTx(FLAG_END, tx_a.record());
+  UDPsocketTx(FLAG_END, tx_b.record());
+}
+
+TEST(UDPsocketTx, IgnoresFlagsThatNameNoPhase) {
+  BlockUnderTest tx({1}, {}, {}, {0, 0}, "127.0.0.1");
+  expect_flags_ignored(UDPsocketTx, tx, {0, 5, -1, FLAG_UPDATE});
+}
+
+class RxBlock {
+ public:
+  RxBlock(int nout, const std::string& address)
+      : b_({}, std::vector<double>(static_cast<std::size_t>(nout), kUntouched), {},
+           {free_udp_port(), 0}, address) {}
+  ~RxBlock() {
+    if (b_.record()->ptrPar != nullptr) UDPsocketRx(FLAG_END, b_.record());
+  }
+  void init() { UDPsocketRx(FLAG_INIT, b_.record()); }
+  void step() { UDPsocketRx(FLAG_OUTPUT, b_.record()); }
+  std::vector<double> outputs() {
+    std::vector<double> v;
+    for (int j = 0; j < b_.record()->nout; ++j) v.push_back(b_.output(j));
+    return v;
+  }
+  int port() { return b_.int_par(0); }
+  int fd() { return b_.int_par(1); }
+  void send(int from, const std::vector<double>& values) {
+    send_datagram(from, port(), values.data(), values.size() * sizeof(double));
+  }
+  // Every datagram sent so far has been taken off the socket by the reader.
+  bool drained() { return bytes_unread(fd()) == 0; }
+  BlockUnderTest& block() { return b_; }
+
+ private:
+  static int free_udp_port() {
+    int port = 0;
+    bound_udp("127.0.0.1", &port);
+    return port;
+  }
+  BlockUnderTest b_;
+};
+
+TEST(UDPsocketRx, IgnoresFlagsThatNameNoPhase) {
+  RxBlock rx(1, "127.0.0.1");
+  expect_flags_ignored(UDPsocketRx, rx.block(), {0, 5, -1, FLAG_UPDATE});
+}
+
+TEST(UDPsocketRx, OutputsShowTheNewestValuesOnlyAtSteps) {
+  RxBlock rx(2, "127.0.0.1");
+  rx.init();
+  Fd sender(socket(AF_INET, SOCK_DGRAM, 0));
+  rx.step();
+  EXPECT_EQ(rx.outputs(), (std::vector<double>{kUntouched, kUntouched}));
+
+  rx.send(sender.get(), {1, 2});
+  rx.send(sender.get(), {3, 4});
+  rx.send(sender.get(), {5});  // marks the end of the burst
+  // Once the last datagram is off the socket, the first two have been taken
+  // in; only the marker may still be on its way to the buffer.
+  ASSERT_TRUE(wait_until([&] { return rx.drained(); }));
+  rx.step();
+  EXPECT_EQ(rx.outputs()[1], 4);
+  EXPECT_TRUE(rx.outputs()[0] == 3 || rx.outputs()[0] == 5) << rx.outputs()[0];
+  // The short datagram updates only the value it carries.
+  ASSERT_TRUE(wait_until([&] {
+    rx.step();
+    return rx.outputs()[0] == 5;
+  }));
+  EXPECT_EQ(rx.outputs()[1], 4);
+}
+
+struct DatagramCase {
+  const char* name;
+  std::vector<unsigned char> bytes;
+  std::vector<double> expected;
+};
+class Datagram : public ::testing::TestWithParam<DatagramCase> {};
+
+std::vector<unsigned char> bytes_of(const std::vector<double>& v, std::size_t extra = 0) {
+  std::vector<unsigned char> b(v.size() * sizeof(double) + extra, 0xAB);
+  std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+  return b;
+}
+
+TEST_P(Datagram, UpdatesOnlyTheValuesItCarries) {
+  RxBlock rx(3, "127.0.0.1");
+  rx.init();
+  Fd sender(socket(AF_INET, SOCK_DGRAM, 0));
+  const auto& c = GetParam();
+  send_datagram(sender.get(), rx.port(), c.bytes.data(), c.bytes.size());
+  // A marker that changes only the first value shows the datagram was handled.
+  rx.send(sender.get(), {-100});
+  ASSERT_TRUE(wait_until([&] {
+    rx.step();
+    return rx.outputs()[0] == -100;
+  }));
+  EXPECT_EQ(rx.outputs()[1], c.expected[1]);
+  EXPECT_EQ(rx.outputs()[2], c.expected[2]);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Datagram,
+    ::testing::Values(
+        DatagramCase{"Whole", bytes_of({1, 2, 3}), {-100, 2, 3}},
+        DatagramCase{"TwoValues", bytes_of({1, 2}), {-100, 2, kUntouched}},
+        DatagramCase{"TrailingPartOfAValue", bytes_of({1, 2}, 5), {-100, 2, kUntouched}},
+        DatagramCase{"LongerThanAFrameIsCut", bytes_of({1, 2, 3, 4, 5}), {-100, 2, 3}},
+        DatagramCase{"Empty", {}, {-100, kUntouched, kUntouched}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UDPsocketRx, AnyAddressReceivesOnLoopback) {
+  RxBlock rx(1, "0.0.0.0");
+  rx.init();
+  Fd sender(socket(AF_INET, SOCK_DGRAM, 0));
+  rx.send(sender.get(), {12.5});
+  ASSERT_TRUE(wait_until([&] {
+    rx.step();
+    return rx.outputs()[0] == 12.5;
+  }));
+}
+
+struct BindFailure {
+  const char* name;
+  std::string address;
+  bool port_in_use;
+};
+class UDPsocketRxInit : public ::testing::TestWithParam<BindFailure> {};
+
+TEST_P(UDPsocketRxInit, EndsWithStatusOneAndNoMessage) {
+  int busy_port = 0;
+  Fd busy = bound_udp("127.0.0.1", &busy_port);
+  const auto& c = GetParam();
+  auto child = run_in_child([&] {
+    BlockUnderTest rx({}, {0}, {}, {c.port_in_use ? busy_port : 0, 0}, c.address);
+    UDPsocketRx(FLAG_INIT, rx.record());
+  });
+  EXPECT_EQ(child.exit_status, 1);
+  EXPECT_EQ(child.out, "");
+  EXPECT_EQ(child.err, "");
+}
+INSTANTIATE_TEST_SUITE_P(Cases, UDPsocketRxInit,
+                         ::testing::Values(BindFailure{"PortInUse", "127.0.0.1", true},
+                                           BindFailure{"HostNameIsNoAddress", "localhost", false},
+                                           BindFailure{"NotLocal", "192.0.2.1", false},
+                                           BindFailure{"Empty", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
