@@ -1,0 +1,26 @@
+// Analog output: the input over [realPar[0], realPar[1]] as a value of 0 ... 4095, sent when it
+// changes.
+#include "ar2ino_link.hpp"
+#include "block_io.hpp"
+
+namespace {
+
+using namespace orvel::ar2ino;
+
+void init(python_block* b) {
+  require_pin_in_range(b, "ar2inoAO");
+  send_pin_mode(b->intPar[0], kModeOutput);
+}
+void inout(python_block* b) {
+  output_step(b->intPar[0], kWriteAnalog,
+              scaled_output(orvel::in(b, 0), b->realPar[0], b->realPar[1]));
+}
+void end(python_block* b) { output_end(b->intPar[0], kWriteAnalog); }
+
+}  // namespace
+
+extern "C" void ar2inoAO(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,28 @@
+// Digital input: the level read on the pin.
+// Each step asks the board for a new reading and puts out the one stored
+// so far: the answer arrives on the reader thread and shows at a later step.
+#include "ar2ino_link.hpp"
+#include "block_io.hpp"
+
+namespace {
+
+using namespace orvel::ar2ino;
+
+void init(python_block* b) {
+  require_pin_in_range(b, "ar2inoDI");
+  send_pin_mode(b->intPar[0], kModeInput);
+}
+void inout(python_block* b) {
+  const int pin = b->intPar[0];
+  send_request(kRequestDigital, pin, 0);
+  orvel::out(b, 0) = static_cast<double>(pins[pin].load());
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void ar2inoDI(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

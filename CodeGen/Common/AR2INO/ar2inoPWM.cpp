@@ -1,0 +1,26 @@
+// PWM output: the input over [realPar[0], realPar[1]] as a duty of 0 ... 4095, sent when it
+// changes.
+#include "ar2ino_link.hpp"
+#include "block_io.hpp"
+
+namespace {
+
+using namespace orvel::ar2ino;
+
+void init(python_block* b) {
+  require_pin_in_range(b, "ar2inoPWM");
+  send_pin_mode(b->intPar[0], kModeOutput);
+}
+void inout(python_block* b) {
+  output_step(b->intPar[0], kWritePwm,
+              scaled_output(orvel::in(b, 0), b->realPar[0], b->realPar[1]));
+}
+void end(python_block* b) { output_end(b->intPar[0], kWritePwm); }
+
+}  // namespace
+
+extern "C" void ar2inoPWM(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,37 @@
+// The one serial link to the I/O board, shared by every Arduino block of the
+// process. ar2inoSetup opens it and starts the reader; the I/O blocks send
+// their requests through it and read what the reader stored.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "ar2ino_protocol.hpp"
+#include "pyblock.h"
+
+// The descriptor is read by the reader thread, so it is an atomic word too.
+extern std::atomic<int> fdSerial;
+// Outgoing frame, used by the model thread only.
+extern unsigned char BuffOut[orvel::ar2ino::kRequestSize];
+// Incoming frame, used by the reader thread only.
+extern unsigned char BuffIn[orvel::ar2ino::kAnswerSize];
+// Last value received for an input pin, last value sent for an output pin.
+// The reader thread and the model thread both write them: one aligned word
+// each, accessed whole.
+extern std::atomic<std::int32_t> pins[orvel::ar2ino::kPinCount];
+
+namespace orvel::ar2ino {
+
+// Ends the process with status 1 after a message naming the block, when the
+// block's pin (intPar[0]) has no entry in `pins`.
+void require_pin_in_range(const python_block* b, const char* block_name);
+// Fills BuffOut and writes it to the line; a lost frame is not resent.
+void send_request(unsigned char command, int pin, std::int16_t value);
+// Sends the pin mode and leaves the board time to apply it.
+void send_pin_mode(int pin, std::int16_t mode);
+
+// Phases shared by the output blocks: send on change, off at end.
+void output_step(int pin, unsigned char command, std::int16_t value);
+void output_end(int pin, unsigned char command);
+
+}  // namespace orvel::ar2ino

@@ -1,0 +1,121 @@
+#include "ar2ino_protocol.hpp"
+
+#include <cmath>
+
+#include "commonFun.h"
+
+namespace orvel::ar2ino {
+
+void fill_request(unsigned char* frame, unsigned char command, int pin, std::int16_t value) {
+  const auto v = static_cast<std::uint16_t>(value);
+  frame[0] = command;
+  frame[1] = static_cast<unsigned char>(pin & 0xFF);
+  frame[2] = static_cast<unsigned char>(v & 0xFF);
+  frame[3] = static_cast<unsigned char>(v >> 8);
+}
+
+std::optional<Answer> parse_answer(const unsigned char* frame, ssize_t got) {
+  // A short read is dropped whole; there is no resynchronisation.
+  if (got != kAnswerSize) return std::nullopt;
+  const int pin = frame[1];
+  if (!pin_in_range(pin)) return std::nullopt;
+  const std::uint32_t v =
+      static_cast<std::uint32_t>(frame[2]) | static_cast<std::uint32_t>(frame[3]) << 8 |
+      static_cast<std::uint32_t>(frame[4]) << 16 | static_cast<std::uint32_t>(frame[5]) << 24;
+  return Answer{pin, static_cast<std::int32_t>(v)};
+}
+
+std::int16_t scaled_output(double u, double min, double max) {
+  if (u > max) u = max;
+  if (u < min) u = min;
+  const double scaled = mapD2wD(u, min, max) * 4095;
+  // A NaN input or an empty range has no duty to give: the output is off.
+  if (std::isnan(scaled)) return 0;
+  return static_cast<std::int16_t>(static_cast<int>(std::trunc(scaled)));
+}
+
+std::int16_t digital_level(double u, double threshold) { return u > threshold ? 1 : 0; }
+
+std::optional<speed_t> speed_of_rate(int rate) {
+  switch (rate) {
+    case 50:
+      return B50;
+    case 75:
+      return B75;
+    case 110:
+      return B110;
+    case 134:
+      return B134;
+    case 150:
+      return B150;
+    case 200:
+      return B200;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 1800:
+      return B1800;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    case 460800:
+      return B460800;
+    case 500000:
+      return B500000;
+    case 576000:
+      return B576000;
+    case 921600:
+      return B921600;
+    case 1000000:
+      return B1000000;
+    case 1152000:
+      return B1152000;
+    case 1500000:
+      return B1500000;
+    case 2000000:
+      return B2000000;
+    case 2500000:
+      return B2500000;
+    case 3000000:
+      return B3000000;
+    case 3500000:
+      return B3500000;
+    case 4000000:
+      return B4000000;
+    default:
+      return std::nullopt;
+  }
+}
+
+void configure_link(termios& t, speed_t speed) {
+  cfsetispeed(&t, speed);
+  cfsetospeed(&t, speed);
+  // Answers are binary: no byte may be translated, stripped or dropped, and
+  // all eight bits of each must arrive.
+  t.c_iflag &= ~(IGNBRK | IXON | IXOFF | IXANY | ISTRIP | INLCR | IGNCR | ICRNL | PARMRK);
+  t.c_oflag = 0;
+  t.c_lflag = 0;
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cflag &= ~(PARENB | PARODD | CSTOPB | CRTSCTS | CSIZE);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 6;
+}
+
+}  // namespace orvel::ar2ino

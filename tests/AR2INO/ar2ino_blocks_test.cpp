@@ -1,0 +1,506 @@
+// The Arduino blocks end to end against the board emulator over a
+// pseudo-terminal. Most tests share one link, as the blocks of one model
+// do; the start-up cases that need a process of their own (another rate, a
+// failed open, a pin out of range, a second set-up block) run in a child.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ar2ino_emulator.hpp"
+#include "ar2ino_link.hpp"
+#include "block_under_test.hpp"
+#include "protocol_checks.hpp"
+
+extern "C" {
+void ar2inoSetup(int, python_block*);
+void ar2inoPWM(int, python_block*);
+void ar2inoAO(int, python_block*);
+void ar2inoDO(int, python_block*);
+void ar2inoAI(int, python_block*);
+void ar2inoDI(int, python_block*);
+void ar2inoENC(int, python_block*);
+}
+
+namespace {
+
+using ar2ino_emulator::Emulator;
+using ar2ino_emulator::Request;
+using orvel_test::BlockUnderTest;
+using orvel_test::Dispatcher;
+using Bytes = std::vector<std::uint8_t>;
+using Requests = std::vector<Request>;
+
+termios settings_of(const std::string& path) {
+  termios t{};
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  tcgetattr(fd, &t);
+  close(fd);
+  return t;
+}
+
+void apply_settings(const std::string& path, const termios& t) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  tcsetattr(fd, TCSANOW, &t);
+  close(fd);
+}
+
+// A terminal's usual settings, which mangle binary frames both ways.
+void make_line_cooked(const std::string& path) {
+  termios t = settings_of(path);
+  t.c_iflag |= ICRNL | INLCR | ISTRIP | IXON | IXOFF;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_cflag |= CSTOPB;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  apply_settings(path, t);
+}
+
+int threads_of_this_process() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+template <typename Condition>
+bool becomes_true(Condition c, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!c()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool pin_becomes(int pin, std::int32_t value) {
+  return becomes_true([&] { return pins[pin].load() == value; });
+}
+
+BlockUnderTest setup_block(const std::string& path, int rate) {
+  return BlockUnderTest({}, {}, {}, {rate}, path);
+}
+
+// One emulated board and one configured link for the whole test program,
+// the line cooked beforehand so that the set-up must make it binary.
+struct SharedLink {
+  Emulator board;
+  BlockUnderTest setup{{}, {}, {}, {115200}, board.path()};
+  SharedLink() {
+    make_line_cooked(board.path());
+    ar2inoSetup(FLAG_INIT, setup.record());
+  }
+};
+SharedLink& shared_link() {
+  static SharedLink link;
+  return link;
+}
+Emulator& board() { return shared_link().board; }
+
+// The requests the board gets from now on.
+class RequestsFromNow {
+ public:
+  RequestsFromNow() : mark_(board().request_count()) {}
+  // The next n requests, waiting for them.
+  Requests next(std::size_t n) {
+    EXPECT_TRUE(board().wait_for_requests(mark_ + n)) << "fewer than " << n << " requests came";
+    const auto all = board().requests();
+    Requests r(all.begin() + static_cast<long>(std::min(mark_, all.size())),
+               all.begin() + static_cast<long>(std::min(mark_ + n, all.size())));
+    mark_ += n;
+    return r;
+  }
+  // Requests are carried out in the order they were written: after a probe
+  // request, any request sent before it has arrived too.
+  Requests next_up_to_probe() {
+    BlockUnderTest probe({}, {0}, {}, {kProbePin});
+    ar2inoDI(FLAG_OUTPUT, probe.record());
+    EXPECT_TRUE(becomes_true([&] {
+      const auto all = board().requests();
+      return all.size() > mark_ && all.back() == Request{4, kProbePin, 0, 0};
+    }));
+    const auto all = board().requests();
+    Requests r(all.begin() + static_cast<long>(mark_), all.end() - 1);
+    mark_ = all.size();
+    return r;
+  }
+
+ private:
+  static constexpr int kProbePin = 120;
+  std::size_t mark_;
+};
+
+// ---- pin modes at init --------------------------------------------------------
+
+struct ModeCase {
+  const char* name;
+  Dispatcher block;
+  int pin;
+  std::vector<int> int_par_rest;
+  int mode;  // -1: no mode sent
+};
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+class PinModeAtInit : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(PinModeAtInit, IsSentThenTheBoardGetsItsPause) {
+  const auto& c = GetParam();
+  std::vector<int> int_par{c.pin};
+  int_par.insert(int_par.end(), c.int_par_rest.begin(), c.int_par_rest.end());
+  BlockUnderTest b({0}, {0}, {0, 1}, int_par);
+  RequestsFromNow from_now;
+  const auto start = std::chrono::steady_clock::now();
+  c.block(FLAG_INIT, b.record());
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (c.mode < 0) {
+    EXPECT_EQ(from_now.next_up_to_probe(), Requests{});
+    return;
+  }
+  EXPECT_GE(took, std::chrono::milliseconds(50));
+  const auto mode = static_cast<std::uint8_t>(c.mode);
+  EXPECT_EQ(from_now.next(1), (Requests{{0, static_cast<std::uint8_t>(c.pin), mode, 0}}));
+  EXPECT_EQ(board().mode(c.pin), c.mode);
+}
+INSTANTIATE_TEST_SUITE_P(Blocks, PinModeAtInit,
+                         ::testing::Values(ModeCase{"pwm_output", ar2inoPWM, 30, {}, 1},
+                                           ModeCase{"analog_output", ar2inoAO, 31, {}, 1},
+                                           ModeCase{"digital_output", ar2inoDO, 32, {}, 1},
+                                           ModeCase{"analog_input", ar2inoAI, 33, {}, 0},
+                                           ModeCase{"digital_input", ar2inoDI, 34, {}, 0},
+                                           ModeCase{"encoder_set_up", ar2inoENC, 35, {1, 1}, 2},
+                                           ModeCase{
+                                               "encoder_not_set_up", ar2inoENC, 36, {1, 0}, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- outputs: send on change ----------------------------------------------------
+
+TEST(Ar2inoPWM, SendsOnChangeClampsAndTurnsOffAtEnd) {
+  // Pin 10 is a newline byte: it passes only if output processing is off.
+  BlockUnderTest pwm({0}, {}, {0, 1}, {10});
+  ar2inoPWM(FLAG_INIT, pwm.record());
+  RequestsFromNow from_now;
+  pwm.input(0) = -1;  // value 0, as pins[10] already holds: nothing sent
+  ar2inoPWM(FLAG_OUTPUT, pwm.record());
+  EXPECT_EQ(from_now.next_up_to_probe(), Requests{});
+
+  for (double u : {0.5, 0.5, 2.0, 3.0, -1.0}) {
+    pwm.input(0) = u;
+    ar2inoPWM(FLAG_OUTPUT, pwm.record());
+  }
+  EXPECT_EQ(from_now.next_up_to_probe(),
+            (Requests{{2, 10, 0xFF, 0x07}, {2, 10, 0xFF, 0x0F}, {2, 10, 0x00, 0x00}}));
+  EXPECT_EQ(board().pwm(10), 0);
+  pwm.input(0) = 0.25;
+  ar2inoPWM(FLAG_OUTPUT, pwm.record());
+  EXPECT_EQ(from_now.next(1), (Requests{{2, 10, 0xFF, 0x03}}));  // 1023.75
+  EXPECT_EQ(pins[10].load(), 1023);
+  ar2inoPWM(FLAG_END, pwm.record());
+  ar2inoPWM(FLAG_END, pwm.record());  // unconditionally, even when already off
+  EXPECT_EQ(from_now.next(2), (Requests{{2, 10, 0, 0}, {2, 10, 0, 0}}));
+  EXPECT_EQ(board().pwm(10), 0);
+}
+
+TEST(Ar2inoAO, SendsTheScaledValueOnChange) {
+  BlockUnderTest ao({0}, {}, {-10, 10}, {11});
+  ar2inoAO(FLAG_INIT, ao.record());
+  RequestsFromNow from_now;
+  for (double u : {0.0, 0.0, 10.0, 10.0, -10.0}) {
+    ao.input(0) = u;
+    ar2inoAO(FLAG_OUTPUT, ao.record());
+  }
+  EXPECT_EQ(from_now.next_up_to_probe(),
+            (Requests{{6, 11, 0xFF, 0x07}, {6, 11, 0xFF, 0x0F}, {6, 11, 0x00, 0x00}}));
+  ao.input(0) = 5;
+  ar2inoAO(FLAG_OUTPUT, ao.record());
+  EXPECT_EQ(from_now.next(1), (Requests{{6, 11, 0xFF, 0x0B}}));  // 3071.25
+  EXPECT_EQ(board().analog_output(11), 3071);
+  ar2inoAO(FLAG_END, ao.record());
+  EXPECT_EQ(from_now.next(1), (Requests{{6, 11, 0, 0}}));
+}
+
+TEST(Ar2inoDO, IsHighStrictlyAboveTheThresholdAndSentOnChange) {
+  BlockUnderTest dout({0}, {}, {0.5}, {12});
+  ar2inoDO(FLAG_INIT, dout.record());
+  RequestsFromNow from_now;
+  for (double u : {0.5, 0.51, 0.6, 0.5, 0.49, 1e9}) {
+    dout.input(0) = u;
+    ar2inoDO(FLAG_OUTPUT, dout.record());
+  }
+  EXPECT_EQ(from_now.next_up_to_probe(), (Requests{{5, 12, 1, 0}, {5, 12, 0, 0}, {5, 12, 1, 0}}));
+  EXPECT_EQ(board().digital_output(12), 1);
+  ar2inoDO(FLAG_END, dout.record());
+  EXPECT_EQ(from_now.next(1), (Requests{{5, 12, 0, 0}}));
+  EXPECT_EQ(board().digital_output(12), 0);
+}
+
+// ---- inputs: request, then read what is stored --------------------------------
+
+struct InputCase {
+  const char* name;
+  Dispatcher block;
+  std::uint8_t command;
+  int pin;
+  std::vector<double> real_par;
+  std::vector<int> int_par_rest;
+  std::int32_t board_value;
+  double before_answer;  // what a stored 0 gives
+  double expected;
+};
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+class InputBlock : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(InputBlock, PutsOutTheStoredValueAndSeesTheAnswerAtALaterStep) {
+  const auto& c = GetParam();
+  std::vector<int> int_par{c.pin};
+  int_par.insert(int_par.end(), c.int_par_rest.begin(), c.int_par_rest.end());
+  BlockUnderTest b({}, {-7}, c.real_par, int_par);
+  c.block(FLAG_INIT, b.record());
+  board().set_analog_input(c.pin, c.board_value);
+  board().set_digital_input(c.pin, c.board_value != 0);
+  board().set_encoder_count(c.pin, c.board_value);
+
+  RequestsFromNow from_now;
+  board().hold_answers(true);
+  c.block(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), c.before_answer) << "no answer yet: the value stored so far";
+  EXPECT_EQ(from_now.next(1), (Requests{{c.command, static_cast<std::uint8_t>(c.pin), 0, 0}}));
+  board().hold_answers(false);
+  ASSERT_TRUE(pin_becomes(c.pin, c.board_value));
+  c.block(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), c.expected);
+  ASSERT_TRUE(pin_becomes(c.pin, c.board_value)) << "the second answer lands too";
+  c.block(FLAG_END, b.record());
+  EXPECT_EQ(from_now.next_up_to_probe(),
+            (Requests{{c.command, static_cast<std::uint8_t>(c.pin), 0, 0}}))
+      << "end sends nothing";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, InputBlock,
+    ::testing::Values(
+        InputCase{
+            "analog", ar2inoAI, 1, 40, {0, 5}, {}, 512, 0.0, (5.0 - 0.0) * (512 / 1023.0) + 0.0},
+        InputCase{"analog_offset_range", ar2inoAI, 1, 41, {-1, 1}, {}, 1023, -1.0, 1.0},
+        InputCase{"digital", ar2inoDI, 4, 42, {}, {}, 1, 0.0, 1.0},
+        InputCase{"encoder_scaled", ar2inoENC, 3, 43, {}, {4, 1}, -10, 0.0, -2.5},
+        InputCase{"encoder_without_set_up", ar2inoENC, 3, 44, {}, {1000, 0}, 123456, 0.0, 123.456}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what the reader takes from the line ----------------------------------------
+
+TEST(Reader, StoresAFrameAndTheInputBlocksScaleIt) {
+  board().set_encoder_count(5, 16);
+  board().set_analog_input(5, 16);
+  BlockUnderTest enc({}, {0}, {}, {5, 4, 0});
+  BlockUnderTest ai({}, {0}, {0, 5}, {5});
+  board().hold_answers(true);  // only the frame below may reach pins[5] before the steps
+  board().send_raw({0x00, 0x05, 0x10, 0x00, 0x00, 0x00});
+  ASSERT_TRUE(pin_becomes(5, 16));
+  ar2inoENC(FLAG_OUTPUT, enc.record());
+  ar2inoAI(FLAG_OUTPUT, ai.record());
+  EXPECT_EQ(enc.output(0), 4.0);
+  EXPECT_EQ(ai.output(0), (5.0 - 0.0) * (16 / 1023.0) + 0.0);
+  board().hold_answers(false);
+  RequestsFromNow().next_up_to_probe();
+}
+
+TEST(Reader, TakesEveryByteOfTheValueAsItIs) {
+  // CR, NL, XON, XOFF and a byte with its top bit set, on a line that was
+  // cooked before the set-up ran.
+  board().send_raw({0x03, 0x16, 0x0D, 0x0A, 0x11, 0x93});
+  EXPECT_TRUE(pin_becomes(0x16, static_cast<std::int32_t>(0x93110A0Du)));
+}
+
+TEST(Reader, DropsFramesForPinsItHasNoEntryFor) {
+  RequestsFromNow().next_up_to_probe();  // every earlier answer has landed
+  std::vector<std::int32_t> before;
+  for (auto& p : pins) before.push_back(p.load());
+  for (std::uint8_t pin : {127, 128, 200, 255})
+    board().send_raw({0x00, pin, 0x01, 0x00, 0x00, 0x00});
+  board().send_raw({0x00, 0x17, 0x07, 0x00, 0x00, 0x00});
+  ASSERT_TRUE(pin_becomes(0x17, 7));
+  for (int pin = 0; pin < orvel::ar2ino::kPinCount; ++pin)
+    if (pin != 0x17) {
+      EXPECT_EQ(pins[pin].load(), before[static_cast<std::size_t>(pin)]) << "pin " << pin;
+    }
+}
+
+// ---- protocol ----------------------------------------------------------------
+
+struct BlockCase {
+  const char* name;
+  Dispatcher block;
+};
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+std::string block_name(const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; }
+const auto kAllBlocks =
+    ::testing::Values(BlockCase{"ar2inoSetup", ar2inoSetup}, BlockCase{"ar2inoPWM", ar2inoPWM},
+                      BlockCase{"ar2inoAO", ar2inoAO}, BlockCase{"ar2inoDO", ar2inoDO},
+                      BlockCase{"ar2inoAI", ar2inoAI}, BlockCase{"ar2inoDI", ar2inoDI},
+                      BlockCase{"ar2inoENC", ar2inoENC});
+
+class AnyBlock : public ::testing::TestWithParam<BlockCase> {};
+TEST_P(AnyBlock, IgnoresOtherFlagsAndSendsNothingForThem) {
+  RequestsFromNow from_now;
+  BlockUnderTest b({0.7}, {0.3}, {0, 1}, {50, 1, 1}, "/nonexistent");
+  orvel_test::expect_flags_ignored(GetParam().block, b, {0, 5, -1, FLAG_UPDATE});
+  EXPECT_EQ(from_now.next_up_to_probe(), Requests{});
+}
+INSTANTIATE_TEST_SUITE_P(Blocks, AnyBlock, kAllBlocks, block_name);
+
+TEST(Ar2inoSetup, OutputStepAndEndDoNothing) {
+  RequestsFromNow from_now;
+  auto& setup = shared_link().setup;
+  const auto before = setup.state();
+  ar2inoSetup(FLAG_OUTPUT, setup.record());
+  ar2inoSetup(FLAG_END, setup.record());
+  EXPECT_TRUE(setup.state() == before);
+  EXPECT_EQ(from_now.next_up_to_probe(), Requests{});
+  EXPECT_GE(fcntl(fdSerial.load(), F_GETFD), 0) << "the line is never closed";
+}
+
+// ---- start-up, each in a process of its own ---------------------------------------
+
+// Runs `check` in a fresh process, which passes by exiting with status 0;
+// a failed check is told on standard error.
+template <typename Check>
+void in_child(Check check) {
+  const std::string why = check();
+  if (!why.empty()) std::fprintf(stderr, "check failed: %s\n", why.c_str());
+  std::fflush(stderr);
+  _exit(why.empty() ? 0 : 3);
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(Startup, ConfiguresTheLineAtTheRequestedRateAndStartsOneReader) {
+  EXPECT_EXIT(in_child([]() -> std::string {
+                Emulator emu;
+                make_line_cooked(emu.path());
+                const int threads = threads_of_this_process();
+                auto setup = setup_block(emu.path(), 57600);
+                ar2inoSetup(FLAG_INIT, setup.record());
+                if (threads_of_this_process() != threads + 1) return "no reader thread";
+                const termios t = settings_of(emu.path());
+                if (cfgetispeed(&t) != B57600 || cfgetospeed(&t) != B57600) return "speed";
+                if ((t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP)) != 0)
+                  return "input flags";
+                if (t.c_oflag != 0 || t.c_lflag != 0) return "output or local flags";
+                if ((t.c_cflag & (CLOCAL | CREAD)) != (CLOCAL | CREAD)) return "CLOCAL/CREAD";
+                if ((t.c_cflag & (CSTOPB | CRTSCTS)) != 0) return "CSTOPB/CRTSCTS";
+                if (t.c_cc[VMIN] != 0 || t.c_cc[VTIME] != 6) return "VMIN/VTIME";
+                return "";
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST_F(Startup, UnsupportedRateLeavesTheLineAsItWasWithoutAReader) {
+  EXPECT_EXIT(
+      in_child([]() -> std::string {
+        Emulator emu;
+        make_line_cooked(emu.path());
+        const termios before = settings_of(emu.path());
+        const int threads = threads_of_this_process();
+        auto setup = setup_block(emu.path(), 14400);
+        ar2inoSetup(FLAG_INIT, setup.record());
+        if (threads_of_this_process() != threads) return "a reader was started";
+        const termios after = settings_of(emu.path());
+        if (std::memcmp(&before, &after, sizeof before) != 0) return "settings changed";
+        if (fcntl(fdSerial.load(), F_GETFD) < 0) return "the line is not left open";
+        // The input blocks keep putting out 0.
+        emu.set_analog_input(3, 700);
+        BlockUnderTest ai({}, {9}, {0, 1}, {3});
+        ar2inoAI(FLAG_OUTPUT, ai.record());
+        if (!emu.wait_for_requests(1)) return "the request did not go out";
+        ar2inoAI(FLAG_OUTPUT, ai.record());
+        if (ai.output(0) != 0.0) return "an answer was read";
+        return "";
+      }),
+      ::testing::ExitedWithCode(0),
+      "^ar2inoSetup: unsupported baud rate 14400, line /dev/pts/[0-9]+ left unconfigured\n$");
+}
+
+TEST_F(Startup, ASecondSetUpMovesTheOneReaderToItsLine) {
+  EXPECT_EXIT(in_child([]() -> std::string {
+                Emulator first, second;
+                auto setup1 = setup_block(first.path(), 115200);
+                auto setup2 = setup_block(second.path(), 115200);
+                ar2inoSetup(FLAG_INIT, setup1.record());
+                const int threads = threads_of_this_process();
+                ar2inoSetup(FLAG_INIT, setup2.record());
+                if (threads_of_this_process() != threads) return "a second reader was started";
+                second.set_digital_input(7, true);
+                BlockUnderTest di({}, {0}, {}, {7});
+                ar2inoDI(FLAG_OUTPUT, di.record());
+                if (!second.wait_for_requests(1))
+                  return "the request did not reach the second line";
+                if (first.request_count() != 0) return "the first line got a request";
+                if (!pin_becomes(7, 1)) return "the second line's answer was not read";
+                return "";
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST_F(Startup, AShortReadIsDroppedWhole) {
+  EXPECT_EXIT(in_child([]() -> std::string {
+                Emulator emu;
+                // Four bytes wait on the line before the reader starts, so that its
+                // first read returns exactly them.
+                emu.send_raw({0x00, 0x06, 0x09, 0x00});
+                if (!becomes_true([&] { return emu.unread_by_host() == 4; })) return "bytes lost";
+                auto setup = setup_block(emu.path(), 115200);
+                ar2inoSetup(FLAG_INIT, setup.record());
+                if (!becomes_true([&] { return emu.unread_by_host() == 0; })) return "not read";
+                emu.send_raw({0x00, 0x15, 0x05, 0x00, 0x00, 0x00});
+                if (!pin_becomes(0x15, 5)) return "the next whole frame was not taken";
+                if (pins[6].load() != 0) return "the short read changed pins[6]";
+                return "";
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST_F(Startup, FailedOpenEndsTheProcess) {
+  auto setup = setup_block("/nonexistent/ttyACM0", 115200);
+  EXPECT_EXIT(ar2inoSetup(FLAG_INIT, setup.record()), ::testing::ExitedWithCode(1),
+              "^ Error opening USB\n$");
+}
+
+struct PinCase {
+  const char* name;
+  Dispatcher block;
+  int pin;
+};
+void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name << " pin " << c.pin; }
+class PinOutOfRange : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(PinOutOfRange, EndsInitWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto& c = GetParam();
+  BlockUnderTest b({0}, {0}, {0, 1}, {c.pin, 1, 1});
+  EXPECT_EXIT(c.block(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+              "^" + std::string(c.name) + ": pin " + std::to_string(c.pin) +
+                  " is outside 0 \\.\\.\\. 126\n$");
+}
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, PinOutOfRange,
+    ::testing::Values(PinCase{"ar2inoPWM", ar2inoPWM, 127}, PinCase{"ar2inoAO", ar2inoAO, -1},
+                      PinCase{"ar2inoDO", ar2inoDO, 255}, PinCase{"ar2inoAI", ar2inoAI, 1000},
+                      PinCase{"ar2inoDI", ar2inoDI, 127}, PinCase{"ar2inoENC", ar2inoENC, -128}),
+    [](const auto& info) {
+      return std::string(info.param.name) + "_" +
+             (info.param.pin < 0 ? "minus" + std::to_string(-info.param.pin)
+                                 : std::to_string(info.param.pin));
+    });
+
+}  // namespace
