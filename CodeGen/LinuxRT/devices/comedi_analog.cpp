@@ -26,10 +26,7 @@ void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_pa
       std::printf("%s", kind.missing_message);
       close_and_exit(r.dev, -1);
     }
-    if (comedi_lock(r.dev, r.subdev) < 0) {
-      std::printf("Comedi lock failed for subdevice %d\n", r.subdev);
-      close_and_exit(r.dev, -1);
-    }
+    lock_or_exit(r.dev, r.subdev);
   }
 
   const int n = comedi_get_n_channels(r.dev, r.subdev);
@@ -49,6 +46,7 @@ void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_pa
     std::printf("Comedi get range failed for subdevice %d\n", r.subdev);
     unlock_close_and_exit(r.dev, r.subdev, -1);
   }
+  count_user(d, kind.kind_in_use);
 }
 
 double raw_to_volts(lsampl_t data, lsampl_t maxdata, double range_min, double range_max) {

@@ -24,11 +24,12 @@ struct AnalogKind {
   int subdevice_type;           // COMEDI_SUBD_AI or COMEDI_SUBD_AO
   const char* missing_message;  // printed when the opening block finds no such subdevice
   bool reads_maxdata;           // the output block keeps maxdata from start-up
+  int* kind_in_use;             // ComediDev_AIInUse or ComediDev_AOInUse
 };
 
 // Claims channel intPar[0] with range intPar[1] and reference intPar[2] on
-// the board named by path, up to and including the range check; every
-// failure ends the process. The caller counts itself in the registry.
+// the board named by path, up to and including the range check, and counts
+// the block among the board's users; every failure ends the process.
 void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_par,
                             const AnalogKind& kind);
 

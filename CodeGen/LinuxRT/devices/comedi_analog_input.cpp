@@ -22,10 +22,9 @@ void init(python_block* b) {
   b->ptrPar = r;
   orvel::comedi::acquire_analog_channel(
       *r, b->str, b->intPar,
-      {COMEDI_SUBD_AI, "Comedi find_subdevice failed (No analog input)\n", false});
+      {COMEDI_SUBD_AI, "Comedi find_subdevice failed (No analog input)\n", false,
+       ComediDev_AIInUse});
 
-  const int d = orvel::comedi::device_number(b->str);
-  orvel::comedi::count_user(d, ComediDev_AIInUse);
   r->range_min = r->lnx_range->min;
   r->range_max = r->lnx_range->max;
   // Shown only: the output step reads maxdata afresh every time.

@@ -27,10 +27,9 @@ void init(python_block* b) {
   b->ptrPar = r;
   orvel::comedi::acquire_analog_channel(
       *r, b->str, b->intPar,
-      {COMEDI_SUBD_AO, "Comedi find_subdevice failed (No analog output)\n", true});
+      {COMEDI_SUBD_AO, "Comedi find_subdevice failed (No analog output)\n", true,
+       ComediDev_AOInUse});
 
-  const int d = orvel::comedi::device_number(b->str);
-  orvel::comedi::count_user(d, ComediDev_AOInUse);
   r->range_min = r->lnx_range->min;
   r->range_max = r->lnx_range->max;
   std::printf("AO Channel %d - Range : %1.2f [V] - %1.2f [V]\n", static_cast<int>(r->channel),

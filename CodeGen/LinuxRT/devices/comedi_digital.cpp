@@ -30,10 +30,7 @@ void acquire_digital_line(comedi_t*& dev, int& subdev, unsigned int channel, con
         close_and_exit(dev, -1);
       }
     }
-    if (comedi_lock(dev, subdev) < 0) {
-      std::printf("Comedi lock failed for subdevice %d\n", subdev);
-      close_and_exit(dev, -1);
-    }
+    lock_or_exit(dev, subdev);
   }
 
   const int n = comedi_get_n_channels(dev, subdev);

@@ -83,10 +83,7 @@ void init(python_block* b) {
       std::printf("Comedi find_subdevice failed (No Incremental counter)\n");
       orvel::comedi::close_and_exit(r->dev, -1);
     }
-    if (comedi_lock(r->dev, r->subdev) < 0) {
-      std::printf("Comedi lock failed for subdevice %d\n", r->subdev);
-      orvel::comedi::close_and_exit(r->dev, -1);
-    }
+    orvel::comedi::lock_or_exit(r->dev, r->subdev);
     std::puts("Comedi locked");
   }
 

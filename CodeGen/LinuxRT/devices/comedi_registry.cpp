@@ -44,6 +44,13 @@ comedi_t* open_registered_device(const char* path, int d) {
   return dev;
 }
 
+void lock_or_exit(comedi_t* dev, int subdev) {
+  if (comedi_lock(dev, subdev) < 0) {
+    std::printf("Comedi lock failed for subdevice %d\n", subdev);
+    close_and_exit(dev, -1);
+  }
+}
+
 void close_and_exit(comedi_t* dev, int status) {
   comedi_close(dev);
   std::exit(status);

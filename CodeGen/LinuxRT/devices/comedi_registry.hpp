@@ -32,6 +32,10 @@ comedi_t* registered_device(int d);
 // and records the handle; ends the process with status -1 when it cannot.
 comedi_t* open_registered_device(const char* path, int d);
 
+// Locks the subdevice of the block that opened the board; a refusal closes
+// the board and ends the process with status -1.
+void lock_or_exit(comedi_t* dev, int subdev);
+
 // Ends a failed init: closes the board and exits.
 [[noreturn]] void close_and_exit(comedi_t* dev, int status);
 // Ends a failed init once the block's subdevice may be locked: unlocks it,

@@ -10,11 +10,11 @@ using orvel::out;
 
 // Exercises the regulators' decimation counter alone: output 1 counts the
 // completed decimation periods, output 2 shows the position inside the
-// current one. The gains are read and not used; the input is not read.
+// current one. Neither the gains (intPar[0], [1]), intPar[2], ui (intPar[4])
+// nor the input take part.
 void inout(python_block* b) {
   int* p = b->intPar;
-  [[maybe_unused]] const std::int32_t Kp = p[0], Ki = p[1];
-  const std::int32_t fs_div = p[3], ui = p[4];
+  const std::int32_t fs_div = p[3];
   std::int32_t mem_out = p[5], cpt = p[6];
 
   if (orvel::law_runs(cpt, fs_div)) {
@@ -26,7 +26,6 @@ void inout(python_block* b) {
     cpt = orvel::count_hold(cpt);
   }
   out(b, 1) = cpt;
-  p[4] = ui;
   p[5] = mem_out;
   p[6] = cpt;
 }

@@ -11,11 +11,7 @@ namespace {
 using Frame = std::vector<unsigned char>;
 
 void init(python_block* b) {
-  const int fd = orvel::serial::open_line_or_exit(b->str);
-  termios t{};
-  tcgetattr(fd, &t);
-  orvel::serial::configure_sender(t);
-  tcsetattr(fd, TCSANOW, &t);
+  const int fd = orvel::serial::open_line_or_exit(b->str, orvel::serial::configure_sender);
   tcflush(fd, TCIFLUSH);
   b->intPar[0] = fd;
   b->ptrPar = new Frame(static_cast<std::size_t>(b->nin) * 4);

@@ -64,12 +64,16 @@ void put_float(double v, unsigned char* frame, std::size_t i) {
   for (std::size_t k = 0; k < 4; ++k) frame[4 * i + k] = static_cast<unsigned char>(w >> (8 * k));
 }
 
-int open_line_or_exit(const char* path) {
+int open_line_or_exit(const char* path, void (*configure)(termios&)) {
   const int fd = open(path, O_RDWR);
   if (fd < 0) {
     std::fputs(" Error opening USB\n", stderr);
     std::exit(1);
   }
+  termios t{};
+  tcgetattr(fd, &t);
+  configure(t);
+  tcsetattr(fd, TCSANOW, &t);
   return fd;
 }
 
@@ -125,11 +129,7 @@ void Receiver::publish(python_block* b) const {
 }
 
 void receiver_init(python_block* b, std::size_t value_size) {
-  const int fd = open_line_or_exit(b->str);
-  termios t{};
-  tcgetattr(fd, &t);
-  configure_receiver(t);
-  tcsetattr(fd, TCSANOW, &t);
+  const int fd = open_line_or_exit(b->str, configure_receiver);
   b->intPar[0] = fd;
   b->ptrPar = new Receiver(fd, b->nout, value_size);
 }

@@ -35,8 +35,9 @@ double float_at(const unsigned char* frame, std::size_t i);
 void put_float(double v, unsigned char* frame, std::size_t i);
 
 // Opens the line read-write, or ends the process with status 1 after
-// " Error opening USB\n" on standard error.
-int open_line_or_exit(const char* path);
+// " Error opening USB\n" on standard error, and applies `configure` to the
+// settings the device has (neither reading nor applying them is checked).
+int open_line_or_exit(const char* path, void (*configure)(termios&));
 
 // Reads frames of `count` values of `value_size` bytes (8 or 4) on its own
 // thread. Every read, whatever it returned, rewrites every value from the
