@@ -89,6 +89,7 @@ Receiver::Receiver(int fd, int count, std::size_t value_size)
 Receiver::~Receiver() {
   // The line is closed right after: a reader left running would read
   // whatever file later gets the same descriptor.
+  stopping_.store(true, std::memory_order_relaxed);
   if (stop_pipe_[1] >= 0) {
     const char stop = 1;
     while (write(stop_pipe_[1], &stop, 1) < 0) {
@@ -101,9 +102,12 @@ Receiver::~Receiver() {
 
 void Receiver::run() {
   std::vector<unsigned char> frame(static_cast<std::size_t>(count_) * value_size_, 0);
-  for (;;) {
+  // Without a stop pipe (no descriptor was left for it) the reader looks at
+  // the stop flag every 100 ms instead, so that end can still join it.
+  const int wait_ms = stop_pipe_[0] >= 0 ? -1 : 100;
+  while (!stopping_.load(std::memory_order_relaxed)) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
+    if (poll(fds, 2, wait_ms) < 0) continue;
     if (fds[1].revents != 0) return;
     if (fds[0].revents == 0) continue;
     // A short read overwrites only the start of the frame; a failed one

@@ -63,6 +63,7 @@ class Receiver {
   std::size_t value_size_;
   std::unique_ptr<std::atomic<double>[]> values_;
   std::atomic<bool> received_{false};
+  std::atomic<bool> stopping_{false};
   int stop_pipe_[2] = {-1, -1};
   std::thread thread_;
 };

@@ -2,6 +2,8 @@
 // termios record and read back from a pseudo-terminal, frames received and
 // sent over the pseudo-terminal, and the failed open.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <bit>
 #include <chrono>
@@ -226,6 +228,33 @@ TEST_P(ReceivingBlock, EndStopsReadingAndClosesTheLine) {
   EXPECT_EQ(b.output(0), 0);
   // Nobody reads the line any more: the bytes stay in the queue.
   EXPECT_TRUE(pty.input_waiting(8));
+}
+// With no descriptor left for the reader's stop pipe the block still reads,
+// and end still stops and joins the reader instead of waiting for ever.
+// Runs in a child: exits 0 when both hold.
+[[noreturn]] void read_and_end_without_a_stop_pipe(Dispatcher block, const PtyPair& pty) {
+  alarm(20);  // a reader that cannot be stopped ends the child with SIGALRM
+  const int lowest_free = dup(0);
+  close(lowest_free);
+  // The line takes the lowest free descriptor; the pipe then finds none.
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
+  setrlimit(RLIMIT_NOFILE, &lim);
+  BlockUnderTest b({}, {0}, {}, {-1}, pty.path());
+  block(FLAG_INIT, b.record());
+  const Bytes one = block == serialIn ? Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}
+                                      : Bytes{0, 0, 0x80, 0x3F};
+  pty.send(one);
+  const bool read = outputs_become(block, b, {1.0});
+  block(FLAG_END, b.record());
+  std::_Exit(read ? 0 : 2);
+}
+
+TEST_P(ReceivingBlock, EndReturnsWhenNoDescriptorWasLeftForTheStopPipe) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  PtyPair pty;
+  EXPECT_EXIT(read_and_end_without_a_stop_pipe(GetParam(), pty), ::testing::ExitedWithCode(0), "");
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, ReceivingBlock, ::testing::Values(serialIn, serialInFloat),
                          [](const auto& info) {
