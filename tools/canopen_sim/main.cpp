@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   std::vector<NodeSpec> specs;
   std::vector<Preset> presets;
   orvel::sim::SimOptions options;
+  options.keep_received = false;  // the log is printed, never read back
   std::string link;
   bool answers = false, quiet = false;
 

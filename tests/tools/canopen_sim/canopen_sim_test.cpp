@@ -257,6 +257,18 @@ TEST(SimAdapterStyle, CrLfAndLowerCase) {
   EXPECT_EQ(s.handle_line("t6018" "40FF6000" "00000000"), "z\r\nt5818" "80ff600000000206" "\r\n");
 }
 
+// A long run keeps no log of frames, yet waits on them still work.
+TEST(SimFrameLog, CountedButNotKeptOnRequest) {
+  orvel::sim::SimOptions o;
+  o.keep_received = false;
+  Simulator s(o);
+  s.add_node(NodeKind::kEpos, 1);
+  for (int k = 0; k < 3; ++k) s.handle(sdo(0x601, {0x40, 0x00, 0x10, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(s.received().empty());
+  EXPECT_TRUE(s.wait_received(3, std::chrono::milliseconds(0)));
+  EXPECT_FALSE(s.wait_received(4, std::chrono::milliseconds(0)));
+}
+
 // The program, as a user runs it.
 const std::string kSim = CANOPEN_SIM_PATH;
 
