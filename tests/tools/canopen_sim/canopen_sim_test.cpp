@@ -272,6 +272,26 @@ TEST(SimFrameLog, CountedButNotKeptOnRequest) {
 // The program, as a user runs it.
 const std::string kSim = CANOPEN_SIM_PATH;
 
+// A --link path that names a file of the user's is no old link: the file
+// stays and the program refuses to start.
+TEST(SimProgram, LinkNeverReplacesAFile) {
+  char dir_template[] = "/tmp/canopen_sim_testXXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string file = std::string(dir_template) + "/notes.txt";
+  std::ofstream(file) << "keep me";
+  orvel_test::RunOptions opts;
+  opts.timeout_seconds = 20;  // the old behaviour served on and never ended
+  auto r = orvel_test::run_program({kSim, "--epos", "1", "--link", file}, opts);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("canopen_sim: cannot link " + file), std::string::npos) << r.err;
+  std::ifstream in(file);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "keep me");
+  unlink(file.c_str());
+  rmdir(dir_template);
+}
+
 TEST(SimProgram, HelpAndBadArguments) {
   auto help = orvel_test::run_program({kSim, "--help"});
   EXPECT_EQ(help.exit_status, 0);
