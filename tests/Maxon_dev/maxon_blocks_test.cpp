@@ -54,7 +54,6 @@ TEST_F(Epos, InitBringsTheDriveIntoOperationWithFifteenPauses) {
   for (uint64_t k = 2; k <= 9; ++k) expected.push_back({k, 50000});
   for (uint64_t k = 12; k <= 18; ++k) expected.push_back({k, 50000});
   EXPECT_EQ(pauses(), expected);
-  EXPECT_EQ(expected.size(), 15u);
 
   // The drive took it all: operational, enabled, in position mode.
   node(3, [](orvel::sim::Node& n) {

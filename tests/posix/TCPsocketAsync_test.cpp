@@ -349,6 +349,8 @@ TEST(TCPsocketAsync, SenderFallsBackToDefaultSchedulingWithoutPermission) {
     a.step({77});
     a.end();
   });
+  // A user whose limits allow real-time scheduling cannot give that right up.
+  if (child.exit_status == 91) GTEST_SKIP() << "this user may always use real-time scheduling";
   Fd peer = server.accept();
   EXPECT_EQ(as_values(receive_until_closed(peer.get())), std::vector<double>{77});
   EXPECT_EQ(child.exit_status, 0) << child.err;

@@ -1,5 +1,7 @@
 // UDPsocketTx and UDPsocketRx with UDP peers on loopback.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -61,7 +63,7 @@ class RxBlock {
  public:
   RxBlock(int nout, const std::string& address)
       : b_({}, std::vector<double>(static_cast<std::size_t>(nout), kUntouched), {},
-           {free_udp_port(), 0}, address) {}
+           {0, 0}, address) {}
   ~RxBlock() {
     if (b_.record()->ptrPar != nullptr) UDPsocketRx(FLAG_END, b_.record());
   }
@@ -72,7 +74,14 @@ class RxBlock {
     for (int j = 0; j < b_.record()->nout; ++j) v.push_back(b_.output(j));
     return v;
   }
-  int port() { return b_.int_par(0); }
+  // Port 0 lets the block's bind pick a free port, so no other test process
+  // can take it between a probe and the bind.
+  int port() {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd(), reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
   int fd() { return b_.int_par(1); }
   void send(int from, const std::vector<double>& values) {
     send_datagram(from, port(), values.data(), values.size() * sizeof(double));
@@ -82,11 +91,6 @@ class RxBlock {
   BlockUnderTest& block() { return b_; }
 
  private:
-  static int free_udp_port() {
-    int port = 0;
-    bound_udp("127.0.0.1", &port);
-    return port;
-  }
   BlockUnderTest b_;
 };
 

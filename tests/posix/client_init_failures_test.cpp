@@ -54,7 +54,8 @@ std::vector<InitCase> init_cases() {
 
 TEST_P(ClientInit, EndsWithTheFixedMessageAndStatusOne) {
   const auto [client, failure] = GetParam();
-  const int port = unused_tcp_port();
+  int port = 0;
+  const Fd refusing = refusing_tcp_port(&port);
   std::string host = "127.0.0.1", expected;
   switch (failure.failure) {
     case Failure::UnsetVariable:

@@ -168,7 +168,8 @@ std::vector<CanFrame> Simulator::handle_locked(const CanFrame& f) {
   const double now = options_.clock();
   for (auto& n : nodes_) n.advance(now - last_time_);
   last_time_ = now;
-  received_.push_back(f);
+  ++received_count_;
+  if (options_.keep_received) received_.push_back(f);
   if (options_.on_frame) options_.on_frame(f, true);
   std::vector<CanFrame> answers;
   for (auto& n : nodes_) n.on_frame(f, answers);
@@ -185,11 +186,12 @@ std::vector<CanFrame> Simulator::received() const {
 void Simulator::clear_received() {
   std::lock_guard lock(mu_);
   received_.clear();
+  received_count_ = 0;
 }
 
 bool Simulator::wait_received(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mu_);
-  return received_cv_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+  return received_cv_.wait_for(lock, timeout, [&] { return received_count_ >= count; });
 }
 
 }  // namespace orvel::sim

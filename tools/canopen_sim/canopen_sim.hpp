@@ -25,6 +25,9 @@ struct SimOptions {
   // How the adapter writes its lines: "\r\n" endings, lower-case hex.
   bool crlf = false;
   bool lowercase = false;
+  // Without it received() stays empty and only the frames are counted: a
+  // long run sends frames every period.
+  bool keep_received = true;
   // Called on the serving thread for every frame in (true) and out (false).
   std::function<void(const CanFrame&, bool received)> on_frame;
 };
@@ -45,10 +48,11 @@ class Simulator {
   // Path a client opens, such as /dev/pts/7.
   const std::string& device_path() const { return path_; }
 
-  // Frames received from the bus so far, in order.
+  // Frames received from the bus so far, in order (empty unless kept).
   std::vector<CanFrame> received() const;
   void clear_received();
-  // Waits until at least `count` frames were received; false on timeout.
+  // Waits until at least `count` frames were received since the last
+  // clear_received(); false on timeout.
   bool wait_received(std::size_t count, std::chrono::milliseconds timeout) const;
 
   // Runs `f` on a node while the serving thread keeps still.
@@ -82,6 +86,7 @@ class Simulator {
   mutable std::mutex mu_;
   mutable std::condition_variable received_cv_;
   std::vector<CanFrame> received_;
+  std::size_t received_count_ = 0;
 };
 
 // A clock a test moves by hand.

@@ -3,6 +3,7 @@
 // CAN blocks of a model as their device text.
 #include <getopt.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   std::vector<NodeSpec> specs;
   std::vector<Preset> presets;
   orvel::sim::SimOptions options;
+  options.keep_received = false;  // the log is printed, never read back
   std::string link;
   bool answers = false, quiet = false;
 
@@ -177,6 +179,16 @@ int main(int argc, char** argv) {
     if (!ok) fail("--set names an object the node does not have");
   }
 
+  // Held back outside sigsuspend, so that a signal arriving between the test
+  // of stop_requested and the wait cannot be missed.
+  sigset_t stop_signals, previous;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stop_signals, &previous);
+  sigset_t waiting = previous;
+  sigdelset(&waiting, SIGINT);
+  sigdelset(&waiting, SIGTERM);
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigaction(SIGINT, &sa, nullptr);
@@ -188,7 +200,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!link.empty()) {
-    ::unlink(link.c_str());
+    // Only an old link is replaced, never a file that happens to have the name.
+    struct stat st {};
+    if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(link.c_str());
     if (::symlink(sim.device_path().c_str(), link.c_str()) != 0) {
       std::fprintf(stderr, "canopen_sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
       return 1;
@@ -197,9 +211,7 @@ int main(int argc, char** argv) {
   std::printf("canopen_sim: SLCAN on %s\n", (link.empty() ? sim.device_path() : link).c_str());
   std::fflush(stdout);
 
-  sigset_t none;
-  sigemptyset(&none);
-  while (!stop_requested) sigsuspend(&none);
+  while (!stop_requested) sigsuspend(&waiting);
   if (!link.empty()) ::unlink(link.c_str());
   return 0;
 }

@@ -74,11 +74,13 @@ Fd Listener::accept(double timeout_seconds) {
   return Fd(::accept(fd_.get(), nullptr, nullptr));
 }
 
-int unused_tcp_port() {
-  Fd probe(socket(AF_INET, SOCK_STREAM, 0));
+Fd refusing_tcp_port(int* port) {
+  Fd fd(socket(AF_INET, SOCK_STREAM, 0));
   const sockaddr_in a = loopback_address(0);
-  bind(probe.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  return port_of(probe.get());  // closed again without listening
+  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+    ADD_FAILURE() << "cannot bind TCP on loopback: " << std::strerror(errno);
+  *port = port_of(fd.get());
+  return fd;
 }
 
 Fd bound_udp(const std::string& address, int* port) {

@@ -44,8 +44,9 @@ class Listener {
   int port_ = 0;
 };
 
-// A local port on which nothing listens.
-int unused_tcp_port();
+// A local port that refuses connections for as long as the returned socket
+// lives: bound, so that no other process can take it, but never listening.
+Fd refusing_tcp_port(int* port);
 
 // UDP socket bound to `address` (port 0 picks one).
 Fd bound_udp(const std::string& address, int* port);

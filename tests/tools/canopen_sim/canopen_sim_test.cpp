@@ -257,8 +257,40 @@ TEST(SimAdapterStyle, CrLfAndLowerCase) {
   EXPECT_EQ(s.handle_line("t6018" "40FF6000" "00000000"), "z\r\nt5818" "80ff600000000206" "\r\n");
 }
 
+// A long run keeps no log of frames, yet waits on them still work.
+TEST(SimFrameLog, CountedButNotKeptOnRequest) {
+  orvel::sim::SimOptions o;
+  o.keep_received = false;
+  Simulator s(o);
+  s.add_node(NodeKind::kEpos, 1);
+  for (int k = 0; k < 3; ++k) s.handle(sdo(0x601, {0x40, 0x00, 0x10, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(s.received().empty());
+  EXPECT_TRUE(s.wait_received(3, std::chrono::milliseconds(0)));
+  EXPECT_FALSE(s.wait_received(4, std::chrono::milliseconds(0)));
+}
+
 // The program, as a user runs it.
 const std::string kSim = CANOPEN_SIM_PATH;
+
+// A --link path that names a file of the user's is no old link: the file
+// stays and the program refuses to start.
+TEST(SimProgram, LinkNeverReplacesAFile) {
+  char dir_template[] = "/tmp/canopen_sim_testXXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string file = std::string(dir_template) + "/notes.txt";
+  std::ofstream(file) << "keep me";
+  orvel_test::RunOptions opts;
+  opts.timeout_seconds = 20;  // the old behaviour served on and never ended
+  auto r = orvel_test::run_program({kSim, "--epos", "1", "--link", file}, opts);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("canopen_sim: cannot link " + file), std::string::npos) << r.err;
+  std::ifstream in(file);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "keep me");
+  unlink(file.c_str());
+  rmdir(dir_template);
+}
 
 TEST(SimProgram, HelpAndBadArguments) {
   auto help = orvel_test::run_program({kSim, "--help"});
