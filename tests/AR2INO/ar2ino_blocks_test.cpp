@@ -427,7 +427,8 @@ TEST_F(Startup, UnsupportedRateLeavesTheLineAsItWasWithoutAReader) {
         if (ai.output(0) != 0.0) return "an answer was read";
         return "";
       }),
-      ::testing::ExitedWithCode(0), "^$");
+      ::testing::ExitedWithCode(0),
+      "^ar2inoSetup: unsupported baud rate 14400, line /dev/pts/[0-9]+ left unconfigured\n$");
 }
 
 TEST_F(Startup, ASecondSetUpMovesTheOneReaderToItsLine) {

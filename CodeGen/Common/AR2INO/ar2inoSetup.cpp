@@ -42,8 +42,12 @@ void init(python_block* b) {
   termios t{};
   tcgetattr(fd, &t);
   const auto speed = speed_of_rate(b->intPar[0]);
-  // Silently: the line stays as the device had it and nothing is read from it.
-  if (!speed) return;
+  if (!speed) {
+    // The line stays as the device had it and nothing is read from it.
+    std::fprintf(stderr, "ar2inoSetup: unsupported baud rate %d, line %s left unconfigured\n",
+                 b->intPar[0], b->str);
+    return;
+  }
   configure_link(t, *speed);
   tcsetattr(fd, TCSANOW, &t);
   if (!reader_running.exchange(true)) std::thread(getData).detach();
