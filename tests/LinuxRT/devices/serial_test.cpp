@@ -252,6 +252,10 @@ TEST_P(ReceivingBlock, EndStopsReadingAndClosesTheLine) {
 }
 
 TEST_P(ReceivingBlock, EndReturnsWhenNoDescriptorWasLeftForTheStopPipe) {
+#if defined(ORVEL_TEST_UNDER_UBSAN)
+  GTEST_SKIP() << "the undefined-behaviour sanitizer probes memory through a pipe of its own, "
+                  "which this test leaves no descriptor for";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   PtyPair pty;
   EXPECT_EXIT(read_and_end_without_a_stop_pipe(GetParam(), pty), ::testing::ExitedWithCode(0), "");
