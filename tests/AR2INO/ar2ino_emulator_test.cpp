@@ -80,6 +80,9 @@ TEST(Emulator, RecordsOutputsAndAnswersReadingsForTheSamePin) {
   host.send({1, 14, 0, 0, 4, 7, 0, 0, 3, 2, 0, 0});
   EXPECT_EQ(host.receive(18), (Bytes{1, 14, 0xFF, 0x03, 0, 0, 4, 7, 1, 0, 0, 0,  //
                                      3, 2, 0xD4, 0xFE, 0xFF, 0xFF}));
+  // A request is logged once its answer is on the line, so the host can read
+  // the answer first.
+  ASSERT_TRUE(emu.wait_for_requests(8));
   EXPECT_EQ(emu.requests().back(), (ar2ino_emulator::Request{3, 2, 0, 0}));
 }
 
