@@ -42,8 +42,6 @@ class BlockUnderTest {
   double& output(int j) { return outputs_.at(j); }
   double& real_par(int k) { return real_par_.at(k); }
   int& int_par(int k) { return int_par_.at(k); }
-  // Marks the record as a continuous-state block ({1, 0}).
-  void set_continuous() { nx_[0] = 1; }
 
   // Everything a dispatcher could touch, for checking that a call changed nothing.
   struct State {
