@@ -6,6 +6,7 @@
 // compute, and the model time is the accumulated sum of sampling periods.
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,12 @@ double FinalTime = 0;
 namespace {
 
 volatile std::sig_atomic_t end = 0;
+bool init_done = false;
+// A stop requested by a block: the first request wins.
+std::atomic<int> stop_claimed{0};
+std::atomic<int> stop_published{0};
+int stop_status = 0;
+const char* stop_message = nullptr;
 double T = 0;
 double Tsamp = 0;
 const char rtversion[4] = "0.9";
@@ -87,6 +94,22 @@ extern "C" double get_run_time(void) { return T; }
 extern "C" double get_Tsamp(void) { return Tsamp; }
 extern "C" int get_priority_for_com(void) { return priority_com; }
 
+extern "C" void orvel_stop_run(int status, const char* message) {
+  if (!init_done) {  // during the init pass the blocks before may be half set up
+    if (message != nullptr) std::fprintf(stderr, "%s\n", message);
+    std::exit(status);
+  }
+  int expected = 0;
+  if (!stop_claimed.compare_exchange_strong(expected, 1)) return;
+  stop_status = status;
+  stop_message = message;
+  stop_published.store(1, std::memory_order_release);
+}
+
+extern "C" int orvel_stop_requested(void) {
+  return end != 0 || stop_published.load(std::memory_order_acquire) != 0;
+}
+
 int main(int argc, char** argv) {
   Tsamp = MODEL_FN(_get_tsamp)();  // valid for blocks from the start
   proc_opt(argc, argv);
@@ -94,12 +117,15 @@ int main(int argc, char** argv) {
 
   T = 0;
   MODEL_FN(_init)();
+  init_done = true;
   for (;;) {
-    if (end != 0) break;
+    if (orvel_stop_requested()) break;
     MODEL_FN(_isr)(T);
     T = T + Tsamp;  // accumulated, never k * Tsamp
     if (FinalTime > 0 && T >= FinalTime) break;
   }
+  if (stop_published.load(std::memory_order_acquire) != 0 && stop_message != nullptr)
+    std::fprintf(stderr, "%s\n", stop_message);
   MODEL_FN(_end)();
-  return 0;
+  return stop_published.load(std::memory_order_acquire) != 0 ? stop_status : 0;
 }

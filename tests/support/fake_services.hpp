@@ -3,10 +3,18 @@
 // communication priority are set by the test.
 #pragma once
 
+#include <string>
+
 namespace orvel_test {
 
 void set_run_time(double t);
 void set_Tsamp(double ts);
 void set_priority_for_com(int prio);
+// Stop requests made by blocks through orvel_stop_run, recorded instead of
+// ending the test program.
+int stop_requests();
+int stop_status();
+std::string stop_message();
+void clear_stop_requests();
 
 }  // namespace orvel_test

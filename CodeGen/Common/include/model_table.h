@@ -1,0 +1,39 @@
+/* Description of a model for the runtime and for tools: the model's name and
+ * sampling period, every block's name, type and record, every signal's name
+ * and address. A generated module defines one such table, named MODEL_table;
+ * modules without one keep working (the main program refers to it weakly).
+ * Valid C and C++. */
+#ifndef ORVEL_MODEL_TABLE_H
+#define ORVEL_MODEL_TABLE_H
+
+#include "pyblock.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct {
+  const char *name;    /* block name in the diagram */
+  const char *type;    /* block type: the dispatcher's name and catalogue entry */
+  python_block *record; /* the block's record in block_MODEL */
+} orvel_block_info;
+
+typedef struct {
+  const char *name;    /* signal name in the diagram (the output that drives it) */
+  double *address;     /* the signal variable */
+} orvel_signal_info;
+
+typedef struct {
+  const char *model;   /* model name, a C identifier */
+  double tsamp;        /* sampling period in seconds */
+  int nblocks;
+  const orvel_block_info *blocks;   /* in table order */
+  int nsignals;
+  const orvel_signal_info *signals; /* in signal-number order */
+} orvel_model_table;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVEL_MODEL_TABLE_H */
