@@ -12,10 +12,25 @@
 extern "C" {
 #endif
 
+/* Flags of one parameter entry, from the block catalogue. */
+#define ORVEL_PARAM_FIXED 1 /* never set from outside: a size, a layout index, or state the block keeps */
+#define ORVEL_PARAM_LIVE  2 /* safe to change while the model runs */
+
+/* One entry of a block's realPar or intPar array. Entries of an array
+ * parameter share its name and differ by index ("A", 0..3 for a 2x2 A). */
+typedef struct {
+  const char *name;    /* the catalogue's name of the parameter */
+  int index;           /* position within that parameter, 0 for a scalar */
+  int count;           /* entries of that parameter (1 for a scalar) */
+  int flags;           /* ORVEL_PARAM_* */
+} orvel_param_info;
+
 typedef struct {
   const char *name;    /* block name in the diagram */
   const char *type;    /* block type: the dispatcher's name and catalogue entry */
   python_block *record; /* the block's record in block_MODEL */
+  const orvel_param_info *real; /* one per realPar entry (realParNum), or null */
+  const orvel_param_info *ints; /* one per intPar entry (intParNum), or null */
 } orvel_block_info;
 
 typedef struct {
