@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model_table.h"
 #include "pyblock.h"
 
 #ifndef ORVEL_MODEL
@@ -27,6 +28,8 @@ double MODEL_FN(_get_tsamp)(void);
 void MODEL_FN(_init)(void);
 void MODEL_FN(_isr)(double t);
 void MODEL_FN(_end)(void);
+// Modules from other generators have no table: the weak reference is then null.
+extern const orvel_model_table MODEL_FN(_table) __attribute__((weak));
 
 // Final model time in seconds; 0 runs until interrupted.
 double FinalTime = 0;
@@ -93,6 +96,7 @@ void proc_opt(int argc, char** argv) {
 extern "C" double get_run_time(void) { return T; }
 extern "C" double get_Tsamp(void) { return Tsamp; }
 extern "C" int get_priority_for_com(void) { return priority_com; }
+extern "C" const orvel_model_table* orvel_get_model_table(void) { return &MODEL_FN(_table); }
 
 extern "C" void orvel_stop_run(int status, const char* message) {
   if (!init_done) {  // during the init pass the blocks before may be half set up

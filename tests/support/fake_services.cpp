@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "model_table.h"
 #include "pyblock.h"
 
 namespace {
@@ -10,6 +11,7 @@ double run_time = 0;
 double tsamp = 0.0002;
 int priority = 0;
 std::mutex stop_lock;  // reader threads of blocks under test may request too
+const orvel_model_table* model_table = nullptr;
 int stop_count = 0;
 int stop_status = 0;
 std::string stop_message;
@@ -19,6 +21,7 @@ namespace orvel_test {
 void set_run_time(double t) { run_time = t; }
 void set_Tsamp(double ts) { tsamp = ts; }
 void set_priority_for_com(int prio) { priority = prio; }
+void set_model_table(const orvel_model_table* table) { model_table = table; }
 int stop_requests() {
   std::lock_guard<std::mutex> hold(stop_lock);
   return stop_count;
@@ -54,3 +57,4 @@ extern "C" int orvel_stop_requested(void) {
   std::lock_guard<std::mutex> hold(stop_lock);
   return stop_count != 0;
 }
+extern "C" const orvel_model_table* orvel_get_model_table(void) { return model_table; }

@@ -47,6 +47,10 @@ typedef struct {
   const orvel_signal_info *signals; /* in signal-number order */
 } orvel_model_table;
 
+/* Service of the main program: the running model's table, or null when its
+ * module has none. */
+const orvel_model_table *orvel_get_model_table(void);
+
 #ifdef __cplusplus
 }
 #endif
