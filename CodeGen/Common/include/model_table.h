@@ -28,9 +28,15 @@ typedef struct {
 typedef struct {
   const char *name;    /* block name in the diagram */
   const char *type;    /* block type: the dispatcher's name and catalogue entry */
-  python_block *record; /* the block's record in block_MODEL */
-  const orvel_param_info *real; /* one per realPar entry (realParNum), or null */
-  const orvel_param_info *ints; /* one per intPar entry (intParNum), or null */
+  python_block *record; /* the block's record in block_MODEL (filled by MODEL_init) */
+  /* The block's parameter arrays, the same the record points to once MODEL_init
+   * has filled it: valid from program start, so parameters can be set before
+   * MODEL_init and its init pass. */
+  double *real_values; int real_count;
+  int *int_values; int int_count;
+  const char *str;     /* text parameter, "" when none */
+  const orvel_param_info *real; /* one per real_values entry, or null */
+  const orvel_param_info *ints; /* one per int_values entry, or null */
 } orvel_block_info;
 
 typedef struct {
