@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../common_dev/temp_working_dir.hpp"
+#include "temp_working_dir.hpp"
 #include "call_log.hpp"
 #include "fake_services.hpp"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../common_dev/temp_working_dir.hpp"
+#include "temp_working_dir.hpp"
 #include "subprocess.hpp"
 
 namespace {

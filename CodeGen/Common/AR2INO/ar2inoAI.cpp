@@ -1,6 +1,7 @@
 // Analog input: the reading 0 ... 1023 mapped onto [realPar[0], realPar[1]].
 // Each step asks the board for a new reading and puts out the one stored
 // so far: the answer arrives on the reader thread and shows at a later step.
+#include "blocks.h"
 #include "ar2ino_link.hpp"
 #include "block_io.hpp"
 #include "commonFun.h"

@@ -1,4 +1,5 @@
 // Digital output: high while the input is above the threshold realPar[0], sent when it changes.
+#include "blocks.h"
 #include "ar2ino_link.hpp"
 #include "block_io.hpp"
 

@@ -1,6 +1,7 @@
 // Encoder: the board's count divided by the counts per output unit intPar[1].
 // Each step asks the board for a new reading and puts out the one stored
 // so far: the answer arrives on the reader thread and shows at a later step.
+#include "blocks.h"
 #include "ar2ino_link.hpp"
 #include "block_io.hpp"
 

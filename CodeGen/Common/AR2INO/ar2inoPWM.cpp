@@ -1,5 +1,6 @@
 // PWM output: the input over [realPar[0], realPar[1]] as a duty of 0 ... 4095, sent when it
 // changes.
+#include "blocks.h"
 #include "ar2ino_link.hpp"
 #include "block_io.hpp"
 

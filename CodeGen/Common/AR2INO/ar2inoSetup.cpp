@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "blocks.h"
 #include "ar2ino_link.hpp"
 
 std::atomic<int> fdSerial{0};

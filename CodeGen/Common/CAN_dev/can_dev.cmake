@@ -35,4 +35,4 @@ target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/can_sdo_send.cpp
   ${CMAKE_CURRENT_LIST_DIR}/can_sdo_recv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/can_gen_recv.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/baumer_encoder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/baumer_enc.cpp)

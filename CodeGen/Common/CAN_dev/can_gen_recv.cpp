@@ -1,4 +1,5 @@
 // Reads one object by SDO with freely chosen request and answer COB-IDs.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

@@ -1,4 +1,5 @@
 // Reads one object of a node by SDO at every output step.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

@@ -1,4 +1,5 @@
 // Analog input of a Faulhaber 3XXX drive (object 0x2313/1), raw.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

@@ -1,4 +1,5 @@
 // Actual position of a Faulhaber 3XXX drive (object 0x6064) in output units.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

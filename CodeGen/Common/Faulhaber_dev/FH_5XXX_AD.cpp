@@ -1,5 +1,6 @@
 // Analog input k of a Faulhaber 5XXX drive (object 0x2314, subindex k + 7),
 // in volts from millivolts.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

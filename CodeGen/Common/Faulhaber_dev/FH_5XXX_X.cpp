@@ -1,4 +1,5 @@
 // Target position of a Faulhaber 5XXX drive in profile position mode.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

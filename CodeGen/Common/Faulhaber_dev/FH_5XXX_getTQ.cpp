@@ -1,4 +1,5 @@
 // Actual torque of a Faulhaber 5XXX drive (object 0x6077), raw.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

@@ -1,4 +1,5 @@
 // Actual velocity of a Faulhaber 5XXX drive (object 0x606C), raw.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

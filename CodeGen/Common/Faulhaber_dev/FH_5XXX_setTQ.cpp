@@ -1,4 +1,5 @@
 // Target torque of a Faulhaber 5XXX drive in torque mode.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

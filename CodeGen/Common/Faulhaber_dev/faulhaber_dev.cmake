@@ -1,6 +1,8 @@
 # Faulhaber 5XXX and 3XXX drive blocks over CANopen.
 target_sources(orvel_blocks PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/FH_INIT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FH_start_up.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FH_5XXX_INIT.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FH_3XXX_INIT.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FH_5XXX_X.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FH_5XXX_setTQ.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FH_5XXX_AD.cpp

@@ -1,4 +1,5 @@
 // Analog input of an EPOS drive (object 0x207C), in volts from millivolts.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

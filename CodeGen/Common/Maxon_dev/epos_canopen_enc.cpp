@@ -1,4 +1,5 @@
 // Actual position of an EPOS drive (object 0x6064) as an angle.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

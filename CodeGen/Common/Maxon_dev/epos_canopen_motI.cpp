@@ -1,4 +1,5 @@
 // Current set-point of an EPOS drive (object 0x2030), written at every step.
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

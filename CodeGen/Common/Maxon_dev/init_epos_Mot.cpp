@@ -1,5 +1,6 @@
 // Brings a Maxon EPOS drive from power-up into operation. All its work is
 // done at init; the drive then runs in the mode given by intPar[1].
+#include "blocks.h"
 #include "can_block.hpp"
 
 namespace {

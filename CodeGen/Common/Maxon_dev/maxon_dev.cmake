@@ -5,5 +5,5 @@ target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/epos_canopen_motX.cpp
   ${CMAKE_CURRENT_LIST_DIR}/epos_canopen_enc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/epos_canopen_aread.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/maxon_motor.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/maxon_encoder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/maxon_mot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/maxon_enc.cpp)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 
+#include "blocks.h"
 #include "TCPdqf.h"
 #include "block_io.hpp"
 #include "net_common.hpp"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "net_common.hpp"
 #include "pyblock.h"

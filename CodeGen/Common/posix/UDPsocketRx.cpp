@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "net_common.hpp"
 #include "pyblock.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "net_common.hpp"
 #include "pyblock.h"

@@ -1,10 +1,12 @@
-# FMI 2.0 support: the model-description parser and its flat C interface, the
-# FMI headers, and the loader that unpacks a unit and binds its library.
+# FMI 2.0 support: the co-simulation block, the model-description parser and
+# its flat C interface, the FMI headers, and the loader that unpacks a unit
+# and binds its library.
 # Linked by path, so that the installed package needs no find module for it.
 find_package(LibArchive REQUIRED)
 
-set(orvel_fmu_dir ${CMAKE_CURRENT_LIST_DIR}/fmuinc)
+set(orvel_fmu_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(orvel_blocks PRIVATE
+  ${orvel_fmu_dir}/FMUinterface.cpp
   ${orvel_fmu_dir}/fmu_fun.cpp
   ${orvel_fmu_dir}/parser/XmlParserCApi.cpp
   ${orvel_fmu_dir}/parser/fmu20/XmlParser.cpp

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "../../common_dev/temp_working_dir.hpp"
+#include "temp_working_dir.hpp"
 #include "subprocess.hpp"
 
 namespace {

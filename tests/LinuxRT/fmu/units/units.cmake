@@ -20,7 +20,7 @@ function(orvel_add_test_fmu name)
   set_target_properties(${lib} PROPERTIES PREFIX "" OUTPUT_NAME ${U_IDENTIFIER}
     LIBRARY_OUTPUT_DIRECTORY ${stage}/binaries/linux64)
   target_include_directories(${lib} PRIVATE ${orvel_units_src}/common
-    ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/fmu/fmuinc/include)
+    ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/fmu/include)
   target_compile_definitions(${lib} PRIVATE ${U_DEFINITIONS})
   target_link_libraries(${lib} PRIVATE m)
   set(copies)

@@ -1,0 +1,46 @@
+// Position of a Baumer CANopen encoder (object 0x6004) as an angle.
+#include "blocks.h"
+#include "can_block.hpp"
+
+namespace {
+
+using namespace orvel::canblk;
+
+constexpr Frame kPositionRequest = sdo(kUpload, 0x6004, 0);
+
+uint16_t request_cob(python_block* b) { return static_cast<uint16_t>(b->intPar[0]); }
+uint16_t answer_cob(python_block* b) { return cob(b->intPar[0], 0x400); }
+
+int16_t read_count(python_block* b) {
+  send(request_cob(b), kPositionRequest);
+  return static_cast<int16_t>(getValue(answer_cob(b), 0x6004, 0) & 0xFFFF);
+}
+
+void init(python_block* b) {
+  open_bus_or_exit(b);
+  registerMsg(answer_cob(b), 0x6004, 0);
+  // A non-zero switch takes the position at start as zero; from here on
+  // intPar[1] holds the offset.
+  if (b->intPar[1] != 0) {
+    send(request_cob(b), kPositionRequest);
+    pause_after_frame();
+    b->intPar[1] = static_cast<int16_t>(getValue(answer_cob(b), 0x6004, 0) & 0xFFFF);
+  }
+}
+
+void inout(python_block* b) {
+  const int16_t v = read_count(b);
+  // The count wraps in 16 bits, and so does its distance from the offset.
+  const auto d = static_cast<int16_t>(static_cast<uint16_t>(v - b->intPar[1]));
+  orvel::out(b, 0) = (d * (3.14159265359 + 3.14159265359)) / b->realPar[0];
+}
+
+void end(python_block*) { canClose(); }
+
+}  // namespace
+
+extern "C" void baumer_enc(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,9 @@
+// Start-up of a Faulhaber 5XXX drive; all work is done at init.
+#include "blocks.h"
+#include "FH_start_up.hpp"
+#include "canopen.h"
+
+extern "C" void FH_5XXX_INIT(int flag, python_block* block) {
+  if (flag == FLAG_END) canClose();
+  else if (flag == FLAG_INIT) orvel::faulhaber::start_up(block, true);
+}

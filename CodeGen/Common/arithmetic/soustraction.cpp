@@ -1,0 +1,19 @@
+#include "blocks.h"
+#include "block_io.hpp"
+
+namespace {
+
+using orvel::in;
+using orvel::out;
+
+void inout(python_block* b) { out(b, 0) = in(b, 0) - in(b, 1); }
+void init(python_block* b) { inout(b); }
+void end(python_block* b) { inout(b); }
+
+}  // namespace
+
+extern "C" void soustraction(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

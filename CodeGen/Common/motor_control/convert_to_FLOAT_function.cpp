@@ -1,0 +1,23 @@
+#include "blocks.h"
+#include "block_io.hpp"
+
+namespace {
+
+using orvel::in;
+using orvel::out;
+
+// Marks where the floating-point part of a diagram begins; the value passes
+// unchanged.
+void inout(python_block* b) { out(b, 0) = in(b, 0); }
+void update(python_block* b) { inout(b); }
+void init(python_block*) {}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void convert_to_FLOAT_function(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_UPDATE) update(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

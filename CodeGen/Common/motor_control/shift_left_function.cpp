@@ -1,0 +1,28 @@
+#include "blocks.h"
+#include "block_io.hpp"
+#include "fixed_point.hpp"
+
+namespace {
+
+using namespace orvel::fixed;
+using orvel::in;
+using orvel::out;
+
+// Multiplication by 2^n on the 32-bit integer value: bits leaving the word
+// are lost and the sign may change; the count is taken modulo 32.
+void inout(python_block* b) {
+  const std::int32_t u_ent = to_int32(in(b, 0));
+  out(b, 0) = shift_left(u_ent, b->intPar[0]);
+}
+void update(python_block* b) { inout(b); }
+void init(python_block*) {}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void shift_left_function(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_UPDATE) update(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

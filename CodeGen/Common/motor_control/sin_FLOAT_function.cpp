@@ -1,0 +1,23 @@
+#include <cmath>
+
+#include "blocks.h"
+#include "block_io.hpp"
+
+namespace {
+
+using orvel::in;
+using orvel::out;
+
+// The angle is a fraction of a turn offset by half a turn, so u = 0.5 is
+// angle 0. The factor is 2 * pi as a double literal.
+void inout(python_block* b) { out(b, 0) = std::sin((in(b, 0) - 0.5) * 6.283185307179586); }
+void init(python_block*) {}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void sin_FLOAT_function(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,27 @@
+#include "blocks.h"
+#include "block_io.hpp"
+#include "signal_probes.h"
+
+// Published for code outside the runtime; nothing here reads or writes it.
+extern "C" {
+double potentiometre_orvel = 2.0;
+}
+
+namespace {
+
+using orvel::in;
+using orvel::out;
+
+// Only the output phase copies: after an update the output still holds the
+// value of the last output phase.
+void inout(python_block* b) { out(b, 0) = in(b, 0); }
+void init(python_block*) {}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void pot_function(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,1 +1,0 @@
-orvel_add_benchmark(common_dev_sim_support_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sim_support_bench.cpp)

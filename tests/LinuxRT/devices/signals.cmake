@@ -1,1 +1,0 @@
-orvel_add_test(devices_signals_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ramp_function_test.cpp)
