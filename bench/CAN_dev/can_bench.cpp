@@ -6,17 +6,13 @@
 
 #include <string>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "can_bus.hpp"
 #include "canopen.h"
 #include "canopen_sim.hpp"
 #include "fake_services.hpp"
 #include "slcan.hpp"
-
-extern "C" {
-void epos_canopen_motI(int, python_block*);
-void epos_canopen_enc(int, python_block*);
-}
 
 namespace {
 

@@ -2,18 +2,8 @@
 // their dispatchers, as a model period calls them.
 #include <benchmark/benchmark.h>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
-
-extern "C" {
-void constant(int, python_block*);
-void Div(int, python_block*);
-void prod(int, python_block*);
-void soustraction(int, python_block*);
-void addition(int, python_block*);
-void mult_prod_function(int, python_block*);
-void mult_sub_function(int, python_block*);
-void mxmult(int, python_block*);
-}
 
 namespace {
 

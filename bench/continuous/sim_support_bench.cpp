@@ -7,14 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
-
-extern "C" {
-void integral(int, python_block*);
-void css(int, python_block*);
-void toFile(int, python_block*);
-}
 
 namespace {
 

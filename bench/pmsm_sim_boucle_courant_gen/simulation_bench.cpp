@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
 
@@ -16,8 +17,6 @@ double pmsm_sim_boucle_courant_get_tsamp(void);
 void pmsm_sim_boucle_courant_init(void);
 void pmsm_sim_boucle_courant_isr(double t);
 void pmsm_sim_boucle_courant_end(void);
-void integral(int, python_block*);
-void css(int, python_block*);
 }
 
 namespace {

@@ -7,14 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "blocks.h"
 #include "TCPdqf.h"
 #include "block_under_test.hpp"
 #include "loopback_peer.hpp"
-
-extern "C" {
-void TCPsocketAsync(int flag, python_block* block);
-void TCPsocketTxRx(int flag, python_block* block);
-}
 
 namespace {
 

@@ -14,20 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "blocks.h"
 #include "ar2ino_emulator.hpp"
 #include "ar2ino_link.hpp"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void ar2inoSetup(int, python_block*);
-void ar2inoPWM(int, python_block*);
-void ar2inoAO(int, python_block*);
-void ar2inoDO(int, python_block*);
-void ar2inoAI(int, python_block*);
-void ar2inoDI(int, python_block*);
-void ar2inoENC(int, python_block*);
-}
 
 namespace {
 

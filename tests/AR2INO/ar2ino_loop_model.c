@@ -4,11 +4,8 @@
  * input has reached full scale. AR2INO_LINK names the device. */
 #include <stdio.h>
 
+#include "blocks.h"
 #include "pyblock.h"
-
-void ar2inoSetup(int flag, python_block *block);
-void ar2inoAI(int flag, python_block *block);
-void ar2inoPWM(int flag, python_block *block);
 
 python_block block_ar2ino_loop_model[4];
 orvel_model_ctx ar2ino_loop_model_ctx;

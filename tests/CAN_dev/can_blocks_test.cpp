@@ -1,16 +1,10 @@
 // The generic CAN and SDO blocks against simulated nodes over SLCAN.
 #include <gtest/gtest.h>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "can_sim_fixture.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void can_sdo_send(int, python_block*);
-void can_sdo_recv(int, python_block*);
-void can_gen_recv(int, python_block*);
-void baumer_enc(int, python_block*);
-}
 
 namespace {
 

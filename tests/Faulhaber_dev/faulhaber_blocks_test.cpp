@@ -2,21 +2,10 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "can_sim_fixture.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void FH_5XXX_INIT(int, python_block*);
-void FH_3XXX_INIT(int, python_block*);
-void FH_5XXX_X(int, python_block*);
-void FH_5XXX_setTQ(int, python_block*);
-void FH_5XXX_AD(int, python_block*);
-void FH_3XXX_AD(int, python_block*);
-void FH_5XXX_getV(int, python_block*);
-void FH_5XXX_getTQ(int, python_block*);
-void FH_3XXX_ENC(int, python_block*);
-}
 
 namespace {
 

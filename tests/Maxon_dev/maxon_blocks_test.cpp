@@ -3,19 +3,10 @@
 
 #include <cmath>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "can_sim_fixture.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void init_epos_Mot(int, python_block*);
-void epos_canopen_motI(int, python_block*);
-void epos_canopen_motX(int, python_block*);
-void epos_canopen_enc(int, python_block*);
-void epos_canopen_aread(int, python_block*);
-void maxon_mot(int, python_block*);
-void maxon_enc(int, python_block*);
-}
 
 namespace {
 

@@ -4,14 +4,9 @@
 #include <limits>
 #include <ostream>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void constant(int, python_block*);
-void Div(int, python_block*);
-void prod(int, python_block*);
-}
 
 namespace {
 

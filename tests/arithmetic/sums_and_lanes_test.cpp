@@ -2,15 +2,9 @@
 
 #include <ostream>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void soustraction(int, python_block*);
-void addition(int, python_block*);
-void mult_prod_function(int, python_block*);
-void mult_sub_function(int, python_block*);
-}
 
 namespace {
 

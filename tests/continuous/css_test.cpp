@@ -3,10 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void css(int, python_block*);
 
 namespace {
 

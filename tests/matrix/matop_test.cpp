@@ -2,11 +2,10 @@
 
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "matop.h"
 #include "protocol_checks.hpp"
-
-extern "C" void mxmult(int, python_block*);
 
 namespace {
 

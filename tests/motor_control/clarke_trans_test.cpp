@@ -3,13 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void forward_clarke(int, python_block*);
-void inverse_clarke(int, python_block*);
-}
 
 namespace {
 

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <ostream>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void fem_function(int, python_block*);
 
 namespace {
 

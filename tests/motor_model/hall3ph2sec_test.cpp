@@ -3,10 +3,9 @@
 #include <limits>
 #include <ostream>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void hall3ph2sec(int, python_block*);
 
 namespace {
 

@@ -2,11 +2,10 @@
 
 #include <ostream>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void init_enc(int, python_block*);
 
 namespace {
 

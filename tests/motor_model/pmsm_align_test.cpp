@@ -3,10 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void pmsm_align(int, python_block*);
 
 namespace {
 

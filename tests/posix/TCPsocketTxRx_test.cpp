@@ -6,12 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "child_process.hpp"
 #include "loopback.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void TCPsocketTxRx(int flag, python_block* block);
 
 namespace {
 

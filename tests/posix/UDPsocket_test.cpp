@@ -7,15 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "child_process.hpp"
 #include "loopback.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void UDPsocketTx(int flag, python_block* block);
-void UDPsocketRx(int flag, python_block* block);
-}
 
 namespace {
 

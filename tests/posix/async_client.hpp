@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "TCPdqf.h"
 #include "block_under_test.hpp"
-
-extern "C" void TCPsocketAsync(int flag, python_block* block);
 
 namespace orvel_test {
 

@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "child_process.hpp"
 #include "loopback.hpp"
-
-extern "C" {
-void TCPsocketAsync(int flag, python_block* block);
-void TCPsocketTxRx(int flag, python_block* block);
-void UDPsocketTx(int flag, python_block* block);
-}
 
 namespace {
 

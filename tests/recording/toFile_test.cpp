@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
 #include "protocol_checks.hpp"
 #include "temp_working_dir.hpp"
-
-extern "C" void toFile(int, python_block*);
 
 namespace {
 

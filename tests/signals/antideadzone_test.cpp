@@ -4,10 +4,9 @@
 #include <limits>
 #include <ostream>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void antideadzone(int, python_block*);
 
 namespace {
 

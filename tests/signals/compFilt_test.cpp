@@ -3,11 +3,10 @@
 #include <cmath>
 #include <ostream>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void compFilt(int, python_block*);
 
 namespace {
 

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void getTimer(int, python_block*);
 
 namespace {
 

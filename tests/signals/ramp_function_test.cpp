@@ -3,10 +3,9 @@
 #include <limits>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void ramp_function(int, python_block*);
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void toNull(int, python_block*);
 
 namespace {
 

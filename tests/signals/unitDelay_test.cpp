@@ -2,10 +2,9 @@
 
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void unitDelay(int, python_block*);
 
 namespace {
 

@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
 #include "fmu_fun.h"
 #include "fmu_test_support.hpp"
-
-extern "C" void FMUinterface(int flag, python_block* block);
 
 namespace {
 

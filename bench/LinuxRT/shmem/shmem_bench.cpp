@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
-
-extern "C" {
-void shmemIn(int flag, python_block* block);
-void shmemOut(int flag, python_block* block);
-}
 
 namespace {
 

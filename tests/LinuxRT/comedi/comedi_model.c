@@ -1,8 +1,7 @@
 /* A model module with one analog input on /dev/comedi9, laid out as a code
  * generator writes one; built into a model program with the real comedilib. */
+#include "blocks.h"
 #include "pyblock.h"
-
-void comedi_analog_input(int flag, python_block *block);
 
 python_block block_comedi_model[1];
 orvel_model_ctx comedi_model_ctx;

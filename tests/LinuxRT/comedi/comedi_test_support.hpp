@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "comedi_registry.hpp"
 #include "comedi_sim/comedi_sim.hpp"
 
 extern "C" {
-void comedi_analog_input(int flag, python_block* block);
-void comedi_analog_output(int flag, python_block* block);
-void comedi_digital_input(int flag, python_block* block);
-void comedi_digital_output(int flag, python_block* block);
-void comedi_encoder(int flag, python_block* block);
-void comedi_pwm_generator(int flag, python_block* block);
 int ni_gpct_start_encoder(comedi_t* device, unsigned int subdevice, unsigned int initial_value,
                           int a, int b, int z);
 }

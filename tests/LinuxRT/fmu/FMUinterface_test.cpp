@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
 #include "fmu_fun.h"
 #include "fmu_test_support.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" void FMUinterface(int flag, python_block* block);
 
 namespace {
 

@@ -1,9 +1,9 @@
 /* A small model module laid out as a code generator writes one: a constant
  * feeding a block that reports what the main program does (see
  * counting_block.cpp). Sampling period 0.0002 s, as in the shipped models. */
+#include "blocks.h"
 #include "pyblock.h"
 
-void constant(int flag, python_block *block);
 void counting_block(int flag, python_block *block);
 
 python_block block_counting_model[2];

@@ -11,16 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
 #include "pty_pair.hpp"
 #include "serial_line.hpp"
-
-extern "C" {
-void serialIn(int, python_block*);
-void serialInFloat(int, python_block*);
-void serialOutFloat(int, python_block*);
-}
 
 namespace {
 

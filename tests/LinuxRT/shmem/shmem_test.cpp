@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "blocks.h"
 #include "block_under_test.hpp"
 #include "child_process.hpp"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void shmemIn(int flag, python_block* block);
-void shmemOut(int flag, python_block* block);
-}
 
 namespace {
 

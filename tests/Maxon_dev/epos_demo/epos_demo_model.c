@@ -2,12 +2,8 @@
  * brought into position mode, a constant target position written by SDO
  * every period, and the encoder read back. The CAN device is given at build
  * time (EPOS_DEMO_CAN_DEVICE). */
+#include "blocks.h"
 #include "pyblock.h"
-
-void init_epos_Mot(int flag, python_block *block);
-void constant(int flag, python_block *block);
-void epos_canopen_motX(int flag, python_block *block);
-void epos_canopen_enc(int flag, python_block *block);
 
 python_block block_epos_demo_model[4];
 orvel_model_ctx epos_demo_model_ctx;
