@@ -1,7 +1,9 @@
 # Comedi data-acquisition blocks and the device registry they share. The
 # library links comedilib itself, so model programs get the real one.
-find_library(ORVEL_COMEDI_LIBRARY NAMES comedi REQUIRED)
-find_path(ORVEL_COMEDI_INCLUDE_DIR NAMES comedilib.h REQUIRED)
+# Built unless ORVEL_WITH_COMEDI is OFF (see the top-level CMakeLists.txt).
+if(NOT ORVEL_WITH_COMEDI)
+  return()
+endif()
 
 target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/comedi_registry.cpp
@@ -13,5 +15,4 @@ target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/comedi_digital_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comedi_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comedi_pwm_generator.cpp)
-target_include_directories(orvel_blocks PUBLIC $<BUILD_INTERFACE:${ORVEL_COMEDI_INCLUDE_DIR}>)
-target_link_libraries(orvel_blocks PUBLIC ${ORVEL_COMEDI_LIBRARY})
+target_link_libraries(orvel_blocks PUBLIC PkgConfig::ORVEL_COMEDI)

@@ -1,7 +1,6 @@
 # FMI 2.0 support: the co-simulation block, the model-description parser and
 # its flat C interface, the FMI headers, and the loader that unpacks a unit
 # and binds its library.
-# Linked by path, so that the installed package needs no find module for it.
 find_package(LibArchive REQUIRED)
 
 set(orvel_fmu_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -18,9 +17,8 @@ target_include_directories(orvel_blocks
     $<BUILD_INTERFACE:${orvel_fmu_dir}/parser>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/orvel/fmu>
   PRIVATE
-    ${orvel_fmu_dir}/parser/fmu20
-    ${LibArchive_INCLUDE_DIRS})
-target_link_libraries(orvel_blocks PUBLIC LibXml2::LibXml2 ${LibArchive_LIBRARIES} ${CMAKE_DL_LIBS})
+    ${orvel_fmu_dir}/parser/fmu20)
+target_link_libraries(orvel_blocks PUBLIC LibXml2::LibXml2 LibArchive::LibArchive ${CMAKE_DL_LIBS})
 
 # What a user's own code needs to drive a unit: the FMU record, the loader, the
 # flat description interface and the FMI 2.0 headers.

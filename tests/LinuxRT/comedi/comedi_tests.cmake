@@ -1,3 +1,7 @@
+if(NOT ORVEL_WITH_COMEDI)
+  return()
+endif()
+
 # The Comedi blocks against a simulated board. The simulator is compiled into
 # the test program itself, so its comedilib functions are found before those
 # of the real library that the block library links; --as-needed then drops
