@@ -7,8 +7,9 @@ using orvel::in;
 using orvel::out;
 
 // Input 1 carries alpha and input 2 beta; the phase-a output is beta, which
-// is the reference order the space-vector block expects. The coefficient is
-// the decimal 0.866 the controllers were tuned with, not sqrt(3)/2.
+// is the reference order the space-vector block expects.
+// Kept on purpose: the coefficient is the decimal 0.866 the controllers were
+// tuned with, not sqrt(3)/2.
 void inout(python_block* b) {
   const double u1 = in(b, 0), u2 = in(b, 1);
   out(b, 0) = u2;

@@ -16,7 +16,8 @@ void forward(python_block* b) {
   } else {
     const double a = in(b, 0), bb = in(b, 1), c = in(b, 2);
     out(b, 0) = (2 * a + (-bb - c)) / 3;
-    // Algebraically (b - c) / sqrt(3), kept in this order for its rounding.
+    // Kept on purpose: algebraically (b - c) / sqrt(3), written in this order
+    // for its rounding, which the recordings of the models show.
     out(b, 1) = ((((bb - c) + 2 * bb) + a) - (2 * c + a)) / 3 / 1.7320508075688772;
   }
 }

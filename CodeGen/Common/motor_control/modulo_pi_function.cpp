@@ -9,7 +9,8 @@ namespace {
 using orvel::in;
 using orvel::out;
 
-// The decimal values the controllers were tuned with, not the library's pi.
+// Kept on purpose: the decimal values the controllers were tuned with, not
+// the library's pi.
 constexpr double PI = 3.14159265359;
 constexpr double TWO_PI = 6.28318530718;
 constexpr double INV_PI = 0.3183098861837697;

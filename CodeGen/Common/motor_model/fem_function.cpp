@@ -7,9 +7,10 @@ namespace {
 
 using orvel::out;
 
-// Back-EMF shapes of the three phases. The shifts are 2/3 and 4/3 of
-// 3.14159265359 as written, not of the library's pi, so phases b and c differ
-// slightly from the ideal +-sqrt(3)/2 at theta = 0.
+// Back-EMF shapes of the three phases.
+// Kept on purpose: the shifts are 2/3 and 4/3 of 3.14159265359 as written,
+// not of the library's pi, so phases b and c differ slightly from the ideal
+// +-sqrt(3)/2 at theta = 0; the simulation's recordings rely on it.
 void inout(python_block* b) {
   const double theta = orvel::in(b, 0), K = orvel::in(b, 1);
   out(b, 0) = (-K) * std::sin(theta);

@@ -32,6 +32,7 @@ void write_angle(python_block* b) {
         ((3.141592653589793 * (in(b, pos_enc) - in(b, pos_indx))) * 2) / p[encoder_res] +
         p[angle_offset];
   } else {
+    // Kept on purpose: 3.14, not pi, as the alignment was tuned with.
     orvel::out(b, 0) = (3.14 * (in(b, pos_hall) + p[hall_offset])) / 3.0;
   }
 }
