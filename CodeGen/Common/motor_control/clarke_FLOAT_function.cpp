@@ -1,5 +1,6 @@
 #include "blocks.h"
 #include "block_io.hpp"
+#include "motor_control_laws.hpp"
 
 namespace {
 
@@ -10,7 +11,7 @@ using orvel::out;
 void inout(python_block* b) {
   const double a = in(b, 0), bb = in(b, 1);
   out(b, 0) = a;
-  out(b, 1) = (bb + bb + a) / 1.7320508075688772;
+  out(b, 1) = orvel::laws::clarke_beta(a, bb);
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

@@ -1,20 +1,19 @@
 #include "blocks.h"
 #include "block_io.hpp"
+#include "motor_control_laws.hpp"
 
 namespace {
 
 using orvel::in;
 using orvel::out;
 
-// Input 1 carries alpha and input 2 beta; the phase-a output is beta, which
-// is the reference order the space-vector block expects.
-// Kept on purpose: the coefficient is the decimal 0.866 the controllers were
-// tuned with, not sqrt(3)/2.
+// Input 1 carries alpha and input 2 beta.
 void inout(python_block* b) {
-  const double u1 = in(b, 0), u2 = in(b, 1);
-  out(b, 0) = u2;
-  out(b, 1) = 0.866 * u1 - u2 / 2;
-  out(b, 2) = (-u2) / 2 - 0.866 * u1;
+  double phase[3];
+  orvel::laws::inverse_clarke(in(b, 0), in(b, 1), phase);
+  out(b, 0) = phase[0];
+  out(b, 1) = phase[1];
+  out(b, 2) = phase[2];
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

@@ -4,7 +4,7 @@
 #include "block_io.hpp"
 #include "decimation.hpp"
 #include "fixed_point.hpp"
-#include "pid_limit.hpp"
+#include "motor_control_laws.hpp"
 
 namespace {
 
@@ -12,9 +12,8 @@ using orvel::in;
 using orvel::out;
 
 // Decimated PID: the law runs once every 10 * N output calls and the output
-// is held in between. The integral gain acts as Ki * Kp; the derivative term
-// is the raw difference of successive errors times Kd. The regulator's state
-// lives in its own parameters, so a run starts where the model left it.
+// is held in between. The regulator's state lives in its own parameters, so a
+// run starts where the model left it.
 void inout(python_block* b) {
   double* p = b->realPar;
   const double error = in(b, 0);
@@ -24,12 +23,8 @@ void inout(python_block* b) {
   std::int32_t cpt = b->intPar[1];
 
   if (orvel::law_runs(cpt, fs_div)) {
-    // A zero Ki discards the sum, including what the anti-windup left in it.
-    if (Ki == 0) integral_sum = 0;
-    else integral_sum = (error * Ki) * Kp + integral_sum;
-    double action = (error - error_last) * Kd + (Kp * error + integral_sum);
-    error_last = error;
-    action = orvel::limit_with_back_calculation(action, min_val, max_val, integral_sum);
+    const double action =
+        orvel::laws::pid_float_law(error, Kp, Ki, Kd, min_val, max_val, error_last, integral_sum);
     out(b, 0) = action;
     mem_out = action;
     cpt = 0;
