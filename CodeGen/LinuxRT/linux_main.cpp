@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "model_table.h"
+#include "orvel_parameters.h"
 #include "pyblock.h"
 
 #ifndef ORVEL_MODEL
@@ -48,6 +49,10 @@ double T = 0;
 double Tsamp = 0;
 const char rtversion[4] = "0.9";
 int priority_com = 0;
+// -P arguments in command-line order, applied once the options are read.
+char** parameter_args = nullptr;
+int parameter_count = 0;
+bool list_model = false;
 
 void endme(int) { end = 1; }
 
@@ -56,14 +61,17 @@ void print_usage() {
       "\nUsage:  'RT-model-name' [OPTIONS]\n\nOPTIONS:\n  -h  print usage\n"
       "  -f <final time> set the final time of the execution\n  -v  verbose output\n"
       "  -p <priority>  set rt task priority (default 99)\n  -e  external clock\n"
-      "  -w  wait to start\n  -V  print version\n\n",
+      "  -w  wait to start\n  -V  print version\n"
+      "  -P BLOCK.PARAM=VALUE | -P FILE.yaml  set parameters before init (repeatable)\n"
+      "  -L  list the model's blocks, parameters and signals, and exit\n\n",
       stdout);
   std::fputc('\n', stdout);
 }
 
 void proc_opt(int argc, char** argv) {
   int c;
-  while ((c = getopt(argc, argv, "ef:hp:vVw")) != -1) {
+  parameter_args = new char*[argc];  // at most one per argument, for the life of the program
+  while ((c = getopt(argc, argv, "ef:hp:vVwP:L")) != -1) {
     switch (c) {
       case 'f':
         if (std::strstr(optarg, "inf") != nullptr) {
@@ -85,9 +93,37 @@ void proc_opt(int argc, char** argv) {
       case 'p':
         priority_com = static_cast<int>(std::strtol(optarg, nullptr, 10));
         break;
+      case 'P':
+        parameter_args[parameter_count++] = optarg;
+        break;
+      case 'L':
+        list_model = true;
+        break;
       default:  // -v, -e, -w have no effect; getopt has reported anything else
         break;
     }
+  }
+}
+
+// -L and -P, before any block runs; a module without a table refuses both.
+void apply_parameter_options() {
+  if (parameter_count == 0 && !list_model) return;
+  const orvel_model_table* table = &MODEL_FN(_table);
+  if (table == nullptr) {
+    std::fprintf(stderr, "%s: this model has no model table (its module was not made by orvel-gen)\n",
+                 parameter_count != 0 ? "-P" : "-L");
+    std::exit(1);
+  }
+  for (int i = 0; i < parameter_count; ++i) {
+    char error[512];
+    if (orvel_parameters_apply(table, parameter_args[i], error, sizeof error) != 0) {
+      std::fprintf(stderr, "-P %s: %s\n", parameter_args[i], error);
+      std::exit(1);
+    }
+  }
+  if (list_model) {
+    orvel_parameters_list(table, stdout);
+    std::exit(0);
   }
 }
 
@@ -117,6 +153,7 @@ extern "C" int orvel_stop_requested(void) {
 int main(int argc, char** argv) {
   Tsamp = MODEL_FN(_get_tsamp)();  // valid for blocks from the start
   proc_opt(argc, argv);
+  apply_parameter_options();
   std::signal(SIGINT, endme);
 
   T = 0;

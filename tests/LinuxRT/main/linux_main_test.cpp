@@ -48,7 +48,9 @@ const char* const kUsage =
     "\nUsage:  'RT-model-name' [OPTIONS]\n\nOPTIONS:\n  -h  print usage\n"
     "  -f <final time> set the final time of the execution\n  -v  verbose output\n"
     "  -p <priority>  set rt task priority (default 99)\n  -e  external clock\n"
-    "  -w  wait to start\n  -V  print version\n\n\n";
+    "  -w  wait to start\n  -V  print version\n"
+    "  -P BLOCK.PARAM=VALUE | -P FILE.yaml  set parameters before init (repeatable)\n"
+    "  -L  list the model's blocks, parameters and signals, and exit\n\n\n";
 
 TEST(MainProgram, VersionAndUsageEndBeforeAnyBlockRuns) {
   auto v = run_model({"-V", "-f", "0"});

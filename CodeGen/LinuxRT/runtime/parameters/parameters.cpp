@@ -1,0 +1,316 @@
+// Parameters by name at program start, and the model listing. Runs before
+// the init pass, never in the model loop.
+#include <yaml-cpp/yaml.h>
+
+#include <charconv>
+#include <cmath>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvel_parameters.h"
+
+namespace orvel::parameters {
+
+namespace {
+
+// One parameter slot found by its name.
+struct Slot {
+  const orvel_block_info* block = nullptr;
+  bool integer = false;
+  int position = 0;  // index into real_values or int_values
+};
+
+// A value ready to be written, checked against the slot's type.
+struct Assignment {
+  Slot slot;
+  double real = 0;
+  int integer = 0;
+};
+
+// Joins texts; a chain of operator+ on std::string trips a false -Wrestrict
+// warning of GCC 12 here.
+template <class... Parts>
+std::string cat(const Parts&... parts) {
+  std::string text;
+  (text.append(std::string_view(parts)), ...);
+  return text;
+}
+
+std::string shortest(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// "real[3]" -> 3; nullopt when text is not of that form.
+std::optional<long> bracket_index(std::string_view text, std::string_view head) {
+  if (text.size() < head.size() + 3 || text.substr(0, head.size()) != head) return std::nullopt;
+  if (text[head.size()] != '[' || text.back() != ']') return std::nullopt;
+  const std::string_view digits = text.substr(head.size() + 1, text.size() - head.size() - 2);
+  long value = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || value < 0)
+    return std::nullopt;
+  return value;
+}
+
+const orvel_block_info* find_block(const orvel_model_table* t, std::string_view name) {
+  for (int i = 0; i < t->nblocks; ++i)
+    if (t->blocks[i].name != nullptr && name == t->blocks[i].name) return &t->blocks[i];
+  return nullptr;
+}
+
+std::string names_of(const orvel_block_info* b) {
+  std::string names;
+  auto add = [&](const orvel_param_info* info, int count) {
+    for (int i = 0; info != nullptr && i < count; ++i) {
+      if (info[i].index != 0) continue;
+      if (!names.empty()) names += ", ";
+      names += info[i].name;
+    }
+  };
+  add(b->real, b->real_count);
+  add(b->ints, b->int_count);
+  return names.empty() ? std::string("none by name") : names;
+}
+
+const orvel_param_info* info_of(const Slot& s) {
+  const orvel_param_info* table = s.integer ? s.block->ints : s.block->real;
+  return table != nullptr ? &table[s.position] : nullptr;
+}
+
+// Finds the slot named by "BLOCK.PARAM"; an error text otherwise.
+std::optional<Slot> resolve(const orvel_model_table* t, std::string_view name, std::string& error) {
+  const auto dot = name.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
+    error = cat("\"", name, "\" is not of the form BLOCK.PARAM");
+    return std::nullopt;
+  }
+  const std::string_view block_name = name.substr(0, dot), param = name.substr(dot + 1);
+  const orvel_block_info* b = find_block(t, block_name);
+  if (b == nullptr) {
+    error = cat("the model has no block \"", block_name, "\"");
+    return std::nullopt;
+  }
+  const std::string block_text = cat("block \"", block_name, "\" (", b->type, ")");
+  for (const auto& [head, integer, count] :
+       {std::tuple{std::string_view("real"), false, b->real_count},
+        std::tuple{std::string_view("int"), true, b->int_count}}) {
+    if (const auto k = bracket_index(param, head)) {
+      if (*k >= count) {
+        error = cat(block_text, " has ", std::to_string(count), " ", head,
+                    " parameters; there is no ", param);
+        return std::nullopt;
+      }
+      return Slot{b, integer, static_cast<int>(*k)};
+    }
+  }
+  // By the catalogue's name: NAME for a scalar, NAME[i] for an array entry.
+  std::string_view base = param;
+  std::optional<long> entry;
+  if (const auto open = param.find('['); open != std::string_view::npos) {
+    base = param.substr(0, open);
+    entry = bracket_index(param, base);
+    if (!entry) {
+      error = cat("\"", param, "\" is not a parameter name of the form NAME or NAME[i]");
+      return std::nullopt;
+    }
+  }
+  for (const bool integer : {false, true}) {
+    const orvel_param_info* info = integer ? b->ints : b->real;
+    const int count = integer ? b->int_count : b->real_count;
+    for (int i = 0; info != nullptr && i < count; ++i) {
+      if (info[i].name == nullptr || base != info[i].name) continue;
+      const long wanted = entry.value_or(0);
+      if (!entry && info[i].count > 1) {
+        error = cat(block_name, ".", base, " has ", std::to_string(info[i].count),
+                    " entries: name one as ", block_name, ".", base, "[i]");
+        return std::nullopt;
+      }
+      if (wanted >= info[i].count) {
+        error = cat(block_name, ".", base, " has ", std::to_string(info[i].count),
+                    " entries; there is no [", std::to_string(wanted), "]");
+        return std::nullopt;
+      }
+      return Slot{b, integer, i + static_cast<int>(wanted) - info[i].index};
+    }
+  }
+  error = cat(block_text, " has no parameter \"", base, "\" (names: ", names_of(b), ")");
+  return std::nullopt;
+}
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+// Checks name and value; fills the assignment or the error text.
+bool prepare(const orvel_model_table* t, std::string_view name, std::string_view value_text,
+             Assignment& a, std::string& error) {
+  const std::string key = trimmed(name);
+  const auto slot = resolve(t, key, error);
+  if (!slot) return false;
+  if (const orvel_param_info* info = info_of(*slot);
+      info != nullptr && (info->flags & ORVEL_PARAM_FIXED)) {
+    error =
+        cat(key, " is fixed (a size, a layout index or state the block keeps) and cannot be set");
+    return false;
+  }
+  const std::string value = trimmed(value_text);
+  a.slot = *slot;
+  if (value.empty()) {
+    error = cat(key, " has no value");
+    return false;
+  }
+  if (slot->integer) {
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(value.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+      error = cat(key, " is an integer parameter; \"", value,
+                  "\" is not an integer in the range of int");
+      return false;
+    }
+    a.integer = static_cast<int>(v);
+    return true;
+  }
+  char* end = nullptr;
+  const double v = std::strtod(value.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(v)) {
+    error = cat(key, " is a real parameter; \"", value, "\" is not a finite number");
+    return false;
+  }
+  a.real = v;
+  return true;
+}
+
+void write(const Assignment& a) {
+  if (a.slot.integer) a.slot.block->int_values[a.slot.position] = a.integer;
+  else a.slot.block->real_values[a.slot.position] = a.real;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool prepare_file(const orvel_model_table* t, const std::string& path, std::vector<Assignment>& out,
+                  std::string& error) {
+  YAML::Node root;
+  try {
+    root = YAML::LoadFile(path);
+  } catch (const YAML::BadFile&) {
+    error = cat("cannot read \"", path, "\": ", std::strerror(errno));
+    return false;
+  } catch (const YAML::Exception& e) {
+    error = cat(path, ":", std::to_string(e.mark.line + 1), ":", std::to_string(e.mark.column + 1),
+                ": ", e.msg);
+    return false;
+  }
+  if (root.IsNull()) return true;  // an empty file sets nothing
+  if (!root.IsMap()) {
+    error = cat(path, ": expected a map of BLOCK.PARAM: VALUE");
+    return false;
+  }
+  for (const auto& entry : root) {
+    const auto where = [&](const YAML::Node& n) {
+      return cat(path, ":", std::to_string(n.Mark().line + 1), ":",
+                 std::to_string(n.Mark().column + 1), ": ");
+    };
+    if (!entry.first.IsScalar() || !entry.second.IsScalar()) {
+      error = cat(where(entry.first), "each entry must be BLOCK.PARAM: VALUE");
+      return false;
+    }
+    Assignment a;
+    if (!prepare(t, entry.first.Scalar(), entry.second.Scalar(), a, error)) {
+      error = cat(where(entry.first), error);
+      return false;
+    }
+    out.push_back(a);
+  }
+  return true;
+}
+
+}  // namespace
+
+int apply(const orvel_model_table* t, const char* arg, std::string& error) {
+  const std::string_view text(arg);
+  std::vector<Assignment> todo;
+  const auto eq = text.find('=');
+  if (eq == std::string_view::npos && (ends_with(text, ".yaml") || ends_with(text, ".yml"))) {
+    if (!prepare_file(t, std::string(text), todo, error)) return 1;
+  } else {
+    if (eq == std::string_view::npos) {
+      error = cat("\"", text, "\" is neither BLOCK.PARAM=VALUE nor a .yaml file");
+      return 1;
+    }
+    Assignment a;
+    if (!prepare(t, text.substr(0, eq), text.substr(eq + 1), a, error)) return 1;
+    todo.push_back(a);
+  }
+  for (const Assignment& a : todo) write(a);  // all or nothing
+  return 0;
+}
+
+void list(const orvel_model_table* t, FILE* out) {
+  std::fprintf(out, "model %s: sampling period %s s, %d blocks, %d signals\n", t->model,
+               shortest(t->tsamp).c_str(), t->nblocks, t->nsignals);
+  for (int i = 0; i < t->nblocks; ++i) {
+    const orvel_block_info& b = t->blocks[i];
+    std::fprintf(out, "block %s (%s)\n", b.name, b.type);
+    auto show = [&](bool integer, const orvel_param_info* info, int count) {
+      for (int k = 0; k < count; ++k) {
+        const std::string value =
+            integer ? std::to_string(b.int_values[k]) : shortest(b.real_values[k]);
+        // Positional name, and the catalogue's name in front of it when known.
+        char position[32];
+        std::snprintf(position, sizeof position, "%s[%d]", integer ? "int" : "real", k);
+        std::string name = cat(b.name, ".", position);
+        std::string note;
+        if (info != nullptr && info[k].name != nullptr) {
+          char entry[32] = "";
+          if (info[k].count > 1) std::snprintf(entry, sizeof entry, "[%d]", info[k].index);
+          name = cat(b.name, ".", info[k].name, entry, " (", position, ")");
+          if (info[k].flags & ORVEL_PARAM_FIXED) note = ", fixed";
+          else if (info[k].flags & ORVEL_PARAM_LIVE) note = ", live";
+        }
+        std::fprintf(out, "  %s = %s%s\n", name.c_str(), value.c_str(), note.c_str());
+      }
+    };
+    show(false, b.real, b.real_count);
+    show(true, b.ints, b.int_count);
+    if (b.str != nullptr && b.str[0] != '\0')
+      std::fprintf(out, "  %s.str = \"%s\"\n", b.name, b.str);
+  }
+  for (int i = 0; i < t->nsignals; ++i)
+    std::fprintf(out, "signal %s = %s\n", t->signals[i].name,
+                 shortest(*t->signals[i].address).c_str());
+}
+
+}  // namespace orvel::parameters
+
+extern "C" int orvel_parameters_apply(const orvel_model_table* table, const char* arg, char* err,
+                                      size_t err_size) {
+  std::string error;
+  int status = 1;
+  try {
+    status = orvel::parameters::apply(table, arg, error);
+  } catch (const std::exception& e) {  // nothing may cross the C boundary
+    error = e.what();
+  }
+  if (status != 0 && err != nullptr && err_size > 0)
+    std::snprintf(err, err_size, "%s", error.c_str());
+  return status;
+}
+
+extern "C" void orvel_parameters_list(const orvel_model_table* table, FILE* out) {
+  orvel::parameters::list(table, out);
+}
