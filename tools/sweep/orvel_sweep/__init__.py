@@ -1,0 +1,1 @@
+"""Parameter sweeps over a model program: cases, runs, metrics, reports."""
