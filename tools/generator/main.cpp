@@ -1,7 +1,7 @@
 // orvel-gen: turns a diagram file into a model module, or writes the block
 // reference from the catalogue.
 //
-//   orvel-gen [--catalogue FILE] [--output-dir DIR | --stdout] DIAGRAM.yaml
+//   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] DIAGRAM.yaml
 //   orvel-gen [--catalogue FILE] --reference DIR
 #include <unistd.h>
 
@@ -18,7 +18,7 @@ using namespace orvel::gen;
 namespace {
 
 void usage() {
-  std::cerr << "usage: orvel-gen [--catalogue FILE] [--output-dir DIR | --stdout] DIAGRAM.yaml\n"
+  std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] DIAGRAM.yaml\n"
                "       orvel-gen [--catalogue FILE] --reference DIR\n"
                "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory).\n";
 }
@@ -55,7 +55,7 @@ bool write_file(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string catalogue_path, output_dir = ".", reference_dir, diagram;
+  std::string catalogue_path, output_dir = ".", reference_dir, diagram, expected_model;
   bool to_stdout = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     if (a == "--catalogue") value(catalogue_path);
     else if (a == "--output-dir" || a == "-o") value(output_dir);
     else if (a == "--reference") value(reference_dir);
+    else if (a == "--model") value(expected_model);
     else if (a == "--stdout") to_stdout = true;
     else if (a == "-h" || a == "--help") {
       usage();
@@ -112,6 +113,11 @@ int main(int argc, char** argv) {
   const std::optional<Model> model = read_diagram(diagram, catalogue, diagnostics);
   for (const Diagnostic& d : diagnostics) std::cerr << d.text() << "\n";
   if (!model) return 1;
+  if (!expected_model.empty() && model->name != expected_model) {
+    std::cerr << diagram << ": the diagram's model is '" << model->name << "', the program is named '"
+              << expected_model << "'\n";
+    return 1;
+  }
   const std::string text = module_text(*model);
   if (to_stdout) {
     std::cout << text;
