@@ -234,7 +234,9 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
         return false;
       }
     }
-    const YAML::Node v = given && given.IsMap() ? given[p.name] : YAML::Node();
+    // (A default-constructed YAML::Node counts as present: say "undefined".)
+    const YAML::Node v = given && given.IsMap() && given[p.name] ? given[p.name]
+                                                                : YAML::Node(YAML::NodeType::Undefined);
     if (v) {
       std::vector<YAML::Node> nodes;
       flatten(v, nodes);
