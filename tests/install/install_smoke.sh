@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built tree into a scratch prefix, builds the example user
-# project against it and runs the resulting model program.
+# projects against it (a module, and a diagram through the installed
+# generator) and runs the resulting model programs.
 set -euo pipefail
 build=$1 src=$2
 work=$(mktemp -d)
@@ -21,4 +22,12 @@ for _ in range(10):
     print(("0" if t == 0 else repr(t)) + ",3")
     t += 0.001')
 diff <(printf '%s\n' "$expected") "$work/gain_model.csv"
-echo "installed runtime builds and runs a user model"
+# A diagram built with the installed generator and catalogue, run, and its
+# recording checked against the loop worked out by hand.
+test -x "$work/prefix/bin/orvel-gen"
+test -f "$work/prefix/share/orvel/catalogue.yaml"
+cmake -S "$src/docs/examples/step_pid" -B "$work/step_pid" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/step_pid" >/dev/null
+(cd "$work" && "$work/step_pid/step_pid" -f 3)
+python3 "$src/tests/install/check_step_pid.py" "$work/step_pid.csv"
+echo "installed runtime builds and runs a user model and a diagram"
