@@ -22,6 +22,11 @@ if(TARGET orvel-gen)
   orvel_add_test(model_table_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/model_table_test.cpp ${gen_table_module})
 endif()
 
+set(orvel_left_out_families)
+if(NOT ORVEL_WITH_COMEDI)
+  list(APPEND orvel_left_out_families comedi)
+endif()
 add_test(NAME CatalogueMatchesLibrary
          COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/catalogue_matches_library.py
-                 $<TARGET_FILE:orvel_blocks> ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml ${PROJECT_SOURCE_DIR})
+                 $<TARGET_FILE:orvel_blocks> ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml ${PROJECT_SOURCE_DIR}
+                 ${orvel_left_out_families})
