@@ -30,4 +30,7 @@ cmake -S "$src/docs/examples/step_pid" -B "$work/step_pid" -DCMAKE_PREFIX_PATH="
 cmake --build "$work/step_pid" >/dev/null
 (cd "$work" && "$work/step_pid/step_pid" -f 3)
 python3 "$src/tests/install/check_step_pid.py" "$work/step_pid.csv"
+# The installed plot tool draws it.
+"$work/prefix/bin/plot_recordings" -o "$work/images" --from 0.05 "$work/step_pid.csv" >/dev/null
+test -s "$work/images/step_pid.png"
 echo "installed runtime builds and runs a user model and a diagram"

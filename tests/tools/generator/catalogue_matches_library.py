@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Every block dispatcher the library exports has a catalogue entry, and every
 entry names an exported dispatcher.
 

@@ -27,6 +27,6 @@ if(NOT ORVEL_WITH_COMEDI)
   list(APPEND orvel_left_out_families comedi)
 endif()
 add_test(NAME CatalogueMatchesLibrary
-         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/catalogue_matches_library.py
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/catalogue_matches_library.py
                  $<TARGET_FILE:orvel_blocks> ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml ${PROJECT_SOURCE_DIR}
                  ${orvel_left_out_families})
