@@ -144,6 +144,62 @@ TEST(DiagramErrors, AValidDiagramOfTheSameShapeGenerates) {
   EXPECT_TRUE(fs::exists(dir.path() / "m_gen" / "m.c"));
 }
 
+// Names of the blocks in table order, from the module's block comments.
+std::vector<std::string> table_order(const std::string& module) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while ((at = module.find("/* block ", at)) != std::string::npos) {
+    const std::size_t colon = module.find(": ", at), paren = module.find(" (", colon);
+    names.push_back(module.substr(colon + 2, paren - colon - 2));
+    at = paren;
+  }
+  return names;
+}
+
+struct OrderCase {
+  const char* what;
+  std::string blocks;                  // the diagram's blocks
+  std::vector<std::string> expected;   // table order
+};
+
+class DataflowOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(DataflowOrder, WritersFirstOtherwiseFileOrder) {
+  const OrderCase& c = GetParam();
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml") << "model: m\ntsamp: 0.01\nblocks:\n" << c.blocks;
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(table_order(r.out), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataflowOrder,
+    ::testing::Values(
+        OrderCase{"two independent chains written backwards: each chain in dependency order, the "
+                  "earliest free block of the file first",
+                  "  - {name: a_sink, type: toFile, in: [a2]}\n"
+                  "  - {name: b1, type: constant, out: [b1]}\n"
+                  "  - {name: a2, type: absV, in: [a1], out: [a2]}\n"
+                  "  - {name: a1, type: constant, out: [a1]}\n"
+                  "  - {name: b_sink, type: toNull, in: [b1]}\n",
+                  {"b1", "a1", "a2", "a_sink", "b_sink"}},
+        OrderCase{"an input stored for the next period (unitDelay's) does not order its writer first",
+                  "  - {name: delay, type: unitDelay, in: [sum], out: [last]}\n"
+                  "  - {name: one, type: constant, out: [one]}\n"
+                  "  - {name: add, type: addition, in: [one, last], out: [sum]}\n",
+                  {"delay", "one", "add"}},
+        OrderCase{"an integrator's output does not wait for its input",
+                  "  - {name: gain, type: mxmult, in: [x], out: [dx], real: [-1]}\n"
+                  "  - {name: integ, type: integral, in: [dx], out: [x]}\n",
+                  {"integ", "gain"}},
+        OrderCase{"an order that is already right stays",
+                  "  - {name: c, type: constant, out: [c]}\n"
+                  "  - {name: g, type: mxmult, in: [c], out: [g], real: [2]}\n"
+                  "  - {name: r, type: toNull, in: [c, g]}\n",
+                  {"c", "g", "r"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 // The committed modules of the shipped models are the generator's output.
 TEST(ShippedModels, RegenerateToTheCommittedModules) {
   for (const char* model : {"pmsm_target", "pmsm_sim_boucle_courant"}) {
