@@ -102,7 +102,8 @@ class CountParser {
       return v;
     }
     std::string word;
-    while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
+    while (pos_ < s_.size() &&
+           (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
       word += s_[pos_++];
     if (word == "nin") return ctx_ ? ctx_->nin : 0;
     if (word == "nout") return ctx_ ? ctx_->nout : 0;
@@ -124,8 +125,8 @@ class CountParser {
       }
       if (!ctx_) return 0;
       const bool is_int = word == "int";
-      const std::size_t known = is_int ? (ctx_->ints ? ctx_->ints->size() : 0)
-                                       : (ctx_->reals ? ctx_->reals->size() : 0);
+      const std::size_t known =
+          is_int ? (ctx_->ints ? ctx_->ints->size() : 0) : (ctx_->reals ? ctx_->reals->size() : 0);
       if (static_cast<std::size_t>(k) >= known) {
         fail(word + "[" + std::to_string(k) + "] is not known yet");
         return 0;
@@ -133,7 +134,8 @@ class CountParser {
       return is_int ? (*ctx_->ints)[static_cast<std::size_t>(k)]
                     : static_cast<long>((*ctx_->reals)[static_cast<std::size_t>(k)]);
     }
-    fail(word.empty() ? "expected a number, int[K], real[K], nin or nout" : "unknown name '" + word + "'");
+    fail(word.empty() ? "expected a number, int[K], real[K], nin or nout"
+                      : "unknown name '" + word + "'");
     return 0;
   }
 
@@ -184,7 +186,8 @@ class Loader {
   void only_keys(const YAML::Node& map, std::initializer_list<const char*> keys) const {
     for (const auto& kv : map) {
       const std::string k = kv.first.Scalar();
-      if (std::find_if(keys.begin(), keys.end(), [&](const char* a) { return k == a; }) == keys.end())
+      if (std::find_if(keys.begin(), keys.end(), [&](const char* a) { return k == a; }) ==
+          keys.end())
         fail(kv.first, "unknown key '" + k + "'");
     }
   }
@@ -194,7 +197,8 @@ class Loader {
   }
   bool flag(const YAML::Node& n, const char* what) const {
     if (!n) return false;
-    if (n.IsScalar() && (n.Scalar() == "true" || n.Scalar() == "false")) return n.Scalar() == "true";
+    if (n.IsScalar() && (n.Scalar() == "true" || n.Scalar() == "false"))
+      return n.Scalar() == "true";
     fail(n, std::string(what) + " must be true or false");
   }
   CountExpr count(const YAML::Node& n) const {
@@ -213,7 +217,8 @@ class Loader {
 
   PortSpec port(const YAML::Node& n, const char* self) const {
     PortSpec p;
-    if (!n) fail(n, std::string("missing '") + (std::string(self) == "nin" ? "inputs" : "outputs") + "'");
+    if (!n)
+      fail(n, std::string("missing '") + (std::string(self) == "nin" ? "inputs" : "outputs") + "'");
     if (n.IsScalar()) {
       p.count = count(n);
       long v = 0;
@@ -231,7 +236,8 @@ class Loader {
     if (n["unit"]) p.unit = text(n["unit"], "unit");
     for (const char* bound : {"min", "max"}) {
       if (!n[bound]) continue;
-      if (!p.free) fail(n[bound], std::string("'") + bound + "' applies only to a count the instance chooses");
+      if (!p.free)
+        fail(n[bound], std::string("'") + bound + "' applies only to a count the instance chooses");
       long v = 0;
       CountExpr e = count(n[bound]);
       if (!e.literal(&v)) fail(n[bound], std::string("'") + bound + "' must be an integer");
@@ -256,7 +262,8 @@ class Loader {
       if (it["meaning"]) p.meaning = text(it["meaning"], "meaning");
       if (it["unit"]) p.unit = text(it["unit"], "unit");
       p.count = count(it["count"]);
-      if (p.count.rest && i + 1 != n.size()) fail(it["count"], "only the last item may have 'count: rest'");
+      if (p.count.rest && i + 1 != n.size())
+        fail(it["count"], "only the last item may have 'count: rest'");
       if (it["default"]) p.default_text = text(it["default"], "default");
       p.fixed = flag(it["fixed"], "fixed");
       p.live = flag(it["live"], "live");
@@ -319,8 +326,8 @@ class Loader {
       fail(f, "feedthrough must be all, none or a list of input indices");
     }
     b.device = n["device"] ? text(n["device"], "device") : "none";
-    static const std::set<std::string> devices = {"none", "comedi", "serial", "can", "socket",
-                                                  "shmem", "fmu", "file"};
+    static const std::set<std::string> devices = {"none",   "comedi", "serial", "can",
+                                                  "socket", "shmem",  "fmu",    "file"};
     if (!devices.count(b.device)) fail(n["device"], "unknown device '" + b.device + "'");
     return b;
   }

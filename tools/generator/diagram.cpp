@@ -15,11 +15,14 @@ namespace {
 
 bool is_identifier(const std::string& s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
 }
 
-std::string at_text(const Place& p) { return std::to_string(p.line) + ":" + std::to_string(p.column); }
+std::string at_text(const Place& p) {
+  return std::to_string(p.line) + ":" + std::to_string(p.column);
+}
 
 // A plain (unquoted) YAML scalar read as a number; quoted text is text.
 bool read_real(const YAML::Node& n, double* v) {
@@ -97,9 +100,12 @@ class Reader {
   void error(const YAML::Node& at, const std::string& message) {
     diags_.push_back(Diagnostic{place_of(file_, at), message});
   }
-  void error(const Place& at, const std::string& message) { diags_.push_back(Diagnostic{at, message}); }
+  void error(const Place& at, const std::string& message) {
+    diags_.push_back(Diagnostic{at, message});
+  }
 
-  void check_keys(const YAML::Node& map, const std::vector<std::string>& keys, const std::string& what) {
+  void check_keys(const YAML::Node& map, const std::vector<std::string>& keys,
+                  const std::string& what) {
     for (const auto& kv : map) {
       const std::string k = kv.first.IsScalar() ? kv.first.Scalar() : "";
       if (std::find(keys.begin(), keys.end(), k) == keys.end()) {
@@ -170,8 +176,8 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
     for (const YAML::Node& n : nodes) {
       T v{};
       if (!read_value(n, &v)) {
-        error(n, std::string(key) + " entry '" + (n.IsScalar() ? n.Scalar() : "...") + "' of block '" +
-                     b.name + "' is not " + wanted);
+        error(n, std::string(key) + " entry '" + (n.IsScalar() ? n.Scalar() : "...") +
+                     "' of block '" + b.name + "' is not " + wanted);
         ok = false;
       }
       values.push_back(v);
@@ -187,16 +193,16 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
       std::string why;
       const long c = p.count.evaluate(ctx, &why);
       if (!why.empty()) {
-        error(given, "block '" + b.name + "': the count of " + kind + " parameter " + p.name + " (" +
-                         p.count.shown() + "): " + why);
+        error(given, "block '" + b.name + "': the count of " + kind + " parameter " + p.name +
+                         " (" + p.count.shown() + "): " + why);
         return false;
       }
       expected += c;
     }
     if (expected != static_cast<long>(values.size())) {
-      error(given, "block '" + b.name + "' of type " + t.type + " takes " + std::to_string(expected) +
-                       " " + kind + " parameters (" + list_names(items) + "), the diagram gives " +
-                       std::to_string(values.size()));
+      error(given, "block '" + b.name + "' of type " + t.type + " takes " +
+                       std::to_string(expected) + " " + kind + " parameters (" + list_names(items) +
+                       "), the diagram gives " + std::to_string(values.size()));
       return false;
     }
     return true;
@@ -210,7 +216,8 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
   if (given && given.IsMap()) {
     for (const auto& kv : given) {
       const std::string k = kv.first.Scalar();
-      if (std::none_of(items.begin(), items.end(), [&](const ParamItem& p) { return p.name == k; })) {
+      if (std::none_of(items.begin(), items.end(),
+                       [&](const ParamItem& p) { return p.name == k; })) {
         error(kv.first, "block type " + t.type + " has no " + kind + " parameter '" + k + "'" +
                             (items.empty() ? "" : " (it has " + list_names(items) + ")"));
         return false;
@@ -224,26 +231,29 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
       std::string why;
       count = p.count.evaluate(ctx, &why);
       if (!why.empty()) {
-        error(given ? given : block_node, "block '" + b.name + "': the count of " + kind + " parameter " +
-                                              p.name + " (" + p.count.shown() + "): " + why);
+        error(given ? given : block_node, "block '" + b.name + "': the count of " + kind +
+                                              " parameter " + p.name + " (" + p.count.shown() +
+                                              "): " + why);
         return false;
       }
       if (count < 0) {
-        error(given ? given : block_node, "block '" + b.name + "': " + kind + " parameter " + p.name +
-                                              " would have " + std::to_string(count) + " entries");
+        error(given ? given : block_node, "block '" + b.name + "': " + kind + " parameter " +
+                                              p.name + " would have " + std::to_string(count) +
+                                              " entries");
         return false;
       }
     }
     // (A default-constructed YAML::Node counts as present: say "undefined".)
-    const YAML::Node v = given && given.IsMap() && given[p.name] ? given[p.name]
-                                                                : YAML::Node(YAML::NodeType::Undefined);
+    const YAML::Node v = given && given.IsMap() && given[p.name]
+                             ? given[p.name]
+                             : YAML::Node(YAML::NodeType::Undefined);
     if (v) {
       std::vector<YAML::Node> nodes;
       flatten(v, nodes);
       if (!p.count.rest && static_cast<long>(nodes.size()) != count) {
         error(v, "block '" + b.name + "': " + kind + " parameter " + p.name + " takes " +
-                     std::to_string(count) + (count == 1 ? " entry" : " entries") + ", the diagram gives " +
-                     std::to_string(nodes.size()));
+                     std::to_string(count) + (count == 1 ? " entry" : " entries") +
+                     ", the diagram gives " + std::to_string(nodes.size()));
         return false;
       }
       for (const YAML::Node& n : nodes) {
@@ -262,14 +272,15 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
         error(block_node, "block '" + b.name + "' of type " + t.type + " needs its " + kind +
                               " parameter " + p.name + " ('" + key + ":')");
       else
-        error(given ? given : block_node, "block '" + b.name + "' of type " + t.type + " needs its " +
-                                              kind + " parameter " + p.name);
+        error(given ? given : block_node, "block '" + b.name + "' of type " + t.type +
+                                              " needs its " + kind + " parameter " + p.name);
       return false;
     }
     YAML::Node d(*p.default_text);
     T x{};
     if (!read_value(d, &x)) {
-      error(Place{cat_.file}, "catalogue: the default of " + t.type + "." + p.name + " is not " + wanted);
+      error(Place{cat_.file},
+            "catalogue: the default of " + t.type + "." + p.name + " is not " + wanted);
       return false;
     }
     if (p.count.rest) count = 0;
@@ -334,7 +345,8 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     m.blocks.push_back(b);
     return;
   }
-  check_keys(n, {"name", "type", "real", "int", "str", "in", "out", "substep", "labels"}, "a block");
+  check_keys(n, {"name", "type", "real", "int", "str", "in", "out", "substep", "labels"},
+             "a block");
   bool ok = true;
   if (const YAML::Node name = n["name"]; !name || !name.IsScalar()) {
     error(n, "a block needs a 'name'");
@@ -367,8 +379,9 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
         const std::string sig = s.Scalar();
         outputs_[index].push_back(sig);
         if (auto it = drivers_.find(sig); it != drivers_.end()) {
-          error(s, "signal '" + sig + "' has two drivers: block '" + m.blocks[it->second.block].name +
-                       "' drives it already (at " + at_text(it->second.where) + ")");
+          error(s, "signal '" + sig + "' has two drivers: block '" +
+                       m.blocks[it->second.block].name + "' drives it already (at " +
+                       at_text(it->second.where) + ")");
           ok = false;
         } else {
           drivers_[sig] = Driver{index, place_of(file_, s)};
@@ -412,15 +425,18 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
   }
   const BlockType& t = *b.spec;
 
-  auto check_port = [&](const PortSpec& p, std::size_t given, const char* what, const YAML::Node& at) {
+  auto check_port = [&](const PortSpec& p, std::size_t given, const char* what,
+                        const YAML::Node& at) {
     long expected = 0;
     if (p.free) {
-      if ((p.min && static_cast<long>(given) < *p.min) || (p.max && static_cast<long>(given) > *p.max)) {
-        std::string range = p.min && p.max ? std::to_string(*p.min) + " to " + std::to_string(*p.max)
-                            : p.min        ? "at least " + std::to_string(*p.min)
-                                           : "at most " + std::to_string(*p.max);
-        error(at ? at : n, "block '" + b.name + "' of type " + t.type + " takes " + range + " " + what +
-                               ", the diagram gives " + std::to_string(given));
+      if ((p.min && static_cast<long>(given) < *p.min) ||
+          (p.max && static_cast<long>(given) > *p.max)) {
+        std::string range = p.min && p.max
+                                ? std::to_string(*p.min) + " to " + std::to_string(*p.max)
+                            : p.min ? "at least " + std::to_string(*p.min)
+                                    : "at most " + std::to_string(*p.max);
+        error(at ? at : n, "block '" + b.name + "' of type " + t.type + " takes " + range + " " +
+                               what + ", the diagram gives " + std::to_string(given));
         ok = false;
       }
       return;
@@ -434,8 +450,9 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     expected = p.count.evaluate(ctx, &why);
     if (!why.empty()) return;  // the parameters are wrong, and said so already
     if (expected != static_cast<long>(given)) {
-      error(at ? at : n, "block '" + b.name + "' of type " + t.type + " takes " + std::to_string(expected) +
-                             " " + what + ", the diagram gives " + std::to_string(given));
+      error(at ? at : n, "block '" + b.name + "' of type " + t.type + " takes " +
+                             std::to_string(expected) + " " + what + ", the diagram gives " +
+                             std::to_string(given));
       ok = false;
     }
   };
@@ -462,7 +479,8 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     if (t.str_default) {
       b.str = *t.str_default;
     } else {
-      error(n, "block '" + b.name + "' of type " + t.type + " needs its text 'str' (" + t.str_meaning + ")");
+      error(n, "block '" + b.name + "' of type " + t.type + " needs its text 'str' (" +
+                   t.str_meaning + ")");
       ok = false;
     }
   }
@@ -510,8 +528,9 @@ void Reader::order_dataflow(Model& m) {
     for (std::size_t k = 0; k < b.in.size(); ++k) {
       bool same_call = b.out.empty() || t.feedthrough == Feedthrough::all;
       if (t.feedthrough == Feedthrough::some)
-        same_call = b.out.empty() || std::count(t.feedthrough_inputs.begin(), t.feedthrough_inputs.end(),
-                                                static_cast<int>(k)) > 0;
+        same_call =
+            b.out.empty() || std::count(t.feedthrough_inputs.begin(), t.feedthrough_inputs.end(),
+                                        static_cast<int>(k)) > 0;
       if (!same_call) continue;
       const std::size_t writer = drivers_.at(m.signals[static_cast<std::size_t>(b.in[k])]).block;
       deps[i].insert(writer);
@@ -561,8 +580,8 @@ void Reader::order_dataflow(Model& m) {
     }
     chain += m.blocks[loop.front()].name;
     error(m.blocks[loop.front()].where,
-          "algebraic loop: blocks " + names + " need each other's outputs in the same call (" + chain +
-              "); break it with a delay (unitDelay) or use order: listed");
+          "algebraic loop: blocks " + names + " need each other's outputs in the same call (" +
+              chain + "); break it with a delay (unitDelay) or use order: listed");
     return;
   }
   std::vector<Block> sorted;
@@ -588,7 +607,8 @@ std::optional<Model> Reader::read() {
     return std::nullopt;
   }
   const std::size_t errors_before = diags_.size();
-  check_keys(root, {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks"},
+  check_keys(root,
+             {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks"},
              "the diagram");
 
   if (const YAML::Node model = root["model"]; !model) {
@@ -617,8 +637,9 @@ std::optional<Model> Reader::read() {
   }
   if (const YAML::Node s = root["substeps"]) {
     long v = 0;
-    if (!read_int(s, &v)) error(s, "substeps '" + (s.IsScalar() ? s.Scalar() : std::string("...")) +
-                                       "' is not an integer");
+    if (!read_int(s, &v))
+      error(s, "substeps '" + (s.IsScalar() ? s.Scalar() : std::string("...")) +
+                   "' is not an integer");
     else if (v < 1) error(s, "substeps must be at least 1, the diagram gives " + s.Scalar());
     else m.substeps = static_cast<int>(v);
   }
@@ -629,7 +650,8 @@ std::optional<Model> Reader::read() {
       for (const auto& kv : l) {
         const std::string type = kv.first.Scalar();
         if (!cat_.find(type)) error(kv.first, "labels: unknown block type '" + type + "'");
-        else if (!kv.second.IsMap()) error(kv.second, "labels of " + type + " must be a map with 'real' and 'int'");
+        else if (!kv.second.IsMap())
+          error(kv.second, "labels of " + type + " must be a map with 'real' and 'int'");
         else {
           check_keys(kv.second, {"real", "int"}, "labels of " + type);
           // YAML::Node assignment writes through to the node: construct, never assign.
@@ -680,18 +702,21 @@ std::optional<Model> Reader::read() {
     for (std::size_t j = 0; j < inputs_[i].size(); ++j) {
       const auto& [sig, node] = inputs_[i][j];
       auto it = number.find(sig);
-      if (!drivers_.count(sig)) error(node, "input " + std::to_string(j + 1) + " of block '" + b.name +
-                                                "': no output drives signal '" + sig + "'");
+      if (!drivers_.count(sig))
+        error(node, "input " + std::to_string(j + 1) + " of block '" + b.name +
+                        "': no output drives signal '" + sig + "'");
       else if (it != number.end()) b.in[j] = it->second;
     }
   }
 
-  const bool continuous = std::any_of(m.blocks.begin(), m.blocks.end(),
-                                      [](const Block& b) { return b.spec && b.spec->continuous_state; });
+  const bool continuous = std::any_of(m.blocks.begin(), m.blocks.end(), [](const Block& b) {
+    return b.spec && b.spec->continuous_state;
+  });
   if (m.substeps == 1 && !continuous)
     for (const auto& [i, s] : substep_nodes_)
-      error(s, "'substep: true' needs a sub-step loop: the diagram has substeps 1 and no "
-                      "continuous-state block");
+      error(s,
+            "'substep: true' needs a sub-step loop: the diagram has substeps 1 and no "
+            "continuous-state block");
 
   if (diags_.size() != errors_before) return std::nullopt;
   if (m.dataflow) {

@@ -39,12 +39,12 @@ struct Failure : std::runtime_error {
 // nout, + - * / (integer division) and parentheses.
 struct CountContext {
   int nin = 0, nout = 0;
-  const std::vector<long>* ints = nullptr;    // the values known so far
+  const std::vector<long>* ints = nullptr;  // the values known so far
   const std::vector<double>* reals = nullptr;
 };
 struct CountExpr {
-  std::string text;  // as written; empty means 1
-  bool rest = false; // `count: rest`
+  std::string text;   // as written; empty means 1
+  bool rest = false;  // `count: rest`
   // The value, or an error text ("int[3] is not known yet", "division by zero").
   long evaluate(const CountContext& c, std::string* error) const;
   bool literal(long* value) const;  // a plain integer
@@ -63,8 +63,8 @@ struct ParamItem {
 };
 
 struct PortSpec {
-  CountExpr count;        // `nin`/`nout` for a port count the instance chooses
-  bool free = false;      // the instance chooses the count
+  CountExpr count;    // `nin`/`nout` for a port count the instance chooses
+  bool free = false;  // the instance chooses the count
   std::optional<long> min, max;
   std::string name, meaning, unit;
 };
@@ -101,7 +101,7 @@ struct Block {
   std::vector<double> real;
   std::vector<long> ints;
   std::string str;
-  std::vector<int> in, out;  // signal indices (0-based into Model::signals)
+  std::vector<int> in, out;                          // signal indices (0-based into Model::signals)
   std::vector<std::string> real_labels, int_labels;  // realParNames / intParNames
   bool substep = false;
   Place where;
@@ -112,8 +112,8 @@ struct Model {
   double tsamp = 0;
   int substeps = 1;
   bool dataflow = true;
-  std::vector<Block> blocks;          // in table order
-  std::vector<std::string> signals;   // Node_(K+1) carries signals[K]
+  std::vector<Block> blocks;         // in table order
+  std::vector<std::string> signals;  // Node_(K+1) carries signals[K]
 };
 
 // Reads and checks a diagram; on failure the diagnostics say why (and

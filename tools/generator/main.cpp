@@ -18,7 +18,8 @@ using namespace orvel::gen;
 namespace {
 
 void usage() {
-  std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] DIAGRAM.yaml\n"
+  std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] "
+               "DIAGRAM.yaml\n"
                "       orvel-gen [--catalogue FILE] --reference DIR\n"
                "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory).\n";
 }
@@ -29,7 +30,8 @@ std::string default_catalogue() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const fs::path installed = self.parent_path().parent_path() / "share" / "orvel" / "catalogue.yaml";
+    const fs::path installed =
+        self.parent_path().parent_path() / "share" / "orvel" / "catalogue.yaml";
     if (fs::exists(installed, ec)) return installed.string();
   }
 #ifdef ORVEL_SOURCE_CATALOGUE
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     fs::create_directories(reference_dir, ec);
     for (const auto& [name, text] : reference_pages(catalogue)) {
       if (!write_file(fs::path(reference_dir) / name, text)) {
-        std::cerr << "orvel-gen: cannot write " << (fs::path(reference_dir) / name).string() << "\n";
+        std::cerr << "orvel-gen: cannot write " << (fs::path(reference_dir) / name).string()
+                  << "\n";
         return 1;
       }
     }
@@ -114,8 +117,8 @@ int main(int argc, char** argv) {
   for (const Diagnostic& d : diagnostics) std::cerr << d.text() << "\n";
   if (!model) return 1;
   if (!expected_model.empty() && model->name != expected_model) {
-    std::cerr << diagram << ": the diagram's model is '" << model->name << "', the program is named '"
-              << expected_model << "'\n";
+    std::cerr << diagram << ": the diagram's model is '" << model->name
+              << "', the program is named '" << expected_model << "'\n";
     return 1;
   }
   const std::string text = module_text(*model);

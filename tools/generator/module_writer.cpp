@@ -37,7 +37,8 @@ std::string number_text(double v) {
     out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
   } else {
     const std::size_t int_digits = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= int_digits) out = digits + std::string(int_digits - digits.size(), '0') + ".0";
+    if (digits.size() <= int_digits)
+      out = digits + std::string(int_digits - digits.size(), '0') + ".0";
     else out = digits.substr(0, int_digits) + "." + digits.substr(int_digits);
   }
   return sign + out;
@@ -115,15 +116,16 @@ std::string module_text(const Model& m) {
   head += " " + std::to_string(m.blocks.size()) + " blocks, " + std::to_string(m.signals.size()) +
           " signals, sampling period " + number_text(m.tsamp) + " s";
   if (loop)
-    head += "; the sub-step loop runs " + std::to_string(m.substeps) + " sub-steps of " + number_text(h) +
-            " s per period";
+    head += "; the sub-step loop runs " + std::to_string(m.substeps) + " sub-steps of " +
+            number_text(h) + " s per period";
   head += ". Written by orvel-gen from the diagram file: edit the diagram, not this module.";
   o << wrapped_comment(head);
   o << "#include \"blocks.h\"\n#include \"model_table.h\"\n\n";
   o << "python_block " << table << "[" << m.blocks.size() << "];\n";
   o << "orvel_model_ctx " << M << "_ctx;\n";
   o << "extern orvel_platform_model_ctx " << M << "_pt_ctx;\n\n";
-  for (std::size_t k = 1; k <= m.signals.size(); ++k) o << "static double Node_" << k << " = 0.0;\n";
+  for (std::size_t k = 1; k <= m.signals.size(); ++k)
+    o << "static double Node_" << k << " = 0.0;\n";
   o << "\n";
 
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
@@ -209,8 +211,8 @@ std::string module_text(const Model& m) {
   o << "/* The model described for the runtime and tools: blocks with their\n"
        " * parameter arrays and the catalogue's names of every entry, signals with\n"
        " * their variables. */\n";
-  auto infos = [&](const char* what, std::size_t i, const std::vector<ParamItem>& items, std::size_t total,
-                   bool is_int) {
+  auto infos = [&](const char* what, std::size_t i, const std::vector<ParamItem>& items,
+                   std::size_t total, bool is_int) {
     if (total == 0) return;
     const Block& b = m.blocks[i];
     CountContext ctx;
@@ -221,7 +223,9 @@ std::string module_text(const Model& m) {
     std::vector<std::string> v;
     for (const ParamItem& p : items) {
       long c = p.count.rest ? static_cast<long>(total - v.size()) : p.count.evaluate(ctx, nullptr);
-      std::string flags = p.fixed ? "ORVEL_PARAM_FIXED" : (!is_int || p.live) ? "ORVEL_PARAM_LIVE" : "0";
+      std::string flags = p.fixed               ? "ORVEL_PARAM_FIXED"
+                          : (!is_int || p.live) ? "ORVEL_PARAM_LIVE"
+                                                : "0";
       for (long k = 0; k < c; ++k) {
         std::string e = "{";
         e += c_string(p.name);
@@ -245,11 +249,11 @@ std::string module_text(const Model& m) {
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
     const std::string n = std::to_string(i);
-    o << "  {" << c_string(b.name) << ", " << c_string(b.type) << ", &" << table << "[" << n << "], "
-      << (b.real.empty() ? "0" : "realPar_" + n) << ", " << b.real.size() << ", "
-      << (b.ints.empty() ? "0" : "intPar_" + n) << ", " << b.ints.size() << ", " << c_string(b.str) << ", "
-      << (b.real.empty() ? "0" : "realInfo_" + n) << ", " << (b.ints.empty() ? "0" : "intInfo_" + n)
-      << "},\n";
+    o << "  {" << c_string(b.name) << ", " << c_string(b.type) << ", &" << table << "[" << n
+      << "], " << (b.real.empty() ? "0" : "realPar_" + n) << ", " << b.real.size() << ", "
+      << (b.ints.empty() ? "0" : "intPar_" + n) << ", " << b.ints.size() << ", " << c_string(b.str)
+      << ", " << (b.real.empty() ? "0" : "realInfo_" + n) << ", "
+      << (b.ints.empty() ? "0" : "intInfo_" + n) << "},\n";
   }
   o << "};\n";
   if (!m.signals.empty()) {
@@ -258,9 +262,9 @@ std::string module_text(const Model& m) {
       o << "  {" << c_string(m.signals[k]) << ", &Node_" << k + 1 << "},\n";
     o << "};\n";
   }
-  o << "const orvel_model_table " << M << "_table = {" << c_string(M) << ", " << number_text(m.tsamp)
-    << ", " << m.blocks.size() << ", " << M << "_blocks, " << m.signals.size() << ", "
-    << (m.signals.empty() ? "0" : M + "_signals") << "};\n";
+  o << "const orvel_model_table " << M << "_table = {" << c_string(M) << ", "
+    << number_text(m.tsamp) << ", " << m.blocks.size() << ", " << M << "_blocks, "
+    << m.signals.size() << ", " << (m.signals.empty() ? "0" : M + "_signals") << "};\n";
   return o.str();
 }
 

@@ -66,12 +66,13 @@ void parameter_table(std::ostringstream& o, const std::vector<ParamItem>& items,
     std::string meaning = p.meaning;
     if (!p.values.empty()) {
       std::string v;
-      for (const auto& [k, what] : p.values) v += (v.empty() ? "" : ", ") + std::to_string(k) + " = " + what;
+      for (const auto& [k, what] : p.values)
+        v += (v.empty() ? "" : ", ") + std::to_string(k) + " = " + what;
       meaning += (meaning.empty() ? "" : "; ") + v;
     }
-    o << "| [" << pos[i] << "] | `" << p.name << "` | " << cell(p.count.shown()) << " | " << cell(p.unit)
-      << " | " << cell(p.default_text ? *p.default_text : "") << " | " << access << " | " << cell(meaning)
-      << " |\n";
+    o << "| [" << pos[i] << "] | `" << p.name << "` | " << cell(p.count.shown()) << " | "
+      << cell(p.unit) << " | " << cell(p.default_text ? *p.default_text : "") << " | " << access
+      << " | " << cell(meaning) << " |\n";
   }
   o << "\n";
 }
@@ -128,7 +129,8 @@ std::map<std::string, std::string> reference_pages(const Catalogue& c) {
       o << "- Outputs: " << port_text(b->outputs, "nout") << "\n";
       o << "- Inputs read in the output call: " << feedthrough_text(*b) << "\n";
       if (b->continuous_state) o << "- Continuous state: advanced by the sub-step loop\n";
-      if (b->discrete_update) o << "- Discrete state: updated by FLAG_UPDATE after the output pass\n";
+      if (b->discrete_update)
+        o << "- Discrete state: updated by FLAG_UPDATE after the output pass\n";
       if (b->device != "none") o << "- Needs: " << b->device << "\n";
       if (b->has_str) {
         o << "- Text (`str`): " << b->str_meaning;

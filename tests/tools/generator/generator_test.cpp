@@ -74,10 +74,12 @@ const std::vector<ErrorCase>& error_cases() {
        "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: 1.5}}\n",
        "5:70: int parameter n of block 's': '1.5' is not an integer"},
       {"an unknown parameter name",
-       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: {Valeu: 1}}\n",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: {Valeu: "
+       "1}}\n",
        "4:48: block type constant has no real parameter 'Valeu' (it has Value)"},
       {"a missing parameter without default",
-       "model: m\ntsamp: 0.01\nblocks:\n  - {name: e, type: epos_canopen_enc, out: [x], int: [1]}\n",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: e, type: epos_canopen_enc, out: [x], int: "
+       "[1]}\n",
        "4:5: block 'e' of type epos_canopen_enc needs its real parameter counts ('real:')"},
       {"text on a block that reads none",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], str: hello}\n",
@@ -91,15 +93,15 @@ const std::vector<ErrorCase>& error_cases() {
       {"a negative sampling period",
        "model: m\ntsamp: -0.001\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
        "2:8: tsamp must be above 0 s, the diagram gives -0.001"},
-      {"no sampling period",
-       "model: m\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+      {"no sampling period", "model: m\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
        "1:1: the diagram needs 'tsamp' (the sampling period in seconds)"},
       {"zero sub-steps",
        "model: m\ntsamp: 0.01\nsubsteps: 0\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
        "3:11: substeps must be at least 1, the diagram gives 0"},
       {"a sub-step block without a sub-step loop",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], substep: true}\n",
-       "4:50: 'substep: true' needs a sub-step loop: the diagram has substeps 1 and no continuous-state block"},
+       "4:50: 'substep: true' needs a sub-step loop: the diagram has substeps 1 and no "
+       "continuous-state block"},
       {"a misspelt key",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, outs: [x]}\n",
        "4:31: unknown key 'outs' in a block"},
@@ -110,7 +112,8 @@ const std::vector<ErrorCase>& error_cases() {
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
        "  - {name: p, type: addition, in: [x, r], out: [q]}\n"
        "  - {name: r, type: mxmult, in: [q], out: [r], real: [0.5]}\n",
-       "5:5: algebraic loop: blocks 'p', 'r' need each other's outputs in the same call (p -> r -> p)"},
+       "5:5: algebraic loop: blocks 'p', 'r' need each other's outputs in the same call (p -> r -> "
+       "p)"},
   };
   return cases;
 }
@@ -121,11 +124,12 @@ TEST_P(DiagramErrors, PointAtThePlaceWriteNoModuleAndFail) {
   const ErrorCase& c = GetParam();
   orvel_test::TempWorkingDir dir;
   std::ofstream(dir.path() / "case.yaml") << c.diagram;
-  const auto r = generate({"--output-dir", dir.path().string(), (dir.path() / "case.yaml").string()});
+  const auto r =
+      generate({"--output-dir", dir.path().string(), (dir.path() / "case.yaml").string()});
   EXPECT_EQ(r.exit_status, 1) << c.what;
   const std::string expected = (dir.path() / "case.yaml").string() + ":" + c.message;
-  EXPECT_NE(r.err.find(expected), std::string::npos) << c.what << "\nexpected: " << expected
-                                                     << "\ngot: " << r.err;
+  EXPECT_NE(r.err.find(expected), std::string::npos)
+      << c.what << "\nexpected: " << expected << "\ngot: " << r.err;
   EXPECT_FALSE(fs::exists(dir.path() / "m_gen")) << c.what;
   EXPECT_EQ(r.out, "");
 }
@@ -158,8 +162,8 @@ std::vector<std::string> table_order(const std::string& module) {
 
 struct OrderCase {
   const char* what;
-  std::string blocks;                  // the diagram's blocks
-  std::vector<std::string> expected;   // table order
+  std::string blocks;                 // the diagram's blocks
+  std::vector<std::string> expected;  // table order
 };
 
 class DataflowOrder : public ::testing::TestWithParam<OrderCase> {};
@@ -184,11 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "  - {name: a1, type: constant, out: [a1]}\n"
                   "  - {name: b_sink, type: toNull, in: [b1]}\n",
                   {"b1", "a1", "a2", "a_sink", "b_sink"}},
-        OrderCase{"an input stored for the next period (unitDelay's) does not order its writer first",
-                  "  - {name: delay, type: unitDelay, in: [sum], out: [last]}\n"
-                  "  - {name: one, type: constant, out: [one]}\n"
-                  "  - {name: add, type: addition, in: [one, last], out: [sum]}\n",
-                  {"delay", "one", "add"}},
+        OrderCase{
+            "an input stored for the next period (unitDelay's) does not order its writer first",
+            "  - {name: delay, type: unitDelay, in: [sum], out: [last]}\n"
+            "  - {name: one, type: constant, out: [one]}\n"
+            "  - {name: add, type: addition, in: [one, last], out: [sum]}\n",
+            {"delay", "one", "add"}},
         OrderCase{"an integrator's output does not wait for its input",
                   "  - {name: gain, type: mxmult, in: [x], out: [dx], real: [-1]}\n"
                   "  - {name: integ, type: integral, in: [dx], out: [x]}\n",
@@ -217,8 +222,10 @@ TEST(BlockReference, CommittedPagesAreWhatTheCatalogueGenerates) {
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const fs::path committed = fs::path(ORVEL_SOURCE_DIR) / "docs" / "blocks";
   std::set<std::string> generated_names, committed_names;
-  for (const auto& e : fs::directory_iterator(dir.path())) generated_names.insert(e.path().filename());
-  for (const auto& e : fs::directory_iterator(committed)) committed_names.insert(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    generated_names.insert(e.path().filename());
+  for (const auto& e : fs::directory_iterator(committed))
+    committed_names.insert(e.path().filename());
   EXPECT_EQ(generated_names, committed_names)
       << "regenerate with: orvel-gen --reference docs/blocks";
   for (const std::string& name : generated_names)

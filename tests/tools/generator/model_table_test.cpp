@@ -21,7 +21,8 @@ struct Info {
   int index, count, flags;
 };
 
-void expect_infos(const orvel_param_info* got, const std::vector<Info>& expected, const char* what) {
+void expect_infos(const orvel_param_info* got, const std::vector<Info>& expected,
+                  const char* what) {
   ASSERT_NE(got, nullptr) << what;
   for (std::size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(got[k].name, expected[k].name) << what << " entry " << k;
@@ -52,8 +53,13 @@ TEST(ModelTable, DescribesBlocksParametersAndSignals) {
   for (int k = 0; k < 5; ++k) EXPECT_EQ(src.real_values[k], src_values[k]);
   EXPECT_EQ(src.int_count, 0);
   EXPECT_EQ(src.ints, nullptr);
-  expect_infos(src.real, {{"Amp", 0, 1, L}, {"Period", 0, 1, L}, {"Width", 0, 1, L}, {"Bias", 0, 1, L},
-                          {"Delay", 0, 1, L}}, "src.real");
+  expect_infos(src.real,
+               {{"Amp", 0, 1, L},
+                {"Period", 0, 1, L},
+                {"Width", 0, 1, L},
+                {"Bias", 0, 1, L},
+                {"Delay", 0, 1, L}},
+               "src.real");
 
   const orvel_block_info& pid = t.blocks[1];
   ASSERT_EQ(pid.real_count, 8);
@@ -62,9 +68,16 @@ TEST(ModelTable, DescribesBlocksParametersAndSignals) {
   for (int k = 0; k < 8; ++k) EXPECT_EQ(pid.real_values[k], pid_values[k]);
   EXPECT_EQ(pid.int_values[0], 3);
   EXPECT_EQ(pid.int_values[1], 0);
-  expect_infos(pid.real, {{"Kp", 0, 1, L}, {"Ki", 0, 1, L}, {"Kd", 0, 1, L}, {"min", 0, 1, L},
-                          {"max", 0, 1, L}, {"error_last", 0, 1, F}, {"integral_sum", 0, 1, F},
-                          {"mem_out", 0, 1, F}}, "pid.real");
+  expect_infos(pid.real,
+               {{"Kp", 0, 1, L},
+                {"Ki", 0, 1, L},
+                {"Kd", 0, 1, L},
+                {"min", 0, 1, L},
+                {"max", 0, 1, L},
+                {"error_last", 0, 1, F},
+                {"integral_sum", 0, 1, F},
+                {"mem_out", 0, 1, F}},
+               "pid.real");
   // Integer parameters are live only where the catalogue says so.
   expect_infos(pid.ints, {{"N", 0, 1, 0}, {"cpt", 0, 1, F}}, "pid.ints");
 
@@ -73,9 +86,20 @@ TEST(ModelTable, DescribesBlocksParametersAndSignals) {
   ASSERT_EQ(plant.real_count, 12);
   const double plant_values[] = {0, 0, 1, -2, -3, 0, 1, 1, 0, 0, 0.5, 0};
   for (int k = 0; k < 12; ++k) EXPECT_EQ(plant.real_values[k], plant_values[k]) << k;
-  expect_infos(plant.real, {{"h", 0, 1, F}, {"A", 0, 4, L}, {"A", 1, 4, L}, {"A", 2, 4, L}, {"A", 3, 4, L},
-                            {"B", 0, 2, L}, {"B", 1, 2, L}, {"C", 0, 2, L}, {"C", 1, 2, L}, {"D", 0, 1, L},
-                            {"x0", 0, 2, L}, {"x0", 1, 2, L}}, "plant.real");
+  expect_infos(plant.real,
+               {{"h", 0, 1, F},
+                {"A", 0, 4, L},
+                {"A", 1, 4, L},
+                {"A", 2, 4, L},
+                {"A", 3, 4, L},
+                {"B", 0, 2, L},
+                {"B", 1, 2, L},
+                {"C", 0, 2, L},
+                {"C", 1, 2, L},
+                {"D", 0, 1, L},
+                {"x0", 0, 2, L},
+                {"x0", 1, 2, L}},
+               "plant.real");
   ASSERT_EQ(plant.int_count, 8);
   EXPECT_EQ(plant.ints[4].flags, F);
   EXPECT_STREQ(plant.ints[7].name, "iX");
