@@ -3,6 +3,7 @@
 # Users then write, in their own project:
 #   find_package(OrvelRT REQUIRED)
 #   orvel_add_model_program(mymodel mymodel_gen/mymodel.c)
+#   orvel_add_model_program(mymodel mymodel.yaml)     (a diagram, through orvel-gen)
 include(CMakePackageConfigHelpers)
 
 set(ORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/OrvelRT)
@@ -17,7 +18,7 @@ install(FILES cmake/OrvelModelProgram.cmake DESTINATION ${ORVEL_CMAKE_DIR})
 configure_package_config_file(cmake/OrvelRTConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/OrvelRTConfig.cmake
   INSTALL_DESTINATION ${ORVEL_CMAKE_DIR}
-  PATH_VARS CMAKE_INSTALL_DATADIR)
+  PATH_VARS CMAKE_INSTALL_DATADIR CMAKE_INSTALL_BINDIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvelRTConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvelRTConfig.cmake

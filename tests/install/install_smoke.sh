@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built tree into a scratch prefix, builds the example user
-# project against it and runs the resulting model program.
+# projects against it (a module, and a diagram through the installed
+# generator) and runs the resulting model programs.
 set -euo pipefail
 build=$1 src=$2
 work=$(mktemp -d)
@@ -21,4 +22,29 @@ for _ in range(10):
     print(("0" if t == 0 else repr(t)) + ",3")
     t += 0.001')
 diff <(printf '%s\n' "$expected") "$work/gain_model.csv"
-echo "installed runtime builds and runs a user model"
+# A diagram built with the installed generator and catalogue, run, and its
+# recording checked against the loop worked out by hand.
+test -x "$work/prefix/bin/orvel-gen"
+test -f "$work/prefix/share/orvel/catalogue.yaml"
+cp -r "$src/docs/examples/step_pid" "$work/step_pid_src"
+cmake -S "$work/step_pid_src" -B "$work/step_pid" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/step_pid" >/dev/null
+(cd "$work" && "$work/step_pid/step_pid" -f 3)
+python3 "$src/tests/install/check_step_pid.py" "$work/step_pid.csv"
+# Editing the diagram regenerates the module at the next build.
+module="$work/step_pid/step_pid_gen/step_pid.c"
+grep -q '{2.0, 0.05, 0.0, -10.0, 10.0' "$module"
+sed -i 's/Kp: 2,/Kp: 3,/' "$work/step_pid_src/step_pid.yaml"
+cmake --build "$work/step_pid" >/dev/null
+grep -q '{3.0, 0.05, 0.0, -10.0, 10.0' "$module"
+# A diagram error fails the build with the generator's FILE:LINE:COLUMN message.
+sed -i 's/type: integral/type: integrl/' "$work/step_pid_src/step_pid.yaml"
+if cmake --build "$work/step_pid" >"$work/bad_build.log" 2>&1; then
+  echo "a diagram with an unknown block type built" >&2
+  exit 1
+fi
+grep -q "$work/step_pid_src/step_pid.yaml:32:11: unknown block type 'integrl' (nearest in the catalogue: integral" "$work/bad_build.log"
+# The installed plot tool draws it.
+"$work/prefix/bin/plot_recordings" -o "$work/images" --from 0.05 "$work/step_pid.csv" >/dev/null
+test -s "$work/images/step_pid.png"
+echo "installed runtime builds and runs a user model and a diagram"

@@ -79,4 +79,54 @@ TEST(PlotRecordings, BrokenRecordsAreReportedAndTheOthersStillPlotted) {
   EXPECT_EQ(png_size("good.png").width, 1000u);
 }
 
+// Any recording: columns named by its header, grouped on axes by range
+// (within a factor of 10), every line drawn as steps over the rows kept.
+TEST(PlotRecordings, HeaderNamesAndSeparateAxesForDifferentRanges) {
+  orvel_test::TempWorkingDir dir;
+  write("drive.csv",
+        "time,speed,current,leak,torque\n"
+        "0,0,1000,0.001,0\n0.5,1,2000,0.002,5\n1,2,1500,0,4\n1.5,3,0,0.003,1\n");
+  const auto r = plot({"--describe", "drive.csv"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  // speed (3) and torque (5) share an axis; current (2000) and leak (0.003) do not.
+  EXPECT_EQ(r.out, (dir.path() / "drive.png").string() + "\n"
+                   "  panel 1: speed, torque\n"
+                   "    speed: steps-post, 4 samples, 0.0 s to 1.5 s\n"
+                   "    torque: steps-post, 4 samples, 0.0 s to 1.5 s\n"
+                   "  panel 2: current\n"
+                   "    current: steps-post, 4 samples, 0.0 s to 1.5 s\n"
+                   "  panel 3: leak\n"
+                   "    leak: steps-post, 4 samples, 0.0 s to 1.5 s\n");
+  EXPECT_EQ(png_size("drive.png").height, 1050u);  // three panels
+}
+
+TEST(PlotRecordings, TimeWindowKeepsTheRowsInsideIt) {
+  orvel_test::TempWorkingDir dir;
+  write("w.csv", "time,u1\n0,1\n0.25,2\n0.5,3\n0.75,4\n1,5\n");
+  auto r = plot({"--describe", "--from", "0.25", "--to", "0.75", "w.csv"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("    u1: steps-post, 3 samples, 0.25 s to 0.75 s\n"), std::string::npos) << r.out;
+  r = plot({"--describe", "--from", "0.6", "w.csv"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("    u1: steps-post, 2 samples, 0.75 s to 1.0 s\n"), std::string::npos) << r.out;
+  r = plot({"--describe", "--from", "2", "w.csv"});  // nothing left: an empty image, said so
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("    u1: steps-post, 0 samples\n"), std::string::npos) << r.out;
+  r = plot({"--from", "1", "--to", "0.5", "w.csv"});
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_NE(r.err.find("--to 0.5 is before --from 1.0"), std::string::npos) << r.err;
+}
+
+TEST(PlotRecordings, ShippedRecordsKeepTheirTitlesAndUnits) {
+  orvel_test::TempWorkingDir dir;
+  write("plot2.csv", "time,u1,u2,u3\n0,0.5,0.5,0.5\n0.0002,0.43,0.56,0.5\n");
+  const auto r = plot({"--describe", "plot2.csv"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, (dir.path() / "plot2.png").string() + "\n"
+                   "  panel 1: duty ratio [0..1]\n"
+                   "    leg a: steps-post, 2 samples, 0.0 s to 0.0002 s\n"
+                   "    leg b: steps-post, 2 samples, 0.0 s to 0.0002 s\n"
+                   "    leg c: steps-post, 2 samples, 0.0 s to 0.0002 s\n");
+}
+
 }  // namespace

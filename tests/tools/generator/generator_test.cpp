@@ -1,0 +1,237 @@
+// orvel-gen run as a build runs it: diagrams with one mistake each, the
+// shipped models regenerated, the block reference regenerated.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "subprocess.hpp"
+#include "temp_working_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvel_test::read_file;
+using orvel_test::run_program;
+
+orvel_test::ProgramResult generate(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {ORVEL_GEN, "--catalogue", ORVEL_CATALOGUE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv);
+}
+
+// A small valid model the error cases start from: line 1 "model: m",
+// line 2 "tsamp: 0.01", line 3 "blocks:", then one block per line from line 4.
+struct ErrorCase {
+  const char* what;
+  std::string diagram;
+  std::string message;  // expected on stderr, after "case.yaml:"
+};
+
+const std::vector<ErrorCase>& error_cases() {
+  static const std::vector<ErrorCase> cases = {
+      {"unknown block type, with the nearest names",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constnat, out: [x]}\n",
+       "4:21: unknown block type 'constnat' (nearest in the catalogue: constant,"},
+      {"duplicate block name",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: c, type: constant, out: [y]}\n",
+       "5:12: duplicate block name 'c' (first at 4:12)"},
+      {"two drivers of one signal",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: a, type: constant, out: [x]}\n"
+       "  - {name: b, type: constant, out: [x]}\n",
+       "5:37: signal 'x' has two drivers: block 'a' drives it already (at 4:37)"},
+      {"an input nobody drives",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: a, type: absV, in: [nowhere], out: [y]}\n",
+       "4:32: input 1 of block 'a': no output drives signal 'nowhere'"},
+      {"too many inputs",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: addition, in: [x, x, x], out: [y]}\n",
+       "5:35: block 's' of type addition takes 2 inputs, the diagram gives 3"},
+      {"too few outputs",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: k, type: clarke_FLOAT_function, in: [x, x], out: [a]}\n",
+       "5:61: block 'k' of type clarke_FLOAT_function takes 2 outputs, the diagram gives 1"},
+      {"inputs outside the range the instance may choose",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: k, type: forward_clarke, in: [x], out: [a, b]}\n",
+       "5:41: block 'k' of type forward_clarke takes 2 to 3 inputs, the diagram gives 1"},
+      {"too many positional parameters",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [1, 2]}\n",
+       "4:47: block 'c' of type constant takes 1 real parameters (Value), the diagram gives 2"},
+      {"a parameter count that depends on another parameter",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: g, type: mxmult, in: [x, x], out: [y], real: {Gains: [1]}}\n",
+       "5:65: block 'g': real parameter Gains takes 2 entries, the diagram gives 1"},
+      {"text where a number belongs",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [one]}\n",
+       "4:48: real entry 'one' of block 'c' is not a number"},
+      {"a fraction where an integer belongs",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: 1.5}}\n",
+       "5:70: int parameter n of block 's': '1.5' is not an integer"},
+      {"an unknown parameter name",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: {Valeu: "
+       "1}}\n",
+       "4:48: block type constant has no real parameter 'Valeu' (it has Value)"},
+      {"a missing parameter without default",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: e, type: epos_canopen_enc, out: [x], int: "
+       "[1]}\n",
+       "4:5: block 'e' of type epos_canopen_enc needs its real parameter counts ('real:')"},
+      {"text on a block that reads none",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], str: hello}\n",
+       "4:46: block type constant reads no text: 'str' does not apply"},
+      {"a model name that is not a C identifier",
+       "model: 2fast\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "1:8: model name '2fast' is not a C identifier"},
+      {"a sampling period of zero",
+       "model: m\ntsamp: 0\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "2:8: tsamp must be above 0 s, the diagram gives 0"},
+      {"a negative sampling period",
+       "model: m\ntsamp: -0.001\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "2:8: tsamp must be above 0 s, the diagram gives -0.001"},
+      {"no sampling period", "model: m\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "1:1: the diagram needs 'tsamp' (the sampling period in seconds)"},
+      {"zero sub-steps",
+       "model: m\ntsamp: 0.01\nsubsteps: 0\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "3:11: substeps must be at least 1, the diagram gives 0"},
+      {"a sub-step block without a sub-step loop",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], substep: true}\n",
+       "4:50: 'substep: true' needs a sub-step loop: the diagram has substeps 1 and no "
+       "continuous-state block"},
+      {"a misspelt key",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, outs: [x]}\n",
+       "4:31: unknown key 'outs' in a block"},
+      {"a YAML syntax error",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]\n",
+       "5:1: YAML syntax error: "},
+      {"an algebraic loop, named block by block",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: p, type: addition, in: [x, r], out: [q]}\n"
+       "  - {name: r, type: mxmult, in: [q], out: [r], real: [0.5]}\n",
+       "5:5: algebraic loop: blocks 'p', 'r' need each other's outputs in the same call (p -> r -> "
+       "p)"},
+  };
+  return cases;
+}
+
+class DiagramErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(DiagramErrors, PointAtThePlaceWriteNoModuleAndFail) {
+  const ErrorCase& c = GetParam();
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "case.yaml") << c.diagram;
+  const auto r =
+      generate({"--output-dir", dir.path().string(), (dir.path() / "case.yaml").string()});
+  EXPECT_EQ(r.exit_status, 1) << c.what;
+  const std::string expected = (dir.path() / "case.yaml").string() + ":" + c.message;
+  EXPECT_NE(r.err.find(expected), std::string::npos)
+      << c.what << "\nexpected: " << expected << "\ngot: " << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "m_gen")) << c.what;
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiagramErrors, ::testing::ValuesIn(error_cases()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(DiagramErrors, AValidDiagramOfTheSameShapeGenerates) {
+  // The error cases differ from this one by their one mistake.
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [1]}\n"
+         "  - {name: s, type: addition, in: [x, x], out: [y]}\n";
+  const auto r = generate({"--output-dir", dir.path().string(), (dir.path() / "m.yaml").string()});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "m_gen" / "m.c"));
+}
+
+// Names of the blocks in table order, from the module's block comments.
+std::vector<std::string> table_order(const std::string& module) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while ((at = module.find("/* block ", at)) != std::string::npos) {
+    const std::size_t colon = module.find(": ", at), paren = module.find(" (", colon);
+    names.push_back(module.substr(colon + 2, paren - colon - 2));
+    at = paren;
+  }
+  return names;
+}
+
+struct OrderCase {
+  const char* what;
+  std::string blocks;                 // the diagram's blocks
+  std::vector<std::string> expected;  // table order
+};
+
+class DataflowOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(DataflowOrder, WritersFirstOtherwiseFileOrder) {
+  const OrderCase& c = GetParam();
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml") << "model: m\ntsamp: 0.01\nblocks:\n" << c.blocks;
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(table_order(r.out), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataflowOrder,
+    ::testing::Values(
+        OrderCase{"two independent chains written backwards: each chain in dependency order, the "
+                  "earliest free block of the file first",
+                  "  - {name: a_sink, type: toFile, in: [a2]}\n"
+                  "  - {name: b1, type: constant, out: [b1]}\n"
+                  "  - {name: a2, type: absV, in: [a1], out: [a2]}\n"
+                  "  - {name: a1, type: constant, out: [a1]}\n"
+                  "  - {name: b_sink, type: toNull, in: [b1]}\n",
+                  {"b1", "a1", "a2", "a_sink", "b_sink"}},
+        OrderCase{
+            "an input stored for the next period (unitDelay's) does not order its writer first",
+            "  - {name: delay, type: unitDelay, in: [sum], out: [last]}\n"
+            "  - {name: one, type: constant, out: [one]}\n"
+            "  - {name: add, type: addition, in: [one, last], out: [sum]}\n",
+            {"delay", "one", "add"}},
+        OrderCase{"an integrator's output does not wait for its input",
+                  "  - {name: gain, type: mxmult, in: [x], out: [dx], real: [-1]}\n"
+                  "  - {name: integ, type: integral, in: [dx], out: [x]}\n",
+                  {"integ", "gain"}},
+        OrderCase{"an order that is already right stays",
+                  "  - {name: c, type: constant, out: [c]}\n"
+                  "  - {name: g, type: mxmult, in: [c], out: [g], real: [2]}\n"
+                  "  - {name: r, type: toNull, in: [c, g]}\n",
+                  {"c", "g", "r"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The committed modules of the shipped models are the generator's output.
+TEST(ShippedModels, RegenerateToTheCommittedModules) {
+  for (const char* model : {"pmsm_target", "pmsm_sim_boucle_courant"}) {
+    const fs::path dir = fs::path(ORVEL_SOURCE_DIR) / (std::string(model) + "_gen");
+    const auto r = generate({"--stdout", (dir / (std::string(model) + ".yaml")).string()});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, read_file(dir / (std::string(model) + ".c"))) << model;
+  }
+}
+
+// docs/blocks is what the catalogue generates, file for file.
+TEST(BlockReference, CommittedPagesAreWhatTheCatalogueGenerates) {
+  orvel_test::TempWorkingDir dir;
+  const auto r = generate({"--reference", dir.path().string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const fs::path committed = fs::path(ORVEL_SOURCE_DIR) / "docs" / "blocks";
+  std::set<std::string> generated_names, committed_names;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    generated_names.insert(e.path().filename());
+  for (const auto& e : fs::directory_iterator(committed))
+    committed_names.insert(e.path().filename());
+  EXPECT_EQ(generated_names, committed_names)
+      << "regenerate with: orvel-gen --reference docs/blocks";
+  for (const std::string& name : generated_names)
+    EXPECT_EQ(read_file(dir.path() / name), read_file(committed / name))
+        << name << " differs; regenerate with: orvel-gen --reference docs/blocks";
+  EXPECT_GT(generated_names.size(), 10u);  // an index and a page per family
+}
+
+}  // namespace

@@ -1,0 +1,736 @@
+// Diagram reader: YAML in, a checked model out, or diagnostics that point at
+// the offending place of the diagram.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "generator.hpp"
+
+namespace orvel::gen {
+namespace {
+
+bool is_identifier(const std::string& s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+std::string at_text(const Place& p) {
+  return std::to_string(p.line) + ":" + std::to_string(p.column);
+}
+
+// A plain (unquoted) YAML scalar read as a number; quoted text is text.
+bool read_real(const YAML::Node& n, double* v) {
+  if (!n.IsScalar() || n.Tag() == "!") return false;
+  const std::string& s = n.Scalar();
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double d = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(d)) return false;
+  // strtod also reads hexadecimal floats, "inf" and "nan": only decimal numbers here.
+  if (s.find_first_of("xXnN") != std::string::npos) return false;
+  *v = d;
+  return true;
+}
+
+bool read_int(const YAML::Node& n, long* v) {
+  if (!n.IsScalar() || n.Tag() == "!") return false;
+  std::string s = n.Scalar();
+  bool negative = false;
+  std::size_t i = 0;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  int base = 10;
+  if (s.size() > i + 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  long x = 0;
+  const char* b = s.data() + i;
+  const char* e = s.data() + s.size();
+  auto r = std::from_chars(b, e, x, base);
+  if (b == e || r.ec != std::errc() || r.ptr != e) return false;
+  if (negative) x = -x;
+  if (x < INT_MIN || x > INT_MAX) return false;
+  *v = x;
+  return true;
+}
+
+bool read_value(const YAML::Node& n, double* v) { return read_real(n, v); }
+bool read_value(const YAML::Node& n, long* v) { return read_int(n, v); }
+
+void flatten(const YAML::Node& n, std::vector<YAML::Node>& out) {
+  if (n.IsSequence()) {
+    for (const auto& e : n) flatten(e, out);
+  } else {
+    out.push_back(n);
+  }
+}
+
+std::string list_names(const std::vector<ParamItem>& items) {
+  std::string s;
+  for (const ParamItem& p : items) {
+    if (!s.empty()) s += ", ";
+    s += p.name;
+    if (p.count.rest || !p.count.text.empty()) {
+      s += '[';
+      s += p.count.shown();
+      s += ']';
+    }
+  }
+  return s;
+}
+
+class Reader {
+ public:
+  Reader(std::string file, const Catalogue& cat, std::vector<Diagnostic>& diags)
+      : file_(std::move(file)), cat_(cat), diags_(diags) {}
+
+  std::optional<Model> read();
+
+ private:
+  void error(const YAML::Node& at, const std::string& message) {
+    diags_.push_back(Diagnostic{place_of(file_, at), message});
+  }
+  void error(const Place& at, const std::string& message) {
+    diags_.push_back(Diagnostic{at, message});
+  }
+
+  void check_keys(const YAML::Node& map, const std::vector<std::string>& keys,
+                  const std::string& what) {
+    for (const auto& kv : map) {
+      const std::string k = kv.first.IsScalar() ? kv.first.Scalar() : "";
+      if (std::find(keys.begin(), keys.end(), k) == keys.end()) {
+        std::string known;
+        for (const auto& a : keys) known += (known.empty() ? "" : ", ") + a;
+        error(kv.first, "unknown key '" + k + "' in " + what + " (known keys: " + known + ")");
+      }
+    }
+  }
+
+  template <typename T>
+  bool parameters(const YAML::Node& given, const YAML::Node& block_node, const BlockType& t,
+                  bool is_int, Block& b, std::vector<T>& values);
+  bool labels(const YAML::Node& n, const std::vector<ParamItem>& items, std::size_t count,
+              const char* kind, std::vector<std::string>& out);
+  std::vector<std::string> default_labels(const std::vector<ParamItem>& items, const Block& b,
+                                          bool is_int);
+  void read_block(const YAML::Node& n, Model& m);
+  void order_dataflow(Model& m);
+
+  std::string file_;
+  const Catalogue& cat_;
+  std::vector<Diagnostic>& diags_;
+
+  struct Driver {
+    std::size_t block;
+    Place where;
+  };
+  std::map<std::string, Driver> drivers_;
+  std::vector<std::string> driven_in_file_order_;
+  std::map<std::string, Place> block_places_;
+  // Per block of the file: the input signal names and their nodes.
+  std::vector<std::vector<std::pair<std::string, YAML::Node>>> inputs_;
+  std::vector<std::vector<std::string>> outputs_;
+  std::map<std::string, std::pair<YAML::Node, YAML::Node>> type_labels_;  // type -> (real, int)
+  std::map<std::size_t, YAML::Node> substep_nodes_;  // file index -> its `substep: true`
+};
+
+template <typename T>
+bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, const BlockType& t,
+                        bool is_int, Block& b, std::vector<T>& values) {
+  const std::vector<ParamItem>& items = is_int ? t.ints : t.real;
+  const char* kind = is_int ? "integer" : "real";
+  const char* key = is_int ? "int" : "real";
+  const char* wanted = is_int ? "an integer" : "a number";
+  CountContext ctx;
+  ctx.nin = static_cast<int>(b.in.size());
+  ctx.nout = static_cast<int>(b.out.size());
+  std::vector<long> ints_so_far;
+  std::vector<double> reals_so_far;
+
+  auto set_context = [&](const std::vector<T>& v) {
+    if constexpr (std::is_same_v<T, long>) {
+      ints_so_far = v;
+      ctx.ints = &ints_so_far;
+    } else {
+      ctx.ints = &b.ints;
+      reals_so_far = v;
+      ctx.reals = &reals_so_far;
+    }
+  };
+  if constexpr (std::is_same_v<T, double>) ctx.ints = &b.ints;
+
+  if (given && given.IsSequence()) {
+    std::vector<YAML::Node> nodes;
+    flatten(given, nodes);
+    bool ok = true;
+    for (const YAML::Node& n : nodes) {
+      T v{};
+      if (!read_value(n, &v)) {
+        error(n, std::string(key) + " entry '" + (n.IsScalar() ? n.Scalar() : "...") +
+                     "' of block '" + b.name + "' is not " + wanted);
+        ok = false;
+      }
+      values.push_back(v);
+    }
+    if (!ok) return false;
+    set_context(values);
+    long expected = 0;
+    for (const ParamItem& p : items) {
+      if (p.count.rest) {
+        expected = std::max<long>(expected, static_cast<long>(values.size()));
+        break;
+      }
+      std::string why;
+      const long c = p.count.evaluate(ctx, &why);
+      if (!why.empty()) {
+        error(given, "block '" + b.name + "': the count of " + kind + " parameter " + p.name +
+                         " (" + p.count.shown() + "): " + why);
+        return false;
+      }
+      expected += c;
+    }
+    if (expected != static_cast<long>(values.size())) {
+      error(given, "block '" + b.name + "' of type " + t.type + " takes " +
+                       std::to_string(expected) + " " + kind + " parameters (" + list_names(items) +
+                       "), the diagram gives " + std::to_string(values.size()));
+      return false;
+    }
+    return true;
+  }
+
+  if (given && !given.IsMap() && !given.IsNull()) {
+    error(given, std::string("'") + key + "' of block '" + b.name +
+                     "' must be a list of values or a map of parameter names");
+    return false;
+  }
+  if (given && given.IsMap()) {
+    for (const auto& kv : given) {
+      const std::string k = kv.first.Scalar();
+      if (std::none_of(items.begin(), items.end(),
+                       [&](const ParamItem& p) { return p.name == k; })) {
+        error(kv.first, "block type " + t.type + " has no " + kind + " parameter '" + k + "'" +
+                            (items.empty() ? "" : " (it has " + list_names(items) + ")"));
+        return false;
+      }
+    }
+  }
+  for (const ParamItem& p : items) {
+    set_context(values);
+    long count = 0;
+    if (!p.count.rest) {
+      std::string why;
+      count = p.count.evaluate(ctx, &why);
+      if (!why.empty()) {
+        error(given ? given : block_node, "block '" + b.name + "': the count of " + kind +
+                                              " parameter " + p.name + " (" + p.count.shown() +
+                                              "): " + why);
+        return false;
+      }
+      if (count < 0) {
+        error(given ? given : block_node, "block '" + b.name + "': " + kind + " parameter " +
+                                              p.name + " would have " + std::to_string(count) +
+                                              " entries");
+        return false;
+      }
+    }
+    // (A default-constructed YAML::Node counts as present: say "undefined".)
+    const YAML::Node v = given && given.IsMap() && given[p.name]
+                             ? given[p.name]
+                             : YAML::Node(YAML::NodeType::Undefined);
+    if (v) {
+      std::vector<YAML::Node> nodes;
+      flatten(v, nodes);
+      if (!p.count.rest && static_cast<long>(nodes.size()) != count) {
+        error(v, "block '" + b.name + "': " + kind + " parameter " + p.name + " takes " +
+                     std::to_string(count) + (count == 1 ? " entry" : " entries") +
+                     ", the diagram gives " + std::to_string(nodes.size()));
+        return false;
+      }
+      for (const YAML::Node& n : nodes) {
+        T x{};
+        if (!read_value(n, &x)) {
+          error(n, std::string(key) + " parameter " + p.name + " of block '" + b.name + "': '" +
+                       (n.IsScalar() ? n.Scalar() : "...") + "' is not " + wanted);
+          return false;
+        }
+        values.push_back(x);
+      }
+      continue;
+    }
+    if (!p.default_text) {
+      if (items.size() == 1 && !given)
+        error(block_node, "block '" + b.name + "' of type " + t.type + " needs its " + kind +
+                              " parameter " + p.name + " ('" + key + ":')");
+      else
+        error(given ? given : block_node, "block '" + b.name + "' of type " + t.type +
+                                              " needs its " + kind + " parameter " + p.name);
+      return false;
+    }
+    YAML::Node d(*p.default_text);
+    T x{};
+    if (!read_value(d, &x)) {
+      error(Place{cat_.file},
+            "catalogue: the default of " + t.type + "." + p.name + " is not " + wanted);
+      return false;
+    }
+    if (p.count.rest) count = 0;
+    for (long i = 0; i < count; ++i) values.push_back(x);
+  }
+  return true;
+}
+
+std::vector<std::string> Reader::default_labels(const std::vector<ParamItem>& items, const Block& b,
+                                                bool is_int) {
+  std::vector<std::string> out;
+  const std::size_t total = is_int ? b.ints.size() : b.real.size();
+  CountContext ctx;
+  ctx.nin = static_cast<int>(b.in.size());
+  ctx.nout = static_cast<int>(b.out.size());
+  ctx.ints = &b.ints;
+  ctx.reals = &b.real;
+  for (const ParamItem& p : items) {
+    long c = 0;
+    if (p.count.rest) c = static_cast<long>(total) - static_cast<long>(out.size());
+    else c = p.count.evaluate(ctx, nullptr);
+    if (p.count.text.empty() && !p.count.rest) {
+      out.push_back(p.name);
+      continue;
+    }
+    for (long i = 0; i < c; ++i) out.push_back(p.name + "[" + std::to_string(i) + "]");
+  }
+  return out;
+}
+
+bool Reader::labels(const YAML::Node& n, const std::vector<ParamItem>&, std::size_t count,
+                    const char* kind, std::vector<std::string>& out) {
+  if (!n) return true;
+  if (!n.IsSequence()) {
+    error(n, std::string("labels: '") + kind + "' must be a list of names");
+    return false;
+  }
+  if (n.size() != count) {
+    error(n, std::string("labels: ") + std::to_string(n.size()) + " " + kind + " names for " +
+                 std::to_string(count) + (count == 1 ? " parameter entry" : " parameter entries"));
+    return false;
+  }
+  out.clear();
+  for (const auto& e : n) {
+    if (!e.IsScalar()) {
+      error(e, "a label must be a text");
+      return false;
+    }
+    out.push_back(e.Scalar());
+  }
+  return true;
+}
+
+void Reader::read_block(const YAML::Node& n, Model& m) {
+  const std::size_t index = inputs_.size();
+  inputs_.emplace_back();
+  outputs_.emplace_back();
+  Block b;
+  b.where = place_of(file_, n);
+  if (!n.IsMap()) {
+    error(n, "a block must be a map with name, type, in, out, ...");
+    m.blocks.push_back(b);
+    return;
+  }
+  check_keys(n, {"name", "type", "real", "int", "str", "in", "out", "substep", "labels"},
+             "a block");
+  bool ok = true;
+  if (const YAML::Node name = n["name"]; !name || !name.IsScalar()) {
+    error(n, "a block needs a 'name'");
+    ok = false;
+  } else {
+    b.name = name.Scalar();
+    if (!is_identifier(b.name)) {
+      error(name, "block name '" + b.name + "' is not an identifier (letters, digits, _)");
+      ok = false;
+    } else if (auto it = block_places_.find(b.name); it != block_places_.end()) {
+      error(name, "duplicate block name '" + b.name + "' (first at " + at_text(it->second) + ")");
+      ok = false;
+    } else {
+      block_places_[b.name] = place_of(file_, name);
+    }
+  }
+  // Outputs first: the signals a block drives are known even when the rest
+  // of it is wrong, so its readers do not report missing drivers as well.
+  if (const YAML::Node out = n["out"]) {
+    if (!out.IsSequence()) {
+      error(out, "'out' must be a list of signal names, one per output");
+      ok = false;
+    } else {
+      for (const auto& s : out) {
+        if (!s.IsScalar() || s.Scalar().empty()) {
+          error(s, "a signal name must be a text");
+          ok = false;
+          continue;
+        }
+        const std::string sig = s.Scalar();
+        outputs_[index].push_back(sig);
+        if (auto it = drivers_.find(sig); it != drivers_.end()) {
+          error(s, "signal '" + sig + "' has two drivers: block '" +
+                       m.blocks[it->second.block].name + "' drives it already (at " +
+                       at_text(it->second.where) + ")");
+          ok = false;
+        } else {
+          drivers_[sig] = Driver{index, place_of(file_, s)};
+          driven_in_file_order_.push_back(sig);
+        }
+      }
+    }
+  }
+  if (const YAML::Node in = n["in"]) {
+    if (!in.IsSequence()) {
+      error(in, "'in' must be a list of signal names, one per input");
+      ok = false;
+    } else {
+      for (const auto& s : in) {
+        if (!s.IsScalar() || s.Scalar().empty()) {
+          error(s, "a signal name must be a text");
+          ok = false;
+          continue;
+        }
+        inputs_[index].emplace_back(s.Scalar(), s);
+      }
+    }
+  }
+  b.in.assign(inputs_[index].size(), -1);
+  b.out.assign(outputs_[index].size(), -1);
+
+  const YAML::Node type = n["type"];
+  if (!type || !type.IsScalar()) {
+    error(n, "block '" + b.name + "' needs a 'type'");
+    m.blocks.push_back(b);
+    return;
+  }
+  b.type = type.Scalar();
+  b.spec = cat_.find(b.type);
+  if (!b.spec) {
+    std::string near;
+    for (const auto& s : cat_.nearest(b.type, 3)) near += (near.empty() ? "" : ", ") + s;
+    error(type, "unknown block type '" + b.type + "' (nearest in the catalogue: " + near + ")");
+    m.blocks.push_back(b);
+    return;
+  }
+  const BlockType& t = *b.spec;
+
+  auto check_port = [&](const PortSpec& p, std::size_t given, const char* what,
+                        const YAML::Node& at) {
+    long expected = 0;
+    if (p.free) {
+      if ((p.min && static_cast<long>(given) < *p.min) ||
+          (p.max && static_cast<long>(given) > *p.max)) {
+        std::string range = p.min && p.max
+                                ? std::to_string(*p.min) + " to " + std::to_string(*p.max)
+                            : p.min ? "at least " + std::to_string(*p.min)
+                                    : "at most " + std::to_string(*p.max);
+        error(at ? at : n, "block '" + b.name + "' of type " + t.type + " takes " + range + " " +
+                               what + ", the diagram gives " + std::to_string(given));
+        ok = false;
+      }
+      return;
+    }
+    CountContext ctx;
+    ctx.nin = static_cast<int>(b.in.size());
+    ctx.nout = static_cast<int>(b.out.size());
+    ctx.ints = &b.ints;
+    ctx.reals = &b.real;
+    std::string why;
+    expected = p.count.evaluate(ctx, &why);
+    if (!why.empty()) return;  // the parameters are wrong, and said so already
+    if (expected != static_cast<long>(given)) {
+      error(at ? at : n, "block '" + b.name + "' of type " + t.type + " takes " +
+                             std::to_string(expected) + " " + what + ", the diagram gives " +
+                             std::to_string(given));
+      ok = false;
+    }
+  };
+
+  const bool ints_ok = parameters<long>(n["int"], n, t, true, b, b.ints);
+  const bool reals_ok = ints_ok && parameters<double>(n["real"], n, t, false, b, b.real);
+  ok = ok && ints_ok && reals_ok;
+  if (ints_ok && reals_ok) {
+    check_port(t.inputs, b.in.size(), "inputs", n["in"]);
+    check_port(t.outputs, b.out.size(), "outputs", n["out"]);
+  }
+
+  if (const YAML::Node s = n["str"]) {
+    if (!t.has_str) {
+      error(s, "block type " + t.type + " reads no text: 'str' does not apply");
+      ok = false;
+    } else if (!s.IsScalar()) {
+      error(s, "'str' must be a text");
+      ok = false;
+    } else {
+      b.str = s.Scalar();
+    }
+  } else if (t.has_str) {
+    if (t.str_default) {
+      b.str = *t.str_default;
+    } else {
+      error(n, "block '" + b.name + "' of type " + t.type + " needs its text 'str' (" +
+                   t.str_meaning + ")");
+      ok = false;
+    }
+  }
+
+  if (const YAML::Node s = n["substep"]) {
+    if (!s.IsScalar() || (s.Scalar() != "true" && s.Scalar() != "false")) {
+      error(s, "'substep' must be true or false");
+      ok = false;
+    } else {
+      b.substep = s.Scalar() == "true";
+      if (b.substep) substep_nodes_.emplace(index, s);
+    }
+  }
+
+  if (ints_ok && reals_ok) {
+    b.real_labels = default_labels(t.real, b, false);
+    b.int_labels = default_labels(t.ints, b, true);
+    if (auto it = type_labels_.find(t.type); it != type_labels_.end()) {
+      ok = labels(it->second.first, t.real, b.real.size(), "real", b.real_labels) && ok;
+      ok = labels(it->second.second, t.ints, b.ints.size(), "int", b.int_labels) && ok;
+    }
+    if (const YAML::Node l = n["labels"]) {
+      if (!l.IsMap()) {
+        error(l, "'labels' must be a map with 'real' and 'int' lists");
+        ok = false;
+      } else {
+        check_keys(l, {"real", "int"}, "labels");
+        ok = labels(l["real"], t.real, b.real.size(), "real", b.real_labels) && ok;
+        ok = labels(l["int"], t.ints, b.ints.size(), "int", b.int_labels) && ok;
+      }
+    }
+  }
+  (void)ok;
+  m.blocks.push_back(b);
+}
+
+void Reader::order_dataflow(Model& m) {
+  const std::size_t n = m.blocks.size();
+  // deps[b]: the blocks whose outputs b reads in the same call.
+  std::vector<std::set<std::size_t>> deps(n);
+  std::vector<std::set<std::size_t>> readers(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Block& b = m.blocks[i];
+    const BlockType& t = *b.spec;
+    for (std::size_t k = 0; k < b.in.size(); ++k) {
+      bool same_call = b.out.empty() || t.feedthrough == Feedthrough::all;
+      if (t.feedthrough == Feedthrough::some)
+        same_call =
+            b.out.empty() || std::count(t.feedthrough_inputs.begin(), t.feedthrough_inputs.end(),
+                                        static_cast<int>(k)) > 0;
+      if (!same_call) continue;
+      const std::size_t writer = drivers_.at(m.signals[static_cast<std::size_t>(b.in[k])]).block;
+      deps[i].insert(writer);
+      readers[writer].insert(i);
+    }
+  }
+  std::vector<std::size_t> waiting(n);
+  std::set<std::size_t> ready;
+  for (std::size_t i = 0; i < n; ++i) {
+    waiting[i] = deps[i].size();
+    if (waiting[i] == 0) ready.insert(i);
+  }
+  std::vector<std::size_t> order;
+  while (!ready.empty()) {
+    const std::size_t i = *ready.begin();  // the earliest in the file among the free ones
+    ready.erase(ready.begin());
+    order.push_back(i);
+    for (std::size_t r : readers[i])
+      if (--waiting[r] == 0) ready.insert(r);
+  }
+  if (order.size() != n) {
+    std::vector<bool> placed(n, false);
+    for (std::size_t i : order) placed[i] = true;
+    std::size_t start = 0;
+    while (placed[start]) ++start;
+    // Walk back along unplaced dependencies until a block repeats: that is a loop.
+    std::vector<std::size_t> path;
+    std::vector<int> seen(n, -1);
+    std::size_t at = start;
+    while (seen[at] < 0) {
+      seen[at] = static_cast<int>(path.size());
+      path.push_back(at);
+      for (std::size_t d : deps[at])
+        if (!placed[d]) {
+          at = d;
+          break;
+        }
+    }
+    std::vector<std::size_t> loop(path.begin() + seen[at], path.end());
+    std::reverse(loop.begin(), loop.end());  // in the direction the data flows
+    auto first = std::min_element(loop.begin(), loop.end());
+    std::rotate(loop.begin(), first, loop.end());
+    std::string names, chain;
+    for (std::size_t i : loop) {
+      names += (names.empty() ? "'" : ", '") + m.blocks[i].name + "'";
+      chain += m.blocks[i].name + " -> ";
+    }
+    chain += m.blocks[loop.front()].name;
+    error(m.blocks[loop.front()].where,
+          "algebraic loop: blocks " + names + " need each other's outputs in the same call (" +
+              chain + "); break it with a delay (unitDelay) or use order: listed");
+    return;
+  }
+  std::vector<Block> sorted;
+  for (std::size_t i : order) sorted.push_back(m.blocks[i]);
+  m.blocks = std::move(sorted);
+}
+
+std::optional<Model> Reader::read() {
+  YAML::Node root;
+  try {
+    root = YAML::LoadFile(file_);
+  } catch (const YAML::BadFile&) {
+    error(Place{file_}, "cannot read the diagram");
+    return std::nullopt;
+  } catch (const YAML::ParserException& e) {
+    error(place_of(file_, e.mark), "YAML syntax error: " + e.msg);
+    return std::nullopt;
+  }
+  Model m;
+  m.diagram_file = file_;
+  if (!root.IsMap()) {
+    error(root, "a diagram is a map with model, tsamp and blocks");
+    return std::nullopt;
+  }
+  const std::size_t errors_before = diags_.size();
+  check_keys(root,
+             {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks"},
+             "the diagram");
+
+  if (const YAML::Node model = root["model"]; !model) {
+    error(root, "the diagram needs 'model' (the model's name)");
+  } else if (!model.IsScalar() || !is_identifier(model.Scalar())) {
+    error(model, "model name '" + (model.IsScalar() ? model.Scalar() : std::string("...")) +
+                     "' is not a C identifier (letters, digits and _, not starting with a digit)");
+  } else {
+    m.name = model.Scalar();
+  }
+  if (const YAML::Node d = root["description"]) {
+    if (!d.IsScalar()) error(d, "'description' must be a text");
+    else m.description = d.Scalar();
+  }
+  if (const YAML::Node ts = root["tsamp"]; !ts) {
+    error(root, "the diagram needs 'tsamp' (the sampling period in seconds)");
+  } else if (!read_real(ts, &m.tsamp)) {
+    error(ts, "tsamp '" + (ts.IsScalar() ? ts.Scalar() : std::string("...")) + "' is not a number");
+  } else if (!(m.tsamp > 0)) {
+    error(ts, "tsamp must be above 0 s, the diagram gives " + ts.Scalar());
+  }
+  if (const YAML::Node o = root["order"]) {
+    if (o.IsScalar() && o.Scalar() == "listed") m.dataflow = false;
+    else if (!(o.IsScalar() && o.Scalar() == "dataflow"))
+      error(o, "order must be dataflow or listed");
+  }
+  if (const YAML::Node s = root["substeps"]) {
+    long v = 0;
+    if (!read_int(s, &v))
+      error(s, "substeps '" + (s.IsScalar() ? s.Scalar() : std::string("...")) +
+                   "' is not an integer");
+    else if (v < 1) error(s, "substeps must be at least 1, the diagram gives " + s.Scalar());
+    else m.substeps = static_cast<int>(v);
+  }
+  if (const YAML::Node l = root["labels"]) {
+    if (!l.IsMap()) {
+      error(l, "'labels' must map block types to their parameter names");
+    } else {
+      for (const auto& kv : l) {
+        const std::string type = kv.first.Scalar();
+        if (!cat_.find(type)) error(kv.first, "labels: unknown block type '" + type + "'");
+        else if (!kv.second.IsMap())
+          error(kv.second, "labels of " + type + " must be a map with 'real' and 'int'");
+        else {
+          check_keys(kv.second, {"real", "int"}, "labels of " + type);
+          // YAML::Node assignment writes through to the node: construct, never assign.
+          type_labels_.emplace(type, std::make_pair(kv.second["real"], kv.second["int"]));
+        }
+      }
+    }
+  }
+  const YAML::Node blocks = root["blocks"];
+  if (!blocks) {
+    error(root, "the diagram needs 'blocks'");
+    return std::nullopt;
+  }
+  if (!blocks.IsSequence() || blocks.size() == 0) {
+    error(blocks, "'blocks' must be a list of at least one block");
+    return std::nullopt;
+  }
+  for (const auto& b : blocks) read_block(b, m);
+
+  // Signal numbers: as the diagram lists them, or in the order of the outputs.
+  if (const YAML::Node s = root["signals"]) {
+    std::set<std::string> listed;
+    if (!s.IsSequence()) {
+      error(s, "'signals' must list the signal names");
+    } else {
+      for (const auto& e : s) {
+        const std::string name = e.IsScalar() ? e.Scalar() : "";
+        if (!drivers_.count(name)) error(e, "signals: no output drives signal '" + name + "'");
+        else if (!listed.insert(name).second) error(e, "signals: '" + name + "' listed twice");
+        else m.signals.push_back(name);
+      }
+      for (const auto& name : driven_in_file_order_)
+        if (!listed.count(name))
+          error(s, "signals: signal '" + name + "' (driven at " + at_text(drivers_[name].where) +
+                       ") is missing from the list");
+    }
+  } else {
+    m.signals = driven_in_file_order_;
+  }
+  std::map<std::string, int> number;
+  for (std::size_t k = 0; k < m.signals.size(); ++k) number[m.signals[k]] = static_cast<int>(k);
+  for (std::size_t i = 0; i < m.blocks.size(); ++i) {
+    Block& b = m.blocks[i];
+    for (std::size_t j = 0; j < outputs_[i].size() && j < b.out.size(); ++j) {
+      auto it = number.find(outputs_[i][j]);
+      b.out[j] = it == number.end() ? -1 : it->second;
+    }
+    for (std::size_t j = 0; j < inputs_[i].size(); ++j) {
+      const auto& [sig, node] = inputs_[i][j];
+      auto it = number.find(sig);
+      if (!drivers_.count(sig))
+        error(node, "input " + std::to_string(j + 1) + " of block '" + b.name +
+                        "': no output drives signal '" + sig + "'");
+      else if (it != number.end()) b.in[j] = it->second;
+    }
+  }
+
+  const bool continuous = std::any_of(m.blocks.begin(), m.blocks.end(), [](const Block& b) {
+    return b.spec && b.spec->continuous_state;
+  });
+  if (m.substeps == 1 && !continuous)
+    for (const auto& [i, s] : substep_nodes_)
+      error(s,
+            "'substep: true' needs a sub-step loop: the diagram has substeps 1 and no "
+            "continuous-state block");
+
+  if (diags_.size() != errors_before) return std::nullopt;
+  if (m.dataflow) {
+    order_dataflow(m);
+    if (diags_.size() != errors_before) return std::nullopt;
+  }
+  return m;
+}
+
+}  // namespace
+
+std::optional<Model> read_diagram(const std::string& path, const Catalogue& catalogue,
+                                  std::vector<Diagnostic>& diagnostics) {
+  return Reader(path, catalogue, diagnostics).read();
+}
+
+}  // namespace orvel::gen

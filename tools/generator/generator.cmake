@@ -1,0 +1,16 @@
+# orvel-gen: the diagram-to-model-module generator, installed with the
+# runtime together with the block catalogue it reads.
+find_package(yaml-cpp REQUIRED)
+add_executable(orvel-gen
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagram.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reference_writer.cpp)
+target_link_libraries(orvel-gen PRIVATE yaml-cpp)
+# Found next to an installed program under share/orvel; from the build tree,
+# the source tree's catalogue.
+target_compile_definitions(orvel-gen PRIVATE
+  ORVEL_SOURCE_CATALOGUE="${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml")
+install(TARGETS orvel-gen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel)

@@ -1,0 +1,133 @@
+// orvel-gen: block catalogue, diagram reader and the writers of model modules
+// and of the block reference. Everything here runs at build time, never in a
+// model program.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <yaml-cpp/yaml.h>
+
+namespace orvel::gen {
+
+// A place in a YAML file, 1-based as editors show it (0 when unknown).
+struct Place {
+  std::string file;
+  int line = 0, column = 0;
+};
+Place place_of(const std::string& file, const YAML::Mark& mark);
+Place place_of(const std::string& file, const YAML::Node& node);
+
+// One message about a file: "FILE:LINE:COLUMN: message".
+struct Diagnostic {
+  Place where;
+  std::string message;
+  std::string text() const;
+};
+
+// Thrown by the catalogue loader; the diagram reader collects instead.
+struct Failure : std::runtime_error {
+  Diagnostic diagnostic;
+  explicit Failure(Diagnostic d) : std::runtime_error(d.text()), diagnostic(std::move(d)) {}
+};
+
+// ---------------------------------------------------------------- counts
+// Count expressions of the catalogue: integer literals, int[K], real[K], nin,
+// nout, + - * / (integer division) and parentheses.
+struct CountContext {
+  int nin = 0, nout = 0;
+  const std::vector<long>* ints = nullptr;  // the values known so far
+  const std::vector<double>* reals = nullptr;
+};
+struct CountExpr {
+  std::string text;   // as written; empty means 1
+  bool rest = false;  // `count: rest`
+  // The value, or an error text ("int[3] is not known yet", "division by zero").
+  long evaluate(const CountContext& c, std::string* error) const;
+  bool literal(long* value) const;  // a plain integer
+  std::string shown() const { return rest ? "rest" : text.empty() ? "1" : text; }
+};
+// Checks the syntax; returns an error text or "".
+std::string check_count_syntax(const std::string& text);
+
+// ---------------------------------------------------------------- catalogue
+struct ParamItem {
+  std::string name, meaning, unit;
+  CountExpr count;
+  std::optional<std::string> default_text;  // as written in the catalogue
+  bool fixed = false, live = false;
+  std::vector<std::pair<long, std::string>> values;
+};
+
+struct PortSpec {
+  CountExpr count;    // `nin`/`nout` for a port count the instance chooses
+  bool free = false;  // the instance chooses the count
+  std::optional<long> min, max;
+  std::string name, meaning, unit;
+};
+
+enum class Feedthrough { all, none, some };
+
+struct BlockType {
+  std::string type, family, summary;
+  PortSpec inputs, outputs;
+  std::vector<ParamItem> real, ints;
+  bool has_str = false;
+  std::string str_meaning;
+  std::optional<std::string> str_default;
+  bool continuous_state = false, discrete_update = false;
+  Feedthrough feedthrough = Feedthrough::all;
+  std::vector<int> feedthrough_inputs;  // for Feedthrough::some
+  std::string device;
+};
+
+struct Catalogue {
+  std::string file;
+  std::vector<BlockType> blocks;  // in file order
+  std::map<std::string, std::size_t> by_type;
+  const BlockType* find(const std::string& type) const;
+  // Catalogue names closest to a misspelt type, best first.
+  std::vector<std::string> nearest(const std::string& type, std::size_t how_many) const;
+};
+Catalogue load_catalogue(const std::string& path);  // throws Failure
+
+// ---------------------------------------------------------------- model
+struct Block {
+  std::string name, type;
+  const BlockType* spec = nullptr;
+  std::vector<double> real;
+  std::vector<long> ints;
+  std::string str;
+  std::vector<int> in, out;                          // signal indices (0-based into Model::signals)
+  std::vector<std::string> real_labels, int_labels;  // realParNames / intParNames
+  bool substep = false;
+  Place where;
+};
+
+struct Model {
+  std::string name, description, diagram_file;
+  double tsamp = 0;
+  int substeps = 1;
+  bool dataflow = true;
+  std::vector<Block> blocks;         // in table order
+  std::vector<std::string> signals;  // Node_(K+1) carries signals[K]
+};
+
+// Reads and checks a diagram; on failure the diagnostics say why (and
+// nothing is returned).
+std::optional<Model> read_diagram(const std::string& path, const Catalogue& catalogue,
+                                  std::vector<Diagnostic>& diagnostics);
+
+// ---------------------------------------------------------------- writers
+std::string module_text(const Model& model);
+// The block reference: file name (relative to the reference folder) -> text.
+std::map<std::string, std::string> reference_pages(const Catalogue& catalogue);
+
+// Shortest text that reads back as the same double, in the form of Python's
+// repr (1024.0, 2e-05, 46.87499999999999): valid C for a finite value.
+std::string number_text(double v);
+
+}  // namespace orvel::gen

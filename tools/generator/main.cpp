@@ -1,0 +1,138 @@
+// orvel-gen: turns a diagram file into a model module, or writes the block
+// reference from the catalogue.
+//
+//   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] DIAGRAM.yaml
+//   orvel-gen [--catalogue FILE] --reference DIR
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "generator.hpp"
+
+namespace fs = std::filesystem;
+using namespace orvel::gen;
+
+namespace {
+
+void usage() {
+  std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] "
+               "DIAGRAM.yaml\n"
+               "       orvel-gen [--catalogue FILE] --reference DIR\n"
+               "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory).\n";
+}
+
+// The catalogue installed next to the program (PREFIX/bin -> PREFIX/share/orvel),
+// else the one of the source tree the program was built from.
+std::string default_catalogue() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed =
+        self.parent_path().parent_path() / "share" / "orvel" / "catalogue.yaml";
+    if (fs::exists(installed, ec)) return installed.string();
+  }
+#ifdef ORVEL_SOURCE_CATALOGUE
+  return ORVEL_SOURCE_CATALOGUE;
+#else
+  return "catalogue.yaml";
+#endif
+}
+
+// Written beside the target and renamed over it, so a build never sees half a file.
+bool write_file(const fs::path& path, const std::string& text) {
+  const fs::path tmp = path.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out << text;
+    if (!out) return false;
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string catalogue_path, output_dir = ".", reference_dir, diagram, expected_model;
+  bool to_stdout = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        usage();
+        std::exit(2);
+      }
+      into = argv[++i];
+    };
+    if (a == "--catalogue") value(catalogue_path);
+    else if (a == "--output-dir" || a == "-o") value(output_dir);
+    else if (a == "--reference") value(reference_dir);
+    else if (a == "--model") value(expected_model);
+    else if (a == "--stdout") to_stdout = true;
+    else if (a == "-h" || a == "--help") {
+      usage();
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      usage();
+      return 2;
+    } else if (diagram.empty()) diagram = a;
+    else {
+      usage();
+      return 2;
+    }
+  }
+  if (catalogue_path.empty()) catalogue_path = default_catalogue();
+  if (reference_dir.empty() == diagram.empty()) {
+    usage();
+    return 2;
+  }
+
+  Catalogue catalogue;
+  try {
+    catalogue = load_catalogue(catalogue_path);
+  } catch (const Failure& f) {
+    std::cerr << f.diagnostic.text() << "\n";
+    return 1;
+  }
+
+  if (!reference_dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(reference_dir, ec);
+    for (const auto& [name, text] : reference_pages(catalogue)) {
+      if (!write_file(fs::path(reference_dir) / name, text)) {
+        std::cerr << "orvel-gen: cannot write " << (fs::path(reference_dir) / name).string()
+                  << "\n";
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+  std::vector<Diagnostic> diagnostics;
+  const std::optional<Model> model = read_diagram(diagram, catalogue, diagnostics);
+  for (const Diagnostic& d : diagnostics) std::cerr << d.text() << "\n";
+  if (!model) return 1;
+  if (!expected_model.empty() && model->name != expected_model) {
+    std::cerr << diagram << ": the diagram's model is '" << model->name
+              << "', the program is named '" << expected_model << "'\n";
+    return 1;
+  }
+  const std::string text = module_text(*model);
+  if (to_stdout) {
+    std::cout << text;
+    return std::cout ? 0 : 1;
+  }
+  const fs::path dir = fs::path(output_dir) / (model->name + "_gen");
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const fs::path file = dir / (model->name + ".c");
+  if (!write_file(file, text)) {
+    std::cerr << "orvel-gen: cannot write " << file.string() << "\n";
+    return 1;
+  }
+  return 0;
+}
