@@ -25,8 +25,15 @@ Place place_of(const std::string& file, const YAML::Node& node) {
 
 std::string Diagnostic::text() const {
   std::string s = where.file;
-  if (where.line > 0) s += ":" + std::to_string(where.line) + ":" + std::to_string(where.column);
-  return s + ": " + message;
+  if (where.line > 0) {
+    s += ':';
+    s += std::to_string(where.line);
+    s += ':';
+    s += std::to_string(where.column);
+  }
+  s += ": ";
+  s += message;
+  return s;
 }
 
 // ---------------------------------------------------------------- counts

@@ -66,9 +66,14 @@ void parameter_table(std::ostringstream& o, const std::vector<ParamItem>& items,
     std::string meaning = p.meaning;
     if (!p.values.empty()) {
       std::string v;
-      for (const auto& [k, what] : p.values)
-        v += (v.empty() ? "" : ", ") + std::to_string(k) + " = " + what;
-      meaning += (meaning.empty() ? "" : "; ") + v;
+      for (const auto& [k, what] : p.values) {
+        if (!v.empty()) v += ", ";
+        v += std::to_string(k);
+        v += " = ";
+        v += what;
+      }
+      if (!meaning.empty()) meaning += "; ";
+      meaning += v;
     }
     o << "| [" << pos[i] << "] | `" << p.name << "` | " << cell(p.count.shown()) << " | "
       << cell(p.unit) << " | " << cell(p.default_text ? *p.default_text : "") << " | " << access
