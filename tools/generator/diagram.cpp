@@ -608,7 +608,7 @@ std::optional<Model> Reader::read() {
   }
   const std::size_t errors_before = diags_.size();
   check_keys(root,
-             {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks"},
+             {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks", "fmu"},
              "the diagram");
 
   if (const YAML::Node model = root["model"]; !model) {

@@ -6,7 +6,9 @@ add_executable(orvel-gen
   ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module_writer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/reference_writer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/reference_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parameter_entries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fmu_writer.cpp)
 target_link_libraries(orvel-gen PRIVATE yaml-cpp)
 # Found next to an installed program under share/orvel; from the build tree,
 # the source tree's catalogue.

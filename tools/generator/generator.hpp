@@ -121,6 +121,38 @@ struct Model {
 std::optional<Model> read_diagram(const std::string& path, const Catalogue& catalogue,
                                   std::vector<Diagnostic>& diagnostics);
 
+// One entry of a block's realPar or intPar array, named by the catalogue:
+// entries of an array parameter share the name and differ by index.
+struct ParamEntry {
+  std::string name;
+  long index = 0, count = 1;
+  bool fixed = false, live = false;
+};
+std::vector<ParamEntry> parameter_entries(const Block& block, bool integers);
+
+// ---------------------------------------------------------------- FMU export
+// The optional `fmu:` section of a diagram: what an importer of the exported
+// unit sets and reads.
+struct FmuVariable {
+  enum Causality { input, output, parameter } causality = input;
+  std::string name, description, unit;
+  int signal = -1;            // input, output: index into Model::signals
+  int block = -1;             // parameter: the block; input: the constant driving the signal
+  long slot = 0;              // parameter: position in realPar or intPar
+  bool integer = false;       // an integer parameter
+  double start = 0;           // value at instantiation
+  unsigned value_reference = 0;
+};
+struct FmuExport {
+  std::vector<FmuVariable> variables;  // inputs, outputs, parameters, in file order each
+  std::string guid;                    // derived from the diagram's text
+};
+// Reads the section (nullopt without one; diagnostics when it is wrong).
+std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& model,
+                                          std::vector<Diagnostic>& diagnostics);
+std::string fmu_description_text(const Model& model, const FmuExport& fmu);
+std::string fmu_table_text(const Model& model, const FmuExport& fmu);
+
 // ---------------------------------------------------------------- writers
 std::string module_text(const Model& model);
 // The block reference: file name (relative to the reference folder) -> text.

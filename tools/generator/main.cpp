@@ -2,6 +2,7 @@
 // reference from the catalogue.
 //
 //   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] DIAGRAM.yaml
+//   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR] --fmu DIAGRAM.yaml
 //   orvel-gen [--catalogue FILE] --reference DIR
 #include <unistd.h>
 
@@ -20,8 +21,11 @@ namespace {
 void usage() {
   std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] "
                "DIAGRAM.yaml\n"
+               "       orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR] --fmu "
+               "DIAGRAM.yaml\n"
                "       orvel-gen [--catalogue FILE] --reference DIR\n"
-               "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory).\n";
+               "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory); with\n"
+               "--fmu also MODEL_fmu.c and modelDescription.xml for an FMI 2.0 unit.\n";
 }
 
 // The catalogue installed next to the program (PREFIX/bin -> PREFIX/share/orvel),
@@ -58,7 +62,7 @@ bool write_file(const fs::path& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   std::string catalogue_path, output_dir = ".", reference_dir, diagram, expected_model;
-  bool to_stdout = false;
+  bool to_stdout = false, fmu = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     else if (a == "--reference") value(reference_dir);
     else if (a == "--model") value(expected_model);
     else if (a == "--stdout") to_stdout = true;
+    else if (a == "--fmu") fmu = true;
     else if (a == "-h" || a == "--help") {
       usage();
       return 0;
@@ -121,6 +126,16 @@ int main(int argc, char** argv) {
               << "', the program is named '" << expected_model << "'\n";
     return 1;
   }
+  std::optional<FmuExport> unit;
+  if (fmu) {
+    unit = read_fmu_section(diagram, *model, diagnostics);
+    for (const Diagnostic& d : diagnostics) std::cerr << d.text() << "\n";
+    if (!diagnostics.empty()) return 1;
+    if (!unit) {
+      std::cerr << diagram << ": no fmu: section: say which signals and parameters the unit shows\n";
+      return 1;
+    }
+  }
   const std::string text = module_text(*model);
   if (to_stdout) {
     std::cout << text;
@@ -133,6 +148,16 @@ int main(int argc, char** argv) {
   if (!write_file(file, text)) {
     std::cerr << "orvel-gen: cannot write " << file.string() << "\n";
     return 1;
+  }
+  if (unit) {
+    for (const auto& [name, content] :
+         {std::pair{dir / (model->name + "_fmu.c"), fmu_table_text(*model, *unit)},
+          std::pair{dir / "modelDescription.xml", fmu_description_text(*model, *unit)}}) {
+      if (!write_file(name, content)) {
+        std::cerr << "orvel-gen: cannot write " << name.string() << "\n";
+        return 1;
+      }
+    }
   }
   return 0;
 }

@@ -211,39 +211,26 @@ std::string module_text(const Model& m) {
   o << "/* The model described for the runtime and tools: blocks with their\n"
        " * parameter arrays and the catalogue's names of every entry, signals with\n"
        " * their variables. */\n";
-  auto infos = [&](const char* what, std::size_t i, const std::vector<ParamItem>& items,
-                   std::size_t total, bool is_int) {
-    if (total == 0) return;
-    const Block& b = m.blocks[i];
-    CountContext ctx;
-    ctx.nin = static_cast<int>(b.in.size());
-    ctx.nout = static_cast<int>(b.out.size());
-    ctx.ints = &b.ints;
-    ctx.reals = &b.real;
+  auto infos = [&](const char* what, std::size_t i, bool is_int) {
     std::vector<std::string> v;
-    for (const ParamItem& p : items) {
-      long c = p.count.rest ? static_cast<long>(total - v.size()) : p.count.evaluate(ctx, nullptr);
-      std::string flags = p.fixed               ? "ORVEL_PARAM_FIXED"
-                          : (!is_int || p.live) ? "ORVEL_PARAM_LIVE"
-                                                : "0";
-      for (long k = 0; k < c; ++k) {
-        std::string e = "{";
-        e += c_string(p.name);
-        e += ", ";
-        e += std::to_string(k);
-        e += ", ";
-        e += std::to_string(c);
-        e += ", ";
-        e += flags;
-        e += "}";
-        v.push_back(e);
-      }
+    for (const ParamEntry& p : parameter_entries(m.blocks[i], is_int)) {
+      std::string e = "{";
+      e += c_string(p.name);
+      e += ", ";
+      e += std::to_string(p.index);
+      e += ", ";
+      e += std::to_string(p.count);
+      e += ", ";
+      e += p.fixed ? "ORVEL_PARAM_FIXED" : p.live ? "ORVEL_PARAM_LIVE" : "0";
+      e += "}";
+      v.push_back(e);
     }
+    if (v.empty()) return;
     o << "static const orvel_param_info " << what << "_" << i << "[] = {" << join(v) << "};\n";
   };
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
-    infos("realInfo", i, m.blocks[i].spec->real, m.blocks[i].real.size(), false);
-    infos("intInfo", i, m.blocks[i].spec->ints, m.blocks[i].ints.size(), true);
+    infos("realInfo", i, false);
+    infos("intInfo", i, true);
   }
   o << "static const orvel_block_info " << M << "_blocks[] = {\n";
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {

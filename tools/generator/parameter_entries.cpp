@@ -1,0 +1,26 @@
+// The catalogue's name of every parameter entry of a block instance.
+#include "generator.hpp"
+
+namespace orvel::gen {
+
+std::vector<ParamEntry> parameter_entries(const Block& b, bool integers) {
+  const std::vector<ParamItem>& items = integers ? b.spec->ints : b.spec->real;
+  const std::size_t total = integers ? b.ints.size() : b.real.size();
+  CountContext ctx;
+  ctx.nin = static_cast<int>(b.in.size());
+  ctx.nout = static_cast<int>(b.out.size());
+  ctx.ints = &b.ints;
+  ctx.reals = &b.real;
+  std::vector<ParamEntry> entries;
+  for (const ParamItem& p : items) {
+    if (entries.size() >= total) break;
+    const long c = p.count.rest ? static_cast<long>(total - entries.size())
+                                : p.count.evaluate(ctx, nullptr);
+    // Real parameters are live unless fixed; integers only where marked.
+    const bool live = !p.fixed && (!integers || p.live);
+    for (long k = 0; k < c; ++k) entries.push_back(ParamEntry{p.name, k, c, p.fixed, live});
+  }
+  return entries;
+}
+
+}  // namespace orvel::gen
