@@ -47,4 +47,19 @@ grep -q "$work/step_pid_src/step_pid.yaml:32:11: unknown block type 'integrl' (n
 # The installed plot tool draws it.
 "$work/prefix/bin/plot_recordings" -o "$work/images" --from 0.05 "$work/step_pid.csv" >/dev/null
 test -s "$work/images/step_pid.png"
-echo "installed runtime builds and runs a user model and a diagram"
+# A diagram exported as an FMU, and a model that embeds that FMU against a
+# plant: the integral action brings the speed to the set-point.
+cp -r "$src/docs/examples/fmu_export" "$work/fmu_src"
+cmake -S "$work/fmu_src" -B "$work/fmu" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/fmu" >/dev/null
+test -f "$work/fmu/pi_controller.fmu"
+(cd "$work/fmu" && ./pi_loop -f 1)
+python3 - "$work/fmu/pi_loop.csv" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+assert len(rows) == 1000, len(rows)
+last = rows[-1]
+assert float(last["u1"]) == 1.0 and abs(float(last["u2"]) - 1.0) < 1e-3, last
+assert all(abs(float(r["u3"])) <= 10 for r in rows)  # the controller's limits
+PY
+echo "installed runtime builds and runs a user model, a diagram and an exported FMU"

@@ -64,6 +64,12 @@ struct Unit {
   // The module's values at instantiation, restored by fmi2Reset.
   std::vector<double> real_values, signals;
   std::vector<int> int_values;
+  // Variables by value reference (null where a reference is not used).
+  std::vector<const orvel_fmu_variable*> by_reference;
+  // The last step size accepted and its number of periods: an importer steps
+  // with one size, so it is checked once.
+  double accepted_step = 0;
+  double accepted_periods = 0;
 };
 
 Unit* the_unit = nullptr;  // one per process: the module's variables are global
@@ -100,20 +106,17 @@ Unit* checked(fmi2Component c, const char* call, std::initializer_list<State> al
 
 const orvel_fmu_variable* variable(const Unit* u, fmi2ValueReference vr, bool integer,
                                    const char* call) {
-  const orvel_fmu_description& d = description();
-  for (int i = 0; i < d.nvariables; ++i) {
-    const orvel_fmu_variable& v = d.variables[i];
-    if (v.value_reference == vr) {
-      if (v.integer != (integer ? 1 : 0)) {
-        log(u, fmi2Error, "logStatusError", "%s: value reference %u is not %s variable", call, vr,
-            integer ? "an Integer" : "a Real");
-        return nullptr;
-      }
-      return &v;
-    }
+  const orvel_fmu_variable* v = vr < u->by_reference.size() ? u->by_reference[vr] : nullptr;
+  if (v == nullptr) {
+    log(u, fmi2Error, "logStatusError", "%s: unknown value reference %u", call, vr);
+    return nullptr;
   }
-  log(u, fmi2Error, "logStatusError", "%s: unknown value reference %u", call, vr);
-  return nullptr;
+  if (v->integer != (integer ? 1 : 0)) {
+    log(u, fmi2Error, "logStatusError", "%s: value reference %u is not %s variable", call, vr,
+        integer ? "an Integer" : "a Real");
+    return nullptr;
+  }
+  return v;
 }
 
 double* real_slot(const orvel_fmu_variable& v) {
@@ -220,6 +223,12 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
   }
   Unit* u = new Unit(probe);
   snapshot(*u);
+  const orvel_fmu_description& d = description();
+  for (int i = 0; i < d.nvariables; ++i) {
+    const unsigned vr = d.variables[i].value_reference;
+    if (vr >= u->by_reference.size()) u->by_reference.resize(vr + 1, nullptr);
+    u->by_reference[vr] = &d.variables[i];
+  }
   stop_requested = false;
   the_unit = u;
   return u;
@@ -282,17 +291,23 @@ fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
                       fmi2Real communicationStepSize, fmi2Boolean) {
   Unit* u = checked(c, "fmi2DoStep", {State::stepping});
   if (u == nullptr) return fmi2Error;
-  const double tsamp = MODEL_FN(_get_tsamp)();
-  const double periods = std::round(communicationStepSize / tsamp);
-  // A step is a whole number of sampling periods, within 1e-9 relative;
-  // anything else is refused, never rounded silently.
-  if (!(communicationStepSize > 0) || periods < 1 ||
-      std::fabs(communicationStepSize - periods * tsamp) > 1e-9 * communicationStepSize) {
-    log(u, fmi2Error, "logStatusError",
-        "fmi2DoStep: the step %.17g s is not a whole number of sampling periods of %.17g s",
-        communicationStepSize, tsamp);
-    return fmi2Error;
+  if (communicationStepSize != u->accepted_step) {
+    const double tsamp = MODEL_FN(_get_tsamp)();
+    const double periods = std::round(communicationStepSize / tsamp);
+    // A step is a whole number of sampling periods, within 1e-9 relative;
+    // anything else is refused, never rounded silently.
+    if (!(communicationStepSize > 0) || periods < 1 ||
+        std::fabs(communicationStepSize - periods * tsamp) > 1e-9 * communicationStepSize) {
+      log(u, fmi2Error, "logStatusError",
+          "fmi2DoStep: the step %.17g s is not a whole number of sampling periods of %.17g s",
+          communicationStepSize, tsamp);
+      return fmi2Error;
+    }
+    u->accepted_step = communicationStepSize;
+    u->accepted_periods = periods;
   }
+  const double tsamp = MODEL_FN(_get_tsamp)();
+  const double periods = u->accepted_periods;
   (void)currentCommunicationPoint;  // the model keeps its own time, as a model program does
   for (double k = 0; k < periods; ++k) {
     MODEL_FN(_isr)(u->time);
