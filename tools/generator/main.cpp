@@ -129,8 +129,9 @@ int main(int argc, char** argv) {
   for (const Diagnostic& d : diagnostics) std::cerr << d.text() << "\n";
   if (!model) return 1;
   if (!expected_model.empty() && model->name != expected_model) {
-    std::cerr << diagram << ": the diagram's model is '" << model->name
-              << "', the program is named '" << expected_model << "'\n";
+    const std::string why = "the diagram's model is '" + model->name + "', the program is named '" +
+                            expected_model + "'";
+    std::cerr << Diagnostic{model->name_where, why}.text() << "\n";
     return 1;
   }
   std::optional<FmuExport> unit;

@@ -148,6 +148,21 @@ TEST(DiagramErrors, AValidDiagramOfTheSameShapeGenerates) {
   EXPECT_TRUE(fs::exists(dir.path() / "m_gen" / "m.c"));
 }
 
+// orvel_add_model_program(NAME diagram.yaml) passes NAME: the module must carry it.
+TEST(DiagramErrors, AModelNameOtherThanTheProgramsIsRefused) {
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n";
+  const auto r = generate(
+      {"--model", "other", "--output-dir", dir.path().string(), (dir.path() / "m.yaml").string()});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find((dir.path() / "m.yaml").string() +
+                       ":1:8: the diagram's model is 'm', the program is named 'other'"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "m_gen"));
+}
+
 // Names of the blocks in table order, from the module's block comments.
 std::vector<std::string> table_order(const std::string& module) {
   std::vector<std::string> names;
