@@ -283,10 +283,10 @@ TEST(BlockReference, CommittedPagesAreWhatTheCatalogueGenerates) {
   for (const auto& e : fs::directory_iterator(committed))
     committed_names.insert(e.path().filename());
   EXPECT_EQ(generated_names, committed_names)
-      << "regenerate with: orvel-gen --reference docs/blocks";
+      << "regenerate with: cmake --build build --target block_reference";
   for (const std::string& name : generated_names)
     EXPECT_EQ(read_file(dir.path() / name), read_file(committed / name))
-        << name << " differs; regenerate with: orvel-gen --reference docs/blocks";
+        << name << " differs; regenerate with: cmake --build build --target block_reference";
   EXPECT_GT(generated_names.size(), 10u);  // an index and a page per family
 }
 
