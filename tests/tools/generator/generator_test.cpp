@@ -267,7 +267,8 @@ TEST(ShippedModels, RegenerateToTheCommittedModules) {
     const fs::path dir = fs::path(ORVEL_SOURCE_DIR) / (std::string(model) + "_gen");
     const auto r = generate({"--stdout", (dir / (std::string(model) + ".yaml")).string()});
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.out, read_file(dir / (std::string(model) + ".c"))) << model;
+    EXPECT_EQ(r.out, read_file(dir / (std::string(model) + ".c")))
+        << model << ": regenerate with cmake --build build --target shipped_modules";
   }
 }
 
