@@ -501,7 +501,7 @@ static void *outptr_80[] = {&Node_54};
 static int nx_81[2] = {0, 0};
 static void *inptr_81[] = {&Node_9, &Node_73};
 static void *outptr_81[] = {&Node_55};
-/* block 82: pid_1 (pid_FLOAT_function) */
+/* block 82: pid_d (pid_FLOAT_function) */
 static double realPar_82[] = {1.0, 0.0, 0.0, -3.3, 3.3, 0.0, 0.0, 0.0};
 static char *realParNames_82[] = {"Proportional gain", "Integral gain", "Derivative gain", "Min value", "Max value", "Last Error", "Integral Sum", "mem_out"};
 static int intPar_82[] = {1, 0};
@@ -509,7 +509,7 @@ static char *intParNames_82[] = {"int0", "int1"};
 static int nx_82[2] = {0, 0};
 static void *inptr_82[] = {&Node_44};
 static void *outptr_82[] = {&Node_87};
-/* block 83: pid_2 (pid_FLOAT_function) */
+/* block 83: pid_q (pid_FLOAT_function) */
 static double realPar_83[] = {1.0, 0.0, 0.0, -3.3, 3.3, 0.0, 0.0, 0.0};
 static char *realParNames_83[] = {"Proportional gain", "Integral gain", "Derivative gain", "Min value", "Max value", "Last Error", "Integral Sum", "mem_out"};
 static int intPar_83[] = {1, 0};
@@ -517,13 +517,13 @@ static char *intParNames_83[] = {"int0", "int1"};
 static int nx_83[2] = {0, 0};
 static void *inptr_83[] = {&Node_45};
 static void *outptr_83[] = {&Node_88};
-/* block 84: toFile_1 (toFile) */
+/* block 84: rec_plot3 (toFile) */
 static int nx_84[2] = {0, 0};
 static void *inptr_84[] = {&Node_88};
-/* block 85: toFile_2 (toFile) */
+/* block 85: rec_plot1 (toFile) */
 static int nx_85[2] = {0, 0};
 static void *inptr_85[] = {&Node_22, &Node_21};
-/* block 86: toFile_3 (toFile) */
+/* block 86: rec_plot2 (toFile) */
 static int nx_86[2] = {0, 0};
 static void *inptr_86[] = {&Node_23, &Node_24, &Node_25};
 /* block 87: mxmult_11 (mxmult) */
@@ -2224,11 +2224,11 @@ static const orvel_block_info pmsm_sim_boucle_courant_blocks[] = {
   {"addition_4", "addition", &block_pmsm_sim_boucle_courant[79], 0, 0, 0, 0, "", 0, 0},
   {"addition_5", "addition", &block_pmsm_sim_boucle_courant[80], 0, 0, 0, 0, "", 0, 0},
   {"addition_6", "addition", &block_pmsm_sim_boucle_courant[81], 0, 0, 0, 0, "", 0, 0},
-  {"pid_1", "pid_FLOAT_function", &block_pmsm_sim_boucle_courant[82], realPar_82, 8, intPar_82, 2, "", realInfo_82, intInfo_82},
-  {"pid_2", "pid_FLOAT_function", &block_pmsm_sim_boucle_courant[83], realPar_83, 8, intPar_83, 2, "", realInfo_83, intInfo_83},
-  {"toFile_1", "toFile", &block_pmsm_sim_boucle_courant[84], 0, 0, 0, 0, "plot3", 0, 0},
-  {"toFile_2", "toFile", &block_pmsm_sim_boucle_courant[85], 0, 0, 0, 0, "plot1", 0, 0},
-  {"toFile_3", "toFile", &block_pmsm_sim_boucle_courant[86], 0, 0, 0, 0, "plot2", 0, 0},
+  {"pid_d", "pid_FLOAT_function", &block_pmsm_sim_boucle_courant[82], realPar_82, 8, intPar_82, 2, "", realInfo_82, intInfo_82},
+  {"pid_q", "pid_FLOAT_function", &block_pmsm_sim_boucle_courant[83], realPar_83, 8, intPar_83, 2, "", realInfo_83, intInfo_83},
+  {"rec_plot3", "toFile", &block_pmsm_sim_boucle_courant[84], 0, 0, 0, 0, "plot3", 0, 0},
+  {"rec_plot1", "toFile", &block_pmsm_sim_boucle_courant[85], 0, 0, 0, 0, "plot1", 0, 0},
+  {"rec_plot2", "toFile", &block_pmsm_sim_boucle_courant[86], 0, 0, 0, 0, "plot2", 0, 0},
   {"mxmult_11", "mxmult", &block_pmsm_sim_boucle_courant[87], realPar_87, 1, 0, 0, "", realInfo_87, 0},
 };
 static const orvel_signal_info pmsm_sim_boucle_courant_signals[] = {
@@ -2318,8 +2318,8 @@ static const orvel_signal_info pmsm_sim_boucle_courant_signals[] = {
   {"park_transf_2", &Node_84},
   {"park_transf_inv_1", &Node_85},
   {"park_transf_inv_2", &Node_86},
-  {"pid_1", &Node_87},
-  {"pid_2", &Node_88},
+  {"pid_d", &Node_87},
+  {"pid_q", &Node_88},
   {"pot", &Node_89},
   {"pulse", &Node_90},
   {"shift_left_1", &Node_91},

@@ -307,7 +307,7 @@ static void *outptr_51[] = {&Node_29};
 static int nx_52[2] = {0, 0};
 static void *inptr_52[] = {&Node_24, &Node_11};
 static void *outptr_52[] = {&Node_30};
-/* block 53: pid_1 (pid_FLOAT_function) */
+/* block 53: pid_d (pid_FLOAT_function) */
 static double realPar_53[] = {1.0, 0.0, 0.0, -3.3, 3.3, 0.0, 0.0, 0.0};
 static char *realParNames_53[] = {"Proportional gain", "Integral gain", "Derivative gain", "Min value", "Max value", "Last Error", "Integral Sum", "mem_out"};
 static int intPar_53[] = {1, 0};
@@ -315,7 +315,7 @@ static char *intParNames_53[] = {"int0", "int1"};
 static int nx_53[2] = {0, 0};
 static void *inptr_53[] = {&Node_26};
 static void *outptr_53[] = {&Node_49};
-/* block 54: pid_2 (pid_FLOAT_function) */
+/* block 54: pid_q (pid_FLOAT_function) */
 static double realPar_54[] = {1.0, 0.0, 0.0, -3.3, 3.3, 0.0, 0.0, 0.0};
 static char *realParNames_54[] = {"Proportional gain", "Integral gain", "Derivative gain", "Min value", "Max value", "Last Error", "Integral Sum", "mem_out"};
 static int intPar_54[] = {1, 0};
@@ -323,7 +323,7 @@ static char *intParNames_54[] = {"int0", "int1"};
 static int nx_54[2] = {0, 0};
 static void *inptr_54[] = {&Node_27};
 static void *outptr_54[] = {&Node_50};
-/* block 55: pid_3 (pid_FLOAT_function) */
+/* block 55: pid_speed (pid_FLOAT_function) */
 static double realPar_55[] = {0.5, 0.2, 0.0, -3.3, 3.3, 0.0, 0.0, 0.0};
 static char *realParNames_55[] = {"Proportional gain", "Integral gain", "Derivative gain", "Min value", "Max value", "Last Error", "Integral Sum", "mem_out"};
 static int intPar_55[] = {5, 0};
@@ -1383,9 +1383,9 @@ static const orvel_block_info pmsm_target_blocks[] = {
   {"addition_1", "addition", &block_pmsm_target[50], 0, 0, 0, 0, "", 0, 0},
   {"addition_2", "addition", &block_pmsm_target[51], 0, 0, 0, 0, "", 0, 0},
   {"addition_3", "addition", &block_pmsm_target[52], 0, 0, 0, 0, "", 0, 0},
-  {"pid_1", "pid_FLOAT_function", &block_pmsm_target[53], realPar_53, 8, intPar_53, 2, "", realInfo_53, intInfo_53},
-  {"pid_2", "pid_FLOAT_function", &block_pmsm_target[54], realPar_54, 8, intPar_54, 2, "", realInfo_54, intInfo_54},
-  {"pid_3", "pid_FLOAT_function", &block_pmsm_target[55], realPar_55, 8, intPar_55, 2, "", realInfo_55, intInfo_55},
+  {"pid_d", "pid_FLOAT_function", &block_pmsm_target[53], realPar_53, 8, intPar_53, 2, "", realInfo_53, intInfo_53},
+  {"pid_q", "pid_FLOAT_function", &block_pmsm_target[54], realPar_54, 8, intPar_54, 2, "", realInfo_54, intInfo_54},
+  {"pid_speed", "pid_FLOAT_function", &block_pmsm_target[55], realPar_55, 8, intPar_55, 2, "", realInfo_55, intInfo_55},
 };
 static const orvel_signal_info pmsm_target_signals[] = {
   {"constant_1", &Node_1},
@@ -1436,9 +1436,9 @@ static const orvel_signal_info pmsm_target_signals[] = {
   {"park_transf_2", &Node_46},
   {"park_transf_inv_1", &Node_47},
   {"park_transf_inv_2", &Node_48},
-  {"pid_1", &Node_49},
-  {"pid_2", &Node_50},
-  {"pid_3", &Node_51},
+  {"pid_d", &Node_49},
+  {"pid_q", &Node_50},
+  {"pid_speed", &Node_51},
   {"pot", &Node_52},
   {"pulse", &Node_53},
   {"shift_left_1", &Node_54},

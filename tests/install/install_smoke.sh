@@ -26,6 +26,8 @@ diff <(printf '%s\n' "$expected") "$work/gain_model.csv"
 # recording checked against the loop worked out by hand.
 test -x "$work/prefix/bin/orvel-gen"
 test -f "$work/prefix/share/orvel/catalogue.yaml"
+# Without --catalogue the installed generator reads the catalogue installed beside it.
+test "$("$work/prefix/bin/orvel-gen" --catalogue-path)" = "$(cd "$work/prefix" && pwd -P)/share/orvel/catalogue.yaml"
 cp -r "$src/docs/examples/step_pid" "$work/step_pid_src"
 cmake -S "$work/step_pid_src" -B "$work/step_pid" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/step_pid" >/dev/null

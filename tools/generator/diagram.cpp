@@ -618,6 +618,7 @@ std::optional<Model> Reader::read() {
                      "' is not a C identifier (letters, digits and _, not starting with a digit)");
   } else {
     m.name = model.Scalar();
+    m.name_where = place_of(file_, model);
   }
   if (const YAML::Node d = root["description"]) {
     if (!d.IsScalar()) error(d, "'description' must be a text");

@@ -16,3 +16,16 @@ target_compile_definitions(orvel-gen PRIVATE
   ORVEL_SOURCE_CATALOGUE="${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml")
 install(TARGETS orvel-gen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel)
+
+# After editing the catalogue or a shipped diagram, rewrite what the tests
+# compare against: cmake --build build --target block_reference shipped_modules
+add_custom_target(block_reference
+  COMMAND orvel-gen --catalogue ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml
+          --reference ${PROJECT_SOURCE_DIR}/docs/blocks
+  COMMENT "Writing the block reference into docs/blocks" VERBATIM)
+add_custom_target(shipped_modules
+  COMMAND orvel-gen --catalogue ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml --output-dir
+          ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/pmsm_target_gen/pmsm_target.yaml
+  COMMAND orvel-gen --catalogue ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml --output-dir
+          ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.yaml
+  COMMENT "Regenerating the shipped model modules from their diagrams" VERBATIM)

@@ -109,6 +109,7 @@ struct Block {
 
 struct Model {
   std::string name, description, diagram_file;
+  Place name_where;  // the `model:` value
   double tsamp = 0;
   int substeps = 1;
   bool dataflow = true;

@@ -4,6 +4,7 @@
 //   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] DIAGRAM.yaml
 //   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR] --fmu DIAGRAM.yaml
 //   orvel-gen [--catalogue FILE] --reference DIR
+//   orvel-gen --catalogue-path
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@ void usage() {
                "       orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR] --fmu "
                "DIAGRAM.yaml\n"
                "       orvel-gen [--catalogue FILE] --reference DIR\n"
+               "       orvel-gen --catalogue-path    (the catalogue it would read)\n"
                "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory); with\n"
                "--fmu also MODEL_fmu.c and modelDescription.xml for an FMI 2.0 unit.\n";
 }
@@ -62,7 +64,7 @@ bool write_file(const fs::path& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   std::string catalogue_path, output_dir = ".", reference_dir, diagram, expected_model;
-  bool to_stdout = false, fmu = false;
+  bool to_stdout = false, fmu = false, print_catalogue = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
     else if (a == "--model") value(expected_model);
     else if (a == "--stdout") to_stdout = true;
     else if (a == "--fmu") fmu = true;
+    else if (a == "--catalogue-path") print_catalogue = true;
     else if (a == "-h" || a == "--help") {
       usage();
       return 0;
@@ -91,6 +94,10 @@ int main(int argc, char** argv) {
     }
   }
   if (catalogue_path.empty()) catalogue_path = default_catalogue();
+  if (print_catalogue) {
+    std::cout << catalogue_path << "\n";
+    return 0;
+  }
   if (reference_dir.empty() == diagram.empty()) {
     usage();
     return 2;
@@ -122,8 +129,9 @@ int main(int argc, char** argv) {
   for (const Diagnostic& d : diagnostics) std::cerr << d.text() << "\n";
   if (!model) return 1;
   if (!expected_model.empty() && model->name != expected_model) {
-    std::cerr << diagram << ": the diagram's model is '" << model->name
-              << "', the program is named '" << expected_model << "'\n";
+    const std::string why = "the diagram's model is '" + model->name + "', the program is named '" +
+                            expected_model + "'";
+    std::cerr << Diagnostic{model->name_where, why}.text() << "\n";
     return 1;
   }
   std::optional<FmuExport> unit;

@@ -2,6 +2,8 @@
 // shipped models regenerated, the block reference regenerated.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -66,6 +68,11 @@ const std::vector<ErrorCase>& error_cases() {
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
        "  - {name: g, type: mxmult, in: [x, x], out: [y], real: {Gains: [1]}}\n",
        "5:65: block 'g': real parameter Gains takes 2 entries, the diagram gives 1"},
+      {"a matrix whose size another parameter sets",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: p, type: css, in: [x], out: [y], int: [2, 1, 1, 1, 5, 7, 9, 10],\n"
+       "     real: {A: [1, 2], B: [0, 1], C: [1, 0], D: [0]}}\n",
+       "6:16: block 'p': real parameter A takes 4 entries, the diagram gives 2"},
       {"text where a number belongs",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [one]}\n",
        "4:48: real entry 'one' of block 'c' is not a number"},
@@ -148,6 +155,21 @@ TEST(DiagramErrors, AValidDiagramOfTheSameShapeGenerates) {
   EXPECT_TRUE(fs::exists(dir.path() / "m_gen" / "m.c"));
 }
 
+// orvel_add_model_program(NAME diagram.yaml) passes NAME: the module must carry it.
+TEST(DiagramErrors, AModelNameOtherThanTheProgramsIsRefused) {
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n";
+  const auto r = generate(
+      {"--model", "other", "--output-dir", dir.path().string(), (dir.path() / "m.yaml").string()});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find((dir.path() / "m.yaml").string() +
+                       ":1:8: the diagram's model is 'm', the program is named 'other'"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "m_gen"));
+}
+
 // Names of the blocks in table order, from the module's block comments.
 std::vector<std::string> table_order(const std::string& module) {
   std::vector<std::string> names;
@@ -205,13 +227,48 @@ INSTANTIATE_TEST_SUITE_P(
                   {"c", "g", "r"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// Every number reaches the module as text that reads back as the same double
+// (sign of zero included), and integers keep their value in any base.
+TEST(ModuleText, NumbersReadBackExactly) {
+  const std::vector<std::string> reals = {"0.1",
+                                          "-0.0",
+                                          "1e16",
+                                          "1.0e-5",
+                                          "123456789012345678",
+                                          "5e-324",
+                                          "2.5",
+                                          "-3.3e3",
+                                          "0.30000000000000004"};
+  std::string diagram = "model: m\ntsamp: 0.0002\nblocks:\n";
+  for (std::size_t i = 0; i < reals.size(); ++i)
+    diagram += "  - {name: c" + std::to_string(i) + ", type: constant, out: [s" +
+               std::to_string(i) + "], real: [" + reals[i] + "]}\n";
+  diagram += "  - {name: sdo, type: can_sdo_send, in: [s0], int: [5, 0x6040, 0, -1, 1]}\n";
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml") << diagram;
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (std::size_t i = 0; i < reals.size(); ++i) {
+    const std::string key = "static double realPar_" + std::to_string(i) + "[] = {";
+    const std::size_t at = r.out.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    const std::string text = r.out.substr(at + key.size(), r.out.find('}', at) - at - key.size());
+    const double written = std::strtod(text.c_str(), nullptr);
+    const double wanted = std::strtod(reals[i].c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&written, &wanted, sizeof written), 0)
+        << reals[i] << " written as " << text;
+  }
+  EXPECT_NE(r.out.find("static int intPar_9[] = {5, 24640, 0, -1, 1};"), std::string::npos);
+}
+
 // The committed modules of the shipped models are the generator's output.
 TEST(ShippedModels, RegenerateToTheCommittedModules) {
   for (const char* model : {"pmsm_target", "pmsm_sim_boucle_courant"}) {
     const fs::path dir = fs::path(ORVEL_SOURCE_DIR) / (std::string(model) + "_gen");
     const auto r = generate({"--stdout", (dir / (std::string(model) + ".yaml")).string()});
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.out, read_file(dir / (std::string(model) + ".c"))) << model;
+    EXPECT_EQ(r.out, read_file(dir / (std::string(model) + ".c")))
+        << model << ": regenerate with cmake --build build --target shipped_modules";
   }
 }
 
@@ -227,10 +284,10 @@ TEST(BlockReference, CommittedPagesAreWhatTheCatalogueGenerates) {
   for (const auto& e : fs::directory_iterator(committed))
     committed_names.insert(e.path().filename());
   EXPECT_EQ(generated_names, committed_names)
-      << "regenerate with: orvel-gen --reference docs/blocks";
+      << "regenerate with: cmake --build build --target block_reference";
   for (const std::string& name : generated_names)
     EXPECT_EQ(read_file(dir.path() / name), read_file(committed / name))
-        << name << " differs; regenerate with: orvel-gen --reference docs/blocks";
+        << name << " differs; regenerate with: cmake --build build --target block_reference";
   EXPECT_GT(generated_names.size(), 10u);  // an index and a page per family
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model_table.h"
+#include "temp_working_dir.hpp"
 
 extern "C" {
 extern const orvel_model_table gen_table_table;
@@ -116,6 +117,7 @@ TEST(ModelTable, ArraysAreTheRecordsOwnOnceInitHasRun) {
   const orvel_model_table& t = gen_table_table;
   // Valid before init: a parameter set here is what the init pass sees.
   t.blocks[1].real_values[0] = 4;
+  orvel_test::TempWorkingDir dir;  // the recorder's file goes there
   gen_table_init();
   for (int i = 0; i < t.nblocks; ++i) {
     const python_block& r = *t.blocks[i].record;
