@@ -22,3 +22,9 @@ add_dependencies(pmsm_sim_program_test pmsm_sim_boucle_courant)
 target_compile_definitions(pmsm_sim_program_test PRIVATE
   SIM_PROGRAM="$<TARGET_FILE:pmsm_sim_boucle_courant>"
   GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+
+orvel_add_test(pmsm_sim_stepping_test SOURCES
+  ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.c
+  ${CMAKE_CURRENT_LIST_DIR}/stepping_test.cpp)
+target_compile_definitions(pmsm_sim_stepping_test PRIVATE
+  GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
