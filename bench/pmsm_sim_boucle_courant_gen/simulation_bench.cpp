@@ -1,9 +1,10 @@
 // Periods per second of the whole current-loop simulation, side by side for
 // the two steppings of the continuous blocks (the exact step, the default,
 // and the Cash-Karp stepping of earlier releases), with the recordings on and
-// off; beside it the cost of the ODE steps one period makes (2 integrators
-// and 3 state-space blocks, 10 sub-steps each). One run gives the speed-up,
-// the ODE share and the recorders' share of a period.
+// off, and as the program was before (Cash-Karp and the former recorder);
+// beside it the cost of the ODE steps one period makes (2 integrators and 3
+// state-space blocks, 10 sub-steps each). One run gives the speed-up, the ODE
+// share and the recorders' share of a period.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,6 +22,10 @@ double pmsm_sim_boucle_courant_get_tsamp(void);
 void pmsm_sim_boucle_courant_init(void);
 void pmsm_sim_boucle_courant_isr(double t);
 void pmsm_sim_boucle_courant_end(void);
+}
+
+namespace orvel_bench {
+void former_toFile(int flag, python_block* block);
 }
 
 namespace {
@@ -59,7 +64,9 @@ void choose_stepping(const char* stepping) {
   }
 }
 
-void BM_SimulationPeriod(benchmark::State& state, const char* stepping, bool recordings) {
+enum class Recorder { current, none, former };
+
+void BM_SimulationPeriod(benchmark::State& state, const char* stepping, Recorder recorder) {
   RecordsToNowhere records;
   const double tsamp = pmsm_sim_boucle_courant_get_tsamp();
   double T = 0;
@@ -67,20 +74,35 @@ void BM_SimulationPeriod(benchmark::State& state, const char* stepping, bool rec
   pmsm_sim_boucle_courant_init();
   choose_stepping(stepping);
   // A recorder without its file records nothing: the period without rows.
-  if (!recordings)
-    for (int n = 84; n <= 86; ++n) toFile(FLAG_END, &block_pmsm_sim_boucle_courant[n]);
+  // The former recorder takes copies of the three records (same inputs, same
+  // names), called after the period: the cost is the same, three rows of the
+  // same widths.
+  python_block* const recorders = &block_pmsm_sim_boucle_courant[84];
+  python_block former[3] = {recorders[0], recorders[1], recorders[2]};
+  if (recorder != Recorder::current)
+    for (int n = 0; n < 3; ++n) toFile(FLAG_END, &recorders[n]);
+  if (recorder == Recorder::former)
+    for (python_block& b : former) {
+      b.ptrPar = nullptr;
+      orvel_bench::former_toFile(FLAG_INIT, &b);
+    }
   for (auto _ : state) {
     pmsm_sim_boucle_courant_isr(T);
+    if (recorder == Recorder::former)
+      for (python_block& b : former) orvel_bench::former_toFile(FLAG_OUTPUT, &b);
     T += tsamp;
     orvel_test::set_run_time(T);
   }
+  if (recorder == Recorder::former)
+    for (python_block& b : former) orvel_bench::former_toFile(FLAG_END, &b);
   pmsm_sim_boucle_courant_end();
   state.SetItemsProcessed(state.iterations());  // periods
 }
-BENCHMARK_CAPTURE(BM_SimulationPeriod, cash_karp_recording, "cash-karp", true);
-BENCHMARK_CAPTURE(BM_SimulationPeriod, exact_recording, "exact", true);
-BENCHMARK_CAPTURE(BM_SimulationPeriod, cash_karp_no_recording, "cash-karp", false);
-BENCHMARK_CAPTURE(BM_SimulationPeriod, exact_no_recording, "exact", false);
+BENCHMARK_CAPTURE(BM_SimulationPeriod, before_cash_karp_former_recorder, "cash-karp", Recorder::former);
+BENCHMARK_CAPTURE(BM_SimulationPeriod, cash_karp_recording, "cash-karp", Recorder::current);
+BENCHMARK_CAPTURE(BM_SimulationPeriod, exact_recording, "exact", Recorder::current);
+BENCHMARK_CAPTURE(BM_SimulationPeriod, cash_karp_no_recording, "cash-karp", Recorder::none);
+BENCHMARK_CAPTURE(BM_SimulationPeriod, exact_no_recording, "exact", Recorder::none);
 
 // The 50 flag-3 calls of one period, on lone blocks with the model's parameters.
 void BM_OdeStepsOfOnePeriod(benchmark::State& state, const char* stepping) {
