@@ -201,6 +201,27 @@ TEST(Css, ThreeStatesTwoInputsFollowTheirClosedForm) {
   css(FLAG_END, b.record());
 }
 
+// A system without inputs decays on its own; a non-finite entry in A makes
+// the state NaN at once (the exponential is not defined), rather than
+// hanging or leaving the state as it was.
+TEST(Css, NoInputsAndNonFiniteMatrices) {
+  // x' = -2 x, y = x; realPar: [0] h, [1] A, [2] C, [3] X; no B, no D.
+  BlockUnderTest lone({}, {-1}, {0, -2, 1, 1}, {1, 0, 1, 1, 1, 2, 1, 3});
+  css(FLAG_INIT, lone.record());
+  for (int k = 0; k < 100; ++k) sub_step(lone, 0.01);
+  EXPECT_NEAR(lone.real_par(3), std::exp(-2.0), 200 * kEpsilon);
+  css(FLAG_END, lone.record());
+
+  for (double a : {INFINITY, -INFINITY, NAN}) {
+    SCOPED_TRACE(a);
+    BlockUnderTest b({1}, {-1}, {0, a, 100, 1, 0, 0.5}, {1, 1, 1, 1, 2, 3, 4, 5});
+    css(FLAG_INIT, b.record());
+    sub_step(b, 2e-5);
+    EXPECT_TRUE(std::isnan(b.real_par(5)));
+    css(FLAG_END, b.record());
+  }
+}
+
 // The stepping is chosen per block by the text parameter; a text that names
 // none ends the run at init, and the block then takes no step.
 TEST(Css, AnUnknownSteppingEndsTheRunAtInit) {
