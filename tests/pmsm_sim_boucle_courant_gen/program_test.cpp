@@ -112,13 +112,34 @@ TEST(Interrupt, RecordingsAreCompleteAfterCtrlC) {
   expect_complete_recordings(dir.path(), periods);
 }
 
+// The header and every 50th row of a recording against a reference that
+// holds just those (101 rows for 1 s), compared as text.
+void expect_every_50th_row(const std::string& recording, const std::string& reference) {
+  std::istringstream run(recording);
+  std::istringstream golden(reference);
+  std::string expected, line;
+  ASSERT_TRUE(std::getline(golden, expected));
+  ASSERT_TRUE(std::getline(run, line));
+  EXPECT_EQ(line, expected) << "header";
+  std::size_t row = 0, compared = 0;
+  while (std::getline(golden, expected)) {
+    do {
+      ASSERT_TRUE(std::getline(run, line)) << "recording ends before row " << row;
+    } while (row++ % 50 != 0);
+    ASSERT_EQ(line, expected) << "row " << row - 1;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 101u);
+}
+
 // 1 s of the closed loop against a reference run, every 50th period (10 ms)
 // of each record, compared as text: values and formatting alike. The
 // reference was made with the exact stepping of the continuous blocks, the
 // default. The one made before with the Cash-Karp stepping (golden/cash_karp,
 // matched bit for bit by a separate implementation of the motor-control
 // blocks) differs from it in the last digits only, by at most 2e-12
-// relative; stepping_test.cpp checks that the Cash-Karp choice still gives it.
+// relative; the Cash-Karp choice must still give it (below, and in
+// stepping_test.cpp without the generator).
 TEST(GoldenRun, OneSecondMatchesTheReferenceEveryTenMilliseconds) {
   orvel_test::TempWorkingDir dir;
   RunOptions o;
@@ -128,21 +149,8 @@ TEST(GoldenRun, OneSecondMatchesTheReferenceEveryTenMilliseconds) {
   for (const auto& e : kRecords) {
     SCOPED_TRACE(e.name);
     const std::string file = std::string(e.name) + ".csv";
-    std::istringstream run(orvel_test::read_file(dir.path() / file));
-    std::istringstream golden(orvel_test::read_file(fs::path(GOLDEN_DIR) / file));
-    std::string expected, line;
-    ASSERT_TRUE(std::getline(golden, expected));
-    ASSERT_TRUE(std::getline(run, line));
-    EXPECT_EQ(line, expected) << "header";
-    std::size_t row = 0, compared = 0;
-    while (std::getline(golden, expected)) {
-      do {
-        ASSERT_TRUE(std::getline(run, line)) << "recording ends before row " << row;
-      } while (row++ % 50 != 0);
-      ASSERT_EQ(line, expected) << "row " << row - 1;
-      ++compared;
-    }
-    EXPECT_EQ(compared, 101u);
+    expect_every_50th_row(orvel_test::read_file(dir.path() / file),
+                          orvel_test::read_file(fs::path(GOLDEN_DIR) / file));
   }
 }
 
@@ -191,6 +199,27 @@ TEST(RecordingCap, AnUnreadableSizeStopsTheProgramBeforeInit) {
             "T (for example 500k, 100M, 2G).\n");
   EXPECT_FALSE(fs::exists(dir.path() / "plot1.csv")) << "no block was initialised";
 }
+
+#ifdef SIM_CASH_KARP_PROGRAM
+// The same diagram with "str: cash-karp" on its two integrators and three
+// state-space blocks: the generator carries the choice into the module, and
+// the program gives the reference made before the exact step became the
+// default, row for row as text.
+TEST(GoldenRun, CashKarpChosenInTheDiagramGivesTheEarlierReference) {
+  orvel_test::TempWorkingDir dir;
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({SIM_CASH_KARP_PROGRAM, "-f", "1"}, o);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const auto& e : kRecords) {
+    SCOPED_TRACE(e.name);
+    const std::string file = std::string(e.name) + ".csv";
+    expect_every_50th_row(orvel_test::read_file(dir.path() / file),
+                          orvel_test::read_file(fs::path(GOLDEN_DIR) / "cash_karp" / file));
+  }
+}
+#endif
 
 TEST(Startup, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {
   orvel_test::TempWorkingDir dir;
