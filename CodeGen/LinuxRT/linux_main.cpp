@@ -14,6 +14,7 @@
 
 #include "model_table.h"
 #include "orvel_parameters.h"
+#include "orvel_recording.h"
 #include "pyblock.h"
 
 #ifndef ORVEL_MODEL
@@ -62,6 +63,7 @@ void print_usage() {
       "  -f <final time> set the final time of the execution\n  -v  verbose output\n"
       "  -p <priority>  set rt task priority (default 99)\n  -e  external clock\n"
       "  -w  wait to start\n  -V  print version\n"
+      "  -r <size>  cap each recording file at size bytes (suffix k, M, G: 1024^n)\n"
       "  -P BLOCK.PARAM=VALUE | -P FILE.yaml  set parameters before init (repeatable)\n"
       "  -L  list the model's blocks, parameters and signals, and exit\n\n",
       stdout);
@@ -71,7 +73,7 @@ void print_usage() {
 void proc_opt(int argc, char** argv) {
   int c;
   parameter_args = new char*[argc];  // at most one per argument, for the life of the program
-  while ((c = getopt(argc, argv, "ef:hp:vVwP:L")) != -1) {
+  while ((c = getopt(argc, argv, "ef:hp:r:vVwP:L")) != -1) {
     switch (c) {
       case 'f':
         if (std::strstr(optarg, "inf") != nullptr) {
@@ -90,6 +92,9 @@ void proc_opt(int argc, char** argv) {
       case 'V':
         std::printf("Version %s\n", rtversion);
         std::exit(0);
+      case 'r':
+        if (orvel_recording_cap_option(optarg) != 0) std::exit(1);
+        break;
       case 'p':
         priority_com = static_cast<int>(std::strtol(optarg, nullptr, 10));
         break;

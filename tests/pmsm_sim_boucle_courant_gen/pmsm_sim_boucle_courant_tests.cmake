@@ -22,3 +22,26 @@ add_dependencies(pmsm_sim_program_test pmsm_sim_boucle_courant)
 target_compile_definitions(pmsm_sim_program_test PRIVATE
   SIM_PROGRAM="$<TARGET_FILE:pmsm_sim_boucle_courant>"
   GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+
+orvel_add_test(pmsm_sim_stepping_test SOURCES
+  ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.c
+  ${CMAKE_CURRENT_LIST_DIR}/stepping_test.cpp)
+target_compile_definitions(pmsm_sim_stepping_test PRIVATE
+  GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+
+# The simulation diagram with its five continuous blocks choosing the
+# Cash-Karp stepping by their text parameter, made from the shipped diagram at
+# configure time and built through the generator as a user's diagram would be.
+if(TARGET orvel-gen)
+  file(READ ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.yaml sim_diagram)
+  string(REPLACE "model: pmsm_sim_boucle_courant\n" "model: pmsm_sim_cash_karp\n" sim_diagram "${sim_diagram}")
+  string(REGEX REPLACE "(type: (integral|css)[^}\n]*)}" "\\1, str: cash-karp}" sim_diagram "${sim_diagram}")
+  set(sim_cash_karp_diagram ${CMAKE_CURRENT_BINARY_DIR}/pmsm_sim_cash_karp.yaml)
+  file(CONFIGURE OUTPUT ${sim_cash_karp_diagram} CONTENT "${sim_diagram}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.yaml)
+  orvel_add_model_program(pmsm_sim_cash_karp ${sim_cash_karp_diagram})
+  add_dependencies(pmsm_sim_program_test pmsm_sim_cash_karp)
+  target_compile_definitions(pmsm_sim_program_test PRIVATE
+    SIM_CASH_KARP_PROGRAM="$<TARGET_FILE:pmsm_sim_cash_karp>")
+endif()

@@ -112,11 +112,34 @@ TEST(Interrupt, RecordingsAreCompleteAfterCtrlC) {
   expect_complete_recordings(dir.path(), periods);
 }
 
+// The header and every 50th row of a recording against a reference that
+// holds just those (101 rows for 1 s), compared as text.
+void expect_every_50th_row(const std::string& recording, const std::string& reference) {
+  std::istringstream run(recording);
+  std::istringstream golden(reference);
+  std::string expected, line;
+  ASSERT_TRUE(std::getline(golden, expected));
+  ASSERT_TRUE(std::getline(run, line));
+  EXPECT_EQ(line, expected) << "header";
+  std::size_t row = 0, compared = 0;
+  while (std::getline(golden, expected)) {
+    do {
+      ASSERT_TRUE(std::getline(run, line)) << "recording ends before row " << row;
+    } while (row++ % 50 != 0);
+    ASSERT_EQ(line, expected) << "row " << row - 1;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 101u);
+}
+
 // 1 s of the closed loop against a reference run, every 50th period (10 ms)
 // of each record, compared as text: values and formatting alike. The
-// reference was produced with the library's motor-control blocks and, bit
-// for bit the same, with a separate implementation of them written from the
-// block definitions alone.
+// reference was made with the exact stepping of the continuous blocks, the
+// default. The one made before with the Cash-Karp stepping (golden/cash_karp,
+// matched bit for bit by a separate implementation of the motor-control
+// blocks) differs from it in the last digits only, by at most 2e-12
+// relative; the Cash-Karp choice must still give it (below, and in
+// stepping_test.cpp without the generator).
 TEST(GoldenRun, OneSecondMatchesTheReferenceEveryTenMilliseconds) {
   orvel_test::TempWorkingDir dir;
   RunOptions o;
@@ -126,23 +149,77 @@ TEST(GoldenRun, OneSecondMatchesTheReferenceEveryTenMilliseconds) {
   for (const auto& e : kRecords) {
     SCOPED_TRACE(e.name);
     const std::string file = std::string(e.name) + ".csv";
-    std::istringstream run(orvel_test::read_file(dir.path() / file));
-    std::istringstream golden(orvel_test::read_file(fs::path(GOLDEN_DIR) / file));
-    std::string expected, line;
-    ASSERT_TRUE(std::getline(golden, expected));
-    ASSERT_TRUE(std::getline(run, line));
-    EXPECT_EQ(line, expected) << "header";
-    std::size_t row = 0, compared = 0;
-    while (std::getline(golden, expected)) {
-      do {
-        ASSERT_TRUE(std::getline(run, line)) << "recording ends before row " << row;
-      } while (row++ % 50 != 0);
-      ASSERT_EQ(line, expected) << "row " << row - 1;
-      ++compared;
-    }
-    EXPECT_EQ(compared, 101u);
+    expect_every_50th_row(orvel_test::read_file(dir.path() / file),
+                          orvel_test::read_file(fs::path(GOLDEN_DIR) / file));
   }
 }
+
+// -r caps the bytes of every recording. Over 1 s plot1 and plot3 stay below
+// 300k (307200 bytes) and plot2 (some 380 kB) does not: plot2 ends with the
+// last whole row that fits, one message names it, and the run goes on to its
+// 5001 periods, which the other two recordings hold in full.
+TEST(RecordingCap, TheRecordingAtTheCapEndsWholeAndTheRunGoesOn) {
+  orvel_test::TempWorkingDir whole_dir, capped_dir;
+  RunOptions o;
+  o.working_dir = whole_dir.path().string();
+  ASSERT_EQ(run_program({SIM_PROGRAM, "-f", "1"}, o).exit_status, 0);
+  o.working_dir = capped_dir.path().string();
+  const auto r = run_program({SIM_PROGRAM, "-f", "1", "-r", "300k"}, o);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "toFile: \"plot2.csv\" reached the recording cap of 307200 bytes: recording completed "
+            "and closed, the run goes on\n");
+  for (const char* name : {"plot1.csv", "plot3.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string text = orvel_test::read_file(capped_dir.path() / name);
+    EXPECT_EQ(text, orvel_test::read_file(whole_dir.path() / name));
+    EXPECT_LE(text.size(), 307200u);
+    EXPECT_EQ(read_recording(capped_dir.path() / name).rows.size(), 5001u);
+  }
+  const std::string whole = orvel_test::read_file(whole_dir.path() / "plot2.csv");
+  const std::string capped = orvel_test::read_file(capped_dir.path() / "plot2.csv");
+  ASSERT_GT(whole.size(), 307200u);
+  ASSERT_LE(capped.size(), 307200u);
+  ASSERT_FALSE(capped.empty());
+  EXPECT_EQ(capped.back(), '\n') << "the last row is whole";
+  EXPECT_EQ(whole.compare(0, capped.size(), capped), 0) << "the rows of the uncapped run";
+  EXPECT_GT(whole.find('\n', capped.size()) + 1, 307200u) << "the next row would have fitted";
+  for (const auto& row : read_recording(capped_dir.path() / "plot2.csv").rows) ASSERT_EQ(row.size(), 4u);
+}
+
+TEST(RecordingCap, AnUnreadableSizeStopsTheProgramBeforeInit) {
+  orvel_test::TempWorkingDir dir;
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({SIM_PROGRAM, "-f", "1", "-r", "12x"}, o);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err,
+            "-> Invalid recording cap \"12x\": a whole number of bytes, optionally with k, M, G or "
+            "T (for example 500k, 100M, 2G).\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "plot1.csv")) << "no block was initialised";
+}
+
+#ifdef SIM_CASH_KARP_PROGRAM
+// The same diagram with "str: cash-karp" on its two integrators and three
+// state-space blocks: the generator carries the choice into the module, and
+// the program gives the reference made before the exact step became the
+// default, row for row as text.
+TEST(GoldenRun, CashKarpChosenInTheDiagramGivesTheEarlierReference) {
+  orvel_test::TempWorkingDir dir;
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({SIM_CASH_KARP_PROGRAM, "-f", "1"}, o);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const auto& e : kRecords) {
+    SCOPED_TRACE(e.name);
+    const std::string file = std::string(e.name) + ".csv";
+    expect_every_50th_row(orvel_test::read_file(dir.path() / file),
+                          orvel_test::read_file(fs::path(GOLDEN_DIR) / "cash_karp" / file));
+  }
+}
+#endif
 
 TEST(Startup, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {
   orvel_test::TempWorkingDir dir;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "blocks.h"
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
+#include "orvel_recording.h"
 #include "protocol_checks.hpp"
 #include "temp_working_dir.hpp"
 
@@ -50,7 +52,10 @@ bool same_bits(double a, double b) {
 
 struct ToFile : ::testing::Test {
   orvel_test::TempWorkingDir dir;
-  ~ToFile() override { orvel_test::set_run_time(0); }
+  ~ToFile() override {
+    orvel_test::set_run_time(0);
+    orvel_recording_set_cap(0);
+  }
 };
 
 TEST_F(ToFile, WritesAHeaderAndOneRowPerOutputCallWithTheModelTime) {
@@ -154,6 +159,177 @@ TEST_F(ToFile, EndBeforeInitAndUnknownFlagsAreHarmless) {
   toFile(FLAG_END, b.record());
   orvel_test::expect_flags_ignored(toFile, b, {FLAG_OUTPUT, FLAG_UPDATE, 0, 5, -1});
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "never.csv"));
+}
+
+// Text is made once and reused: the time for every recorder of a period,
+// an input's text while its value keeps the same bits. The files must read
+// as if every field were formatted afresh: -0 after 0, a NaN after a NaN of
+// the other sign, the same time in two recorders and in two rows.
+TEST_F(ToFile, ReusedTextIsTheTextOfTheValueItStandsFor) {
+  BlockUnderTest a({0, 0}, {}, {}, {}, "a"), b({0}, {}, {}, {}, "b");
+  toFile(FLAG_INIT, a.record());
+  toFile(FLAG_INIT, b.record());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Period {
+    double t, a1, a2, b1;
+  };
+  const Period periods[] = {{0, 0.1, -0.0, 0.1},
+                            {0.0002, 0.1, 0.0, -0.0},
+                            {0.0002, nan, 0.0, 1e-05},
+                            {0.30000000000000004, -nan, 1e-05, 1e-05},
+                            {1.5, 0.1, 1e-05, 0.1},
+                            {1.5000000000000002, 0.1, 1e-05, 0.1}};
+  for (const Period& p : periods) {
+    orvel_test::set_run_time(p.t);
+    a.input(0) = p.a1;
+    a.input(1) = p.a2;
+    b.input(0) = p.b1;
+    toFile(FLAG_OUTPUT, a.record());
+    toFile(FLAG_OUTPUT, b.record());
+  }
+  toFile(FLAG_END, a.record());
+  toFile(FLAG_END, b.record());
+  EXPECT_EQ(read_file(dir.path() / "a.csv"),
+            "time,u1,u2\n0,0.1,-0\n0.0002,0.1,0\n0.0002,nan,0\n0.30000000000000004,-nan,1e-05\n"
+            "1.5,0.1,1e-05\n1.5000000000000002,0.1,1e-05\n");
+  EXPECT_EQ(read_file(dir.path() / "b.csv"),
+            "time,u1\n0,0.1\n0.0002,-0\n0.0002,1e-05\n0.30000000000000004,1e-05\n1.5,0.1\n"
+            "1.5000000000000002,0.1\n");
+}
+
+// With a cap, a recording holds the header and the rows that fit whole
+// within it; the row that would cross the cap is left out, the file is
+// closed, one message names it, and later rows are dropped without another.
+struct CapCase {
+  const char* name;
+  unsigned long long cap;
+  std::size_t rows_kept;
+  bool reached;
+};
+void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
+class RecordingCap : public ToFile, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(RecordingCap, KeepsWholeRowsWithinTheCapAndSaysSoOnce) {
+  const CapCase c = GetParam();
+  orvel_recording_set_cap(c.cap);
+  BlockUnderTest b({0, 0}, {}, {}, {}, "capped");
+  ::testing::internal::CaptureStderr();
+  toFile(FLAG_INIT, b.record());
+  const char* const rows[] = {"0,0,0\n",      "0.0002,1,-1\n", "0.0004,2,-2\n",
+                              "0.0006000000000000001,3,-3\n", "0.0008,4,-4\n", "0.001,5,-5\n"};
+  std::string all = "time,u1,u2\n", kept = c.cap != 0 && c.cap < all.size() ? "" : all;
+  double t = 0;
+  for (int k = 0; k < 6; ++k) {
+    orvel_test::set_run_time(t);
+    b.input(0) = k;
+    b.input(1) = -k;
+    toFile(FLAG_OUTPUT, b.record());
+    if (static_cast<std::size_t>(k) < c.rows_kept) kept += rows[k];
+    all += rows[k];
+    t += 0.0002;
+  }
+  toFile(FLAG_END, b.record());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string text = read_file(dir.path() / "capped.csv");
+  EXPECT_EQ(text, kept);
+  if (c.cap != 0) {
+    EXPECT_LE(text.size(), c.cap);
+  }
+  EXPECT_EQ(all.compare(0, text.size(), text), 0) << "a prefix of the whole recording";
+  EXPECT_EQ(err, c.reached ? "toFile: \"capped.csv\" reached the recording cap of " +
+                                 std::to_string(c.cap) +
+                                 " bytes: recording completed and closed, the run goes on\n"
+                           : "");
+}
+// Header 11 bytes; rows of 6, 12, 12, 27, 12 and 11 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordingCap,
+    ::testing::Values(CapCase{"header_does_not_fit", 10, 0, true},
+                      CapCase{"header_only", 11, 0, true}, CapCase{"one_byte_short_of_a_row", 16, 0, true},
+                      CapCase{"header_and_first_row_exactly", 17, 1, true},
+                      CapCase{"two_rows_and_a_bit", 30, 2, true},
+                      CapCase{"three_rows_and_a_bit", 42, 3, true}, CapCase{"no_cap", 0, 6, false},
+                      CapCase{"cap_above_the_recording", 1 << 20, 6, false},
+                      CapCase{"exactly_the_whole_recording", 11 + 6 + 12 + 12 + 27 + 12 + 11, 6, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Over many buffers' worth of rows the cap holds just the same: the file ends
+// with the last whole row that fits, and the message comes once.
+TEST_F(ToFile, TheCapHoldsAcrossBufferFlushes) {
+  auto record = [&](const char* name) {
+    BlockUnderTest b({0, 0, 0}, {}, {}, {}, name);
+    toFile(FLAG_INIT, b.record());
+    double t = 0;
+    for (int k = 0; k < 30000; ++k) {
+      orvel_test::set_run_time(t);
+      b.input(0) = k;
+      b.input(1) = std::sin(k);
+      b.input(2) = 1.0 / (k + 1);
+      toFile(FLAG_OUTPUT, b.record());
+      t += 0.0002;
+    }
+    toFile(FLAG_END, b.record());
+    return read_file(dir.path() / (std::string(name) + ".csv"));
+  };
+  const std::string whole = record("whole");
+  ASSERT_GT(whole.size(), 1000000u);
+  const unsigned long long cap = 200000;  // three 64 KiB buffers and a bit
+  orvel_recording_set_cap(cap);
+  ::testing::internal::CaptureStderr();
+  const std::string capped = record("capped");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "toFile: \"capped.csv\" reached the recording cap of 200000 bytes: recording completed "
+            "and closed, the run goes on\n");
+  ASSERT_LE(capped.size(), cap);
+  ASSERT_FALSE(capped.empty());
+  EXPECT_EQ(capped.back(), '\n');
+  EXPECT_EQ(whole.compare(0, capped.size(), capped), 0);
+  const std::size_t next_row_end = whole.find('\n', capped.size());
+  EXPECT_GT(next_row_end + 1, cap) << "the next row would have fitted";
+}
+
+struct SizeCase {
+  const char* text;
+  unsigned long long bytes;  // 0: refused
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+class RecordingSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(RecordingSize, IsReadOrRefused) {
+  const SizeCase c = GetParam();
+  unsigned long long bytes = 12345;
+  const int status = orvel_recording_parse_size(c.text, &bytes);
+  if (c.bytes == 0) {
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(bytes, 12345u) << "nothing stored";
+  } else {
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordingSize,
+    ::testing::Values(SizeCase{"500k", 500 * 1024ULL}, SizeCase{"500K", 500 * 1024ULL},
+                      SizeCase{"100M", 100 * 1024ULL * 1024}, SizeCase{"2G", 2 * 1024ULL * 1024 * 1024},
+                      SizeCase{"3t", 3ULL << 40}, SizeCase{"1", 1}, SizeCase{"4096", 4096},
+                      SizeCase{"9223372036854775807", 9223372036854775807ULL},
+                      SizeCase{"8388607T", 8388607ULL << 40}, SizeCase{"8388608T", 0},
+                      SizeCase{"9223372036854775808", 0}, SizeCase{"99999999999999999999", 0},
+                      SizeCase{"0", 0}, SizeCase{"0k", 0}, SizeCase{"", 0}, SizeCase{"k", 0},
+                      SizeCase{"-1", 0}, SizeCase{"+5", 0}, SizeCase{" 5", 0}, SizeCase{"5 ", 0},
+                      SizeCase{"1.5M", 0}, SizeCase{"10KB", 0}, SizeCase{"10x", 0},
+                      SizeCase{"1e6", 0}));
+
+TEST(RecordingCapOption, SetsTheCapOrSaysWhyNot) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(orvel_recording_cap_option("2M"), 0);
+  EXPECT_EQ(orvel_recording_cap(), 2u << 20);
+  EXPECT_EQ(orvel_recording_cap_option("2 M"), -1);
+  EXPECT_EQ(orvel_recording_cap(), 2u << 20) << "a refused size leaves the cap";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "-> Invalid recording cap \"2 M\": a whole number of bytes, optionally with k, M, G or "
+            "T (for example 500k, 100M, 2G).\n");
+  orvel_recording_set_cap(0);
 }
 
 // A full disk loses the rest of the recording, says so once, and the run goes on.

@@ -5,6 +5,11 @@
 // double. Rows collect in a buffer that is written out when full and at end,
 // so a period costs no system call.
 //
+// Formatting is most of a row's cost, so text is made once and reused: the
+// model time once per period for all recorders, and an input's text for as
+// long as its value stays the same. A cap on the bytes of each file
+// (orvel_recording.h) completes and closes a recording that reaches it.
+//
 // Text is kept in plain char buffers: std::string members would be emitted
 // here out of line, and another program's link could then pull this member
 // (and its need of get_run_time) in for them.
@@ -21,6 +26,7 @@
 
 #include "blocks.h"
 #include "block_io.hpp"
+#include "orvel_recording.h"
 
 namespace {
 
@@ -29,46 +35,118 @@ namespace {
 constexpr std::size_t kFieldChars = 32;
 constexpr std::size_t kBufferBytes = 64 * 1024;
 
+// Where a value's text was last written into a recording's buffer, and for
+// which value. While the value stays the same and no buffer has been given
+// up since (written out, moved or freed), the next row copies that text
+// instead of making it again.
+struct Column {
+  unsigned long long bits = 0;
+  const char* last = nullptr;   // null: no text to copy
+  unsigned long generation = 0;  // buffer_generation when `last` was written
+  unsigned char length = 0;
+};
+
+// Counts the buffers given up by any recording: text written before may then
+// be gone. Recordings give up a buffer once per 64 KiB, so text is rarely
+// made again for that reason. Only the model loop records.
+unsigned long buffer_generation = 0;
+
+// The model time is the same for every recorder of a period: the first to
+// record makes its text, the others copy it from that recorder's buffer.
+Column time_column;
+
+// Writes the text of v at p (room for kFieldChars bytes) and returns its end.
+// Copies are whole-width, a fixed size the compiler turns into a few moves:
+// the window of the text copied lay inside a buffer when it was written, and
+// it may reach past the bytes wanted into the row being written, hence
+// memmove.
+char* put(char* p, Column& c, double v) {
+  unsigned long long b;
+  std::memcpy(&b, &v, sizeof b);
+  char* end;
+  if (c.last != nullptr && b == c.bits && c.generation == buffer_generation) {
+    std::memmove(p, c.last, kFieldChars);
+    end = p + c.length;
+  } else {
+    end = std::to_chars(p, p + kFieldChars, v, std::chars_format::general).ptr;
+    c.bits = b;
+    c.length = static_cast<unsigned char>(end - p);
+    c.generation = buffer_generation;
+  }
+  c.last = p;
+  return end;
+}
+
 class Recording {
  public:
-  Recording(std::vector<char> path, int fd, int columns)
+  Recording(std::vector<char> path, int fd, int columns, unsigned long long cap)
       : path_(std::move(path)),
         fd_(fd),
+        cap_(cap),
         row_max_(kFieldChars * (static_cast<std::size_t>(columns) + 1)),
-        buffer_(std::max(kBufferBytes, 2 * row_max_)) {}
+        buffer_(std::max(kBufferBytes, 2 * row_max_)),
+        columns_(static_cast<std::size_t>(columns)) {}
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
-  ~Recording() {
-    flush();
-    if (::close(fd_) != 0) report_failure();
-  }
+  ~Recording() { close(); }
 
   void text(const char* s) {
     const std::size_t n = std::strlen(s);
+    if (closed_) return;
+    if (!fits(n)) return reach_cap();
     if (n > buffer_.size() - used_) flush();
-    if (n > buffer_.size() - used_) buffer_.resize(used_ + n);
+    if (n > buffer_.size() - used_) {
+      buffer_.resize(used_ + n);
+      ++buffer_generation;  // the buffer may have moved
+    }
     std::memcpy(buffer_.data() + used_, s, n);
     used_ += n;
   }
 
   void row(double t, python_block* b) {
+    if (closed_) return;
     if (buffer_.size() - used_ < row_max_) flush();
-    char* p = buffer_.data() + used_;
-    char* const end = buffer_.data() + buffer_.size();
-    p = std::to_chars(p, end, t, std::chars_format::general).ptr;
+    // A field of at most 24 characters (and its separator) starts at most
+    // 25 bytes further on per field: with row_max_ bytes free, every
+    // whole-width copy stays inside the buffer.
+    char* const start = buffer_.data() + used_;
+    char* p = put(start, time_column, t);
     for (int i = 0; i < b->nin; ++i) {
       *p++ = ',';
-      p = std::to_chars(p, end, orvel::in(b, i), std::chars_format::general).ptr;
+      p = put(p, columns_[static_cast<std::size_t>(i)], orvel::in(b, i));
     }
     *p++ = '\n';
-    used_ = static_cast<std::size_t>(p - buffer_.data());
+    const auto n = static_cast<std::size_t>(p - start);
+    if (!fits(n)) return reach_cap();  // the row is left out whole
+    used_ += n;
   }
 
  private:
+  // Whether n more bytes keep the file within the cap.
+  bool fits(std::size_t n) const { return cap_ == 0 || n <= cap_ - accepted_ - used_; }
+
+  // The recording ends here, complete up to its last whole row; said once.
+  void reach_cap() {
+    close();
+    std::fprintf(stderr,
+                 "toFile: \"%s\" reached the recording cap of %llu bytes: recording completed "
+                 "and closed, the run goes on\n",
+                 path_.data(), cap_);
+  }
+
+  void close() {
+    if (closed_) return;
+    flush();
+    closed_ = true;
+    if (::close(fd_) != 0) report_failure();
+  }
+
   void flush() {
     const char* p = buffer_.data();
     std::size_t left = used_;
+    accepted_ += used_;
     used_ = 0;
+    ++buffer_generation;
     while (left > 0 && !failed_) {
       const ssize_t n = ::write(fd_, p, left);
       if (n < 0 && errno == EINTR) continue;
@@ -89,10 +167,14 @@ class Recording {
 
   std::vector<char> path_;  // zero-terminated
   int fd_;
+  unsigned long long cap_;         // bytes the file may hold, 0 for no cap
+  unsigned long long accepted_ = 0;  // bytes handed to the file so far
   std::size_t row_max_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::vector<Column> columns_;  // last text of each input
   bool failed_ = false;
+  bool closed_ = false;
 };
 
 Recording* recording(python_block* b) { return static_cast<Recording*>(b->ptrPar); }
@@ -112,14 +194,15 @@ void init(python_block* b) {
     std::fprintf(stderr, "toFile: cannot create \"%s\": %s\n", path.data(), std::strerror(errno));
     std::exit(1);
   }
-  auto* r = new Recording(std::move(path), fd, b->nin);
-  r->text("time");
-  for (int i = 1; i <= b->nin; ++i) {
-    char column[16];
-    std::snprintf(column, sizeof column, ",u%d", i);
-    r->text(column);
-  }
-  r->text("\n");
+  auto* r = new Recording(std::move(path), fd, b->nin, orvel_recording_cap());
+  // The header goes in as one piece: under a cap it is kept whole or not at all.
+  std::vector<char> header(sizeof "time\n" + 16 * static_cast<std::size_t>(std::max(b->nin, 0)));
+  int length = std::snprintf(header.data(), header.size(), "time");
+  for (int i = 1; i <= b->nin; ++i)
+    length += std::snprintf(header.data() + length, header.size() - static_cast<std::size_t>(length),
+                            ",u%d", i);
+  std::snprintf(header.data() + length, header.size() - static_cast<std::size_t>(length), "\n");
+  r->text(header.data());
   b->ptrPar = r;
 }
 

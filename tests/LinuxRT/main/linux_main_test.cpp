@@ -49,6 +49,7 @@ const char* const kUsage =
     "  -f <final time> set the final time of the execution\n  -v  verbose output\n"
     "  -p <priority>  set rt task priority (default 99)\n  -e  external clock\n"
     "  -w  wait to start\n  -V  print version\n"
+    "  -r <size>  cap each recording file at size bytes (suffix k, M, G: 1024^n)\n"
     "  -P BLOCK.PARAM=VALUE | -P FILE.yaml  set parameters before init (repeatable)\n"
     "  -L  list the model's blocks, parameters and signals, and exit\n\n\n";
 
