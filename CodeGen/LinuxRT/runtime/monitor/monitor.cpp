@@ -66,7 +66,19 @@ struct Client {
   mg_connection* conn;
   std::vector<int> watched;  // signal numbers, in the page's order
   bool greeted = false;
+  // A write that timed out left a partial frame: nothing more can be sent on
+  // this connection, and trying again would hold the pump once more.
+  bool broken = false;
 };
+
+bool write_frame(Client& c, int opcode, const char* data, std::size_t size) {
+  if (c.broken) return false;
+  mg_lock_connection(c.conn);
+  const int written = mg_websocket_write(c.conn, opcode, data, size);
+  mg_unlock_connection(c.conn);
+  if (written != static_cast<int>(size)) c.broken = true;
+  return !c.broken;
+}
 
 struct PendingWrite {
   std::uint64_t client;
@@ -328,11 +340,7 @@ void Server::pump() {
     round(final_round);
     if (final_round) break;
   }
-  for (auto& c : clients_) {
-    mg_lock_connection(c->conn);
-    mg_websocket_write(c->conn, MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE, "\x03\xe8", 2);
-    mg_unlock_connection(c->conn);
-  }
+  for (auto& c : clients_) write_frame(*c, MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE, "\x03\xe8", 2);
 }
 
 Client* Server::client(std::uint64_t id) {
@@ -372,9 +380,7 @@ void Server::round(bool final_round) {
 }
 
 void Server::send_text(Client& c, const std::string& text) {
-  mg_lock_connection(c.conn);
-  mg_websocket_write(c.conn, MG_WEBSOCKET_OPCODE_TEXT, text.data(), text.size());
-  mg_unlock_connection(c.conn);
+  write_frame(c, MG_WEBSOCKET_OPCODE_TEXT, text.data(), text.size());
 }
 
 void Server::send_all(const std::string& text) {
@@ -534,9 +540,7 @@ void Server::take_samples(bool all) {
     if (head.size() % 2 != 0) head.push_back(0);
     std::string frame(reinterpret_cast<const char*>(head.data()), head.size() * 4);
     frame.append(reinterpret_cast<const char*>(p.rows.data()), p.rows.size() * sizeof(double));
-    mg_lock_connection(c.conn);
-    mg_websocket_write(c.conn, MG_WEBSOCKET_OPCODE_BINARY, frame.data(), frame.size());
-    mg_unlock_connection(c.conn);
+    write_frame(c, MG_WEBSOCKET_OPCODE_BINARY, frame.data(), frame.size());
     p.rows.clear();
   };
   while (all || taken < kSamplesPerRound) {
@@ -547,7 +551,7 @@ void Server::take_samples(bool all) {
     const auto list = lists_.find(gen);
     if (list == lists_.end()) continue;
     for (auto& c : clients_) {
-      if (!c->greeted || c->watched.empty()) continue;
+      if (!c->greeted || c->broken || c->watched.empty()) continue;
       Part& p = parts[c->id];
       if (p.rows.empty() || p.generation != gen) {
         flush(*c, p);
