@@ -157,6 +157,7 @@ class Server {
   std::uint64_t next_request_ = 1;
   std::map<std::uint64_t, PendingWrite> pending_;
   bool ended_ = false;
+  bool wired_ = false;
   Clock::time_point last_status_{};
   std::vector<std::uint64_t> sample_buf_ = std::vector<std::uint64_t>(kSampleWords);
 };
@@ -352,6 +353,11 @@ Client* Server::client(std::uint64_t id) {
 // One round of the pump, with mutex_ held.
 void Server::round(bool final_round) {
   if (final_round) ended_ = true;
+  // Pages greeted before the first period learn the blocks' wiring now.
+  if (!wired_ && channel.periods.load(std::memory_order_acquire) > 0) {
+    wired_ = true;
+    send_all(model_message());
+  }
   for (auto& c : clients_) {
     if (c->greeted) continue;
     c->greeted = true;

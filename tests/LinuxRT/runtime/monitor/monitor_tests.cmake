@@ -20,3 +20,38 @@ add_dependencies(monitor_program_test monitor_model)
 target_compile_definitions(monitor_program_test PRIVATE
   MONITOR_MODEL_PATH="$<TARGET_FILE:monitor_model>"
   RECORD_TOOL="${PROJECT_SOURCE_DIR}/tools/monitor/orvel_monitor_record")
+
+# In a browser: the system Chromium driven by puppeteer-core (from npm,
+# pinned by the lock file, installed into the build tree).
+find_program(ORVEL_NODE node)
+find_program(ORVEL_CHROMIUM chromium PATHS /usr/bin NO_DEFAULT_PATH)
+if(ORVEL_NODE AND ORVEL_CHROMIUM)
+  set(orvel_e2e_src ${CMAKE_CURRENT_LIST_DIR}/e2e)
+  set(orvel_e2e_out ${CMAKE_CURRENT_BINARY_DIR}/monitor_e2e)
+  add_custom_command(
+    OUTPUT ${orvel_e2e_out}/node_modules/.package-lock.json
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${orvel_e2e_out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${orvel_e2e_src}/package.json ${orvel_e2e_src}/package-lock.json
+            ${orvel_e2e_out}
+    COMMAND ${ORVEL_NPM} ci --no-audit --no-fund --ignore-scripts --loglevel=error
+    WORKING_DIRECTORY ${orvel_e2e_out}
+    DEPENDS ${orvel_e2e_src}/package.json ${orvel_e2e_src}/package-lock.json
+    COMMENT "Installing puppeteer-core for the monitor's browser test (npm ci)"
+    VERBATIM)
+  add_custom_target(monitor_e2e_modules ALL DEPENDS ${orvel_e2e_out}/node_modules/.package-lock.json)
+
+  # The test model paces itself near 5,000 periods per second.
+  add_test(NAME monitor_e2e_test_model
+    COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_e2e.mjs $<TARGET_FILE:monitor_model>
+            MONITOR_MODEL_PACE_US=150)
+  # The shipped simulation: skipped until its module has a model table.
+  add_test(NAME monitor_e2e_pmsm_sim_boucle_courant
+    COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_e2e.mjs
+            $<TARGET_FILE:pmsm_sim_boucle_courant>)
+  set_tests_properties(monitor_e2e_test_model monitor_e2e_pmsm_sim_boucle_courant PROPERTIES
+    ENVIRONMENT "ORVEL_E2E_NODE_MODULES=${orvel_e2e_out}/node_modules"
+    SKIP_RETURN_CODE 77
+    TIMEOUT 240
+    # One browser at a time: each starts a Chromium of its own.
+    RESOURCE_LOCK chromium)
+endif()
