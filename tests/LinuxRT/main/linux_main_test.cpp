@@ -51,7 +51,6 @@ const char* const kUsage =
     "  -w  wait to start\n  -V  print version\n"
     "  -m [ADDRESS:]PORT  live monitor: a web page of the signals and parameters\n"
     "  -M  the monitor is read-only (no parameter writes)\n"
-
     "  -P BLOCK.PARAM=VALUE | -P FILE.yaml  set parameters before init (repeatable)\n"
     "  -L  list the model's blocks, parameters and signals, and exit\n\n\n";
 
