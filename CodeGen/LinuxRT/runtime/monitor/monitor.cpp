@@ -7,9 +7,13 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <netinet/in.h>
 #include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <civetweb.h>
 #include <condition_variable>
@@ -136,6 +140,8 @@ class Server {
   const bool read_only_;
   std::string token_;
   mg_context* ctx_ = nullptr;
+  int port_ = 0;
+  in_addr connect_to_{};  // where the server can be reached from here
   std::thread pump_thread_;
   Clock::time_point started_ = Clock::now();
 
@@ -233,8 +239,10 @@ int Server::start(const char* address_port) {
     return -1;
   }
   mg_server_port ports[1]{};
-  const int bound = mg_get_server_ports(ctx_, 1, ports) == 1 ? ports[0].port : std::stoi(port);
-  std::fprintf(stderr, "monitor: http://%s:%d/?token=%s\n", address.c_str(), bound, token_.c_str());
+  port_ = mg_get_server_ports(ctx_, 1, ports) == 1 ? ports[0].port : std::stoi(port);
+  connect_to_ = parsed;
+  if (parsed.s_addr == htonl(INADDR_ANY)) connect_to_.s_addr = htonl(INADDR_LOOPBACK);
+  std::fprintf(stderr, "monitor: http://%s:%d/?token=%s\n", address.c_str(), port_, token_.c_str());
   return 0;
 }
 
@@ -245,7 +253,26 @@ void Server::stop() {
   }
   wake_.notify_all();
   pump_thread_.join();
+  // civetweb's listening thread sees the stop only when its poll returns,
+  // which without a connection takes up to two seconds: knock until it is gone.
+  std::atomic<bool> stopped{false};
+  std::thread knock([this, &stopped] {
+    while (!stopped.load()) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<std::uint16_t>(port_));
+      a.sin_addr = connect_to_;
+      if (fd >= 0) {
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
   mg_stop(ctx_);
+  stopped.store(true);
+  knock.join();
   mg_exit_library();
 }
 

@@ -1,7 +1,8 @@
 // Blocks of the monitor's test model.
 //   monitor_fan: output j = scale[j % 2] * (j + 1) * input (16 outputs)
-//   monitor_pace: sleeps MONITOR_MODEL_PACE_US microseconds per period
-//     (0 or unset: none), so that a browser test sees a bounded rate.
+//   monitor_pace: paces the periods to one per MONITOR_MODEL_PACE_US
+//     microseconds of CLOCK_MONOTONIC (0 or unset: unpaced), so that a
+//     browser test sees a known rate (200: 5,000 periods per second).
 #include <time.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 namespace {
 
 long pace_us = 0;
+timespec next_period{};
 
 void fan(python_block* b) {
   for (int j = 0; j < b->nout; ++j)
@@ -20,12 +22,18 @@ void fan(python_block* b) {
 void pace_init() {
   const char* s = std::getenv("MONITOR_MODEL_PACE_US");
   pace_us = s != nullptr ? std::strtol(s, nullptr, 10) : 0;
+  clock_gettime(CLOCK_MONOTONIC, &next_period);
 }
 
+// Absolute deadlines: a late period does not push the later ones back.
 void pace() {
   if (pace_us <= 0) return;
-  timespec d{pace_us / 1000000, (pace_us % 1000000) * 1000};
-  nanosleep(&d, nullptr);
+  next_period.tv_nsec += pace_us * 1000;
+  while (next_period.tv_nsec >= 1000000000) {
+    next_period.tv_nsec -= 1000000000;
+    ++next_period.tv_sec;
+  }
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next_period, nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
  *   clock (getTimer)    T -> Node_2
  *   product (prod)      Node_1 * Node_2 -> Node_3
  *   fan (monitor_fan)   scale[2] -> Node_4 .. Node_19
- *   pace (monitor_pace) sleeps MONITOR_MODEL_PACE_US microseconds per period
+ *   pace (monitor_pace) one period per MONITOR_MODEL_PACE_US microseconds
  *   rec (toFile)        "monitor_rec": Node_3, Node_7 */
 #include "model_table.h"
 #include "pyblock.h"

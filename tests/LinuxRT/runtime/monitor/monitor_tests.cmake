@@ -40,10 +40,10 @@ if(ORVEL_NODE AND ORVEL_CHROMIUM)
     VERBATIM)
   add_custom_target(monitor_e2e_modules ALL DEPENDS ${orvel_e2e_out}/node_modules/.package-lock.json)
 
-  # The test model paces itself near 5,000 periods per second.
+  # The test model paces itself to 5,000 periods per second.
   add_test(NAME monitor_e2e_test_model
     COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_e2e.mjs $<TARGET_FILE:monitor_model>
-            MONITOR_MODEL_PACE_US=150)
+            MONITOR_MODEL_PACE_US=200)
   # The shipped simulation: skipped until its module has a model table.
   add_test(NAME monitor_e2e_pmsm_sim_boucle_courant
     COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_e2e.mjs

@@ -166,6 +166,35 @@ async function foreignOriginRefused(monitorUrl) {
   return outcome;
 }
 
+// 16 signals more in a second scope: the page keeps drawing. A count of
+// animation frames over two seconds, never a time, is asserted.
+async function fluid(page, model) {
+  const names = model.signals.slice(-16);
+  await page.click('#add-scope');
+  for (const n of names) await page.click(`.scope:last-child input[data-signal="${n}"]`);
+  await page.waitForFunction(() => window.orvelMonitor.page.scopes[1].t.length > 1000, { timeout: 60000 });
+  const figures = await page.evaluate(() => new Promise((resolve) => {
+    const s = window.orvelMonitor.page.scopes[1];
+    const draw = s.draw.bind(s);
+    let frames = 0, drawing = 0;
+    s.draw = () => {
+      const t0 = performance.now();
+      draw();
+      drawing += performance.now() - t0;
+      ++frames;
+    };
+    const start = performance.now(), periods = window.orvelMonitor.page.status.periods;
+    setTimeout(() => resolve({
+      frames, seconds: (performance.now() - start) / 1000, drawing,
+      periods: window.orvelMonitor.page.status.periods - periods,
+    }), 2000);
+  }));
+  console.log(`16 signals: ${figures.frames} frames in ${figures.seconds.toFixed(2)} s, ` +
+    `${(figures.drawing / Math.max(1, figures.frames)).toFixed(2)} ms of drawing per frame, ` +
+    `${figures.periods} periods in that time`);
+  check(figures.frames >= 20, `only ${figures.frames} frames drawn in 2 s with 16 signals`);
+}
+
 async function main() {
   check(program, 'usage: node monitor_e2e.mjs PROGRAM [NAME=VALUE...]');
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -227,6 +256,7 @@ async function main() {
 
   const csv = await page.evaluate(() => window.orvelMonitor.scopeCsv(0));
   const dropped = Number(await page.$eval('#dropped', (el) => el.textContent));
+  if (model.signals.length >= 16) await fluid(page, model);
   await page.close();
   await stop(child);
 
