@@ -99,9 +99,13 @@ class Server {
       const orvel_block_info& info = table_->blocks[b];
       // Values as the page first sees them; the program start is the last
       // moment they can be read without racing the loop.
-      std::vector<double> real(info.real_values, info.real_values + std::max(info.real_count, 0));
-      std::vector<double> ints;
-      for (int k = 0; k < info.int_count; ++k) ints.push_back(info.int_values[k]);
+      std::vector<double> real, ints;
+      for (int k = 0; info.real_values != nullptr && k < info.real_count; ++k)
+        real.push_back(info.real_values[k]);
+      for (int k = 0; info.int_values != nullptr && k < info.int_count; ++k)
+        ints.push_back(info.int_values[k]);
+      real.resize(static_cast<std::size_t>(std::max(info.real_count, 0)));
+      ints.resize(static_cast<std::size_t>(std::max(info.int_count, 0)));
       real_values_.push_back(std::move(real));
       int_values_.push_back(std::move(ints));
     }
@@ -500,6 +504,8 @@ void Server::handle_set(Client& c, const json::Object& m) {
   const orvel_block_info& b = table_->blocks[ref.block];
   if (!(why = write_refusal(b, ref.is_int, ref.position)).empty()) return refuse(why);
   if (!(why = value_refusal(ref.is_int, v->second.number)).empty()) return refuse(why);
+  if (ref.is_int ? b.int_values == nullptr : b.real_values == nullptr)
+    return refuse("the table gives no values for this block");
   if (pending_.size() >= kQueueSlots) return refuse("too many writes waiting: try again");
   Command cmd;
   cmd.kind = Command::Kind::kSet;

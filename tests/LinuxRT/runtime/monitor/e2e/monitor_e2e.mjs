@@ -268,24 +268,23 @@ async function main() {
   check(scope.some((r) => r[0] < from) && scope.some((r) => r[0] >= from), 'the scope does not span the change');
   console.log(`scope: ${scope.length} periods equal to the recording; dropped ${dropped}`);
 
-  // The change, in the recording: the model with the old value until the
-  // period before `from`, the new value from `from` on.
+  // Any model against its own run without the monitor: the same periods
+  // until the one before `from`, a different value at `from`.
+  const plainDir = freshDir('plain');
+  const plain = spawn(program, ['-f', String((from + 20) * model.tsamp)], { cwd: plainDir, env: { ...process.env, ...extraEnv }, stdio: 'ignore' });
+  const [code] = await once(plain, 'exit');
+  check(code === 0, `the run without monitor ended with ${code}`);
+  const base = readRecording(path.join(plainDir, target.file));
+  check(base.length >= from + 1, `the run without monitor has ${base.length} periods`);
+  for (let k = 0; k < from; ++k) check(base[k].every((x, i) => x === recording[k][i]), `period ${k} differs before the change`);
+  check(base[from][1] !== recording[from][1], `period ${from} does not show the change`);
   if (model.model === 'monitor_model') {
-    // The test model records gain * time: a closed form.
+    // The test model records gain * time: a closed form, period by period.
     for (let k = 0; k < recording.length; ++k) {
       const [t, product] = recording[k];
       const gain = k < from ? target.old : newValue;
       check(product === gain * t, `period ${k}: recorded ${product}, expected ${gain} * ${t}`);
     }
-  } else {
-    // Any other model against its own run without the monitor.
-    const plainDir = freshDir('plain');
-    const plain = spawn(program, ['-f', String((from + 20) * model.tsamp)], { cwd: plainDir, env: { ...process.env, ...extraEnv }, stdio: 'ignore' });
-    const [code] = await once(plain, 'exit');
-    check(code === 0, `the run without monitor ended with ${code}`);
-    const base = readRecording(path.join(plainDir, target.file));
-    for (let k = 0; k < from; ++k) check(base[k].every((x, i) => x === recording[k][i]), `period ${k} differs before the change`);
-    check(base[from][1] !== recording[from][1], `period ${from} does not show the change`);
   }
 
   // ---- a read-only monitor ----
