@@ -55,3 +55,6 @@ if(ORVEL_NODE AND ORVEL_CHROMIUM)
     # One browser at a time: each starts a Chromium of its own.
     RESOURCE_LOCK chromium)
 endif()
+
+orvel_add_test(monitor_json_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_json_test.cpp)
+target_include_directories(monitor_json_test PRIVATE ${orvel_monitor_src})
