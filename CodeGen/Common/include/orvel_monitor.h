@@ -8,6 +8,9 @@
  *   orvel_monitor_stop    once, after the loop (also when no monitor runs).
  * orvel_monitor_period is the model loop's side: it neither allocates, locks
  * nor makes a system call; without a running monitor it returns at once.
+ * A model module whose period ends with a sub-step loop may call
+ * orvel_monitor_sample after its outer pass, so that the monitor shows the
+ * values its recording blocks see (see orvel_monitor_sample).
  * Valid C and C++. */
 #ifndef ORVEL_MONITOR_H
 #define ORVEL_MONITOR_H
@@ -30,6 +33,15 @@ int orvel_monitor_start(const char *address_port, int read_only, const orvel_mod
  * signals' values to the server thread and applies the parameter writes
  * that have arrived, so that they take effect from the next period on. */
 void orvel_monitor_period(double t);
+
+/* The model module, during the period run at model time t, after its outer
+ * pass and before its sub-step loop: takes this period's sample of the
+ * watched signals there instead of after the period. The sub-step loop
+ * rewrites the outputs of the continuous-state blocks and of its sub-step
+ * set after the recording blocks have run; without this call the monitor
+ * shows those signals' values after the last sub-step. Same guarantees as
+ * orvel_monitor_period; without a running monitor it returns at once. */
+void orvel_monitor_sample(double t);
 
 /* Sends what is left, says the run has ended, closes the connections and
  * stops the server thread. Does nothing when no monitor runs. */

@@ -56,20 +56,27 @@ using SampleRing = DroppingRing<kSampleWords, kRingSlots>;
 
 class Channel {
  public:
-  // The model loop, after the period run at model time t. No allocation,
-  // lock or system call.
-  void after_period(double t) noexcept {
-    const std::uint64_t k = next_period_++;
-    if (watch_count_ > 0) {
-      samples.push([&](SampleRing::Writer& w) {
-        w.put(0, k);
-        w.put(1, to_bits(t));
-        w.put(2, watch_generation_);
-        for (std::uint32_t i = 0; i < watch_count_; ++i)
-          w.put(kSampleHeaderWords + i, to_bits(*watch_[i]));
-        return kSampleHeaderWords + watch_count_;
-      });
+  // The model module, during the period run at model time t, once the
+  // outer pass is done: the sample holds the values the recording blocks
+  // saw, before a sub-step loop rewrites some of them. No allocation, lock
+  // or system call.
+  void sample(double t) noexcept {
+    if (sampled_) return;
+    sampled_ = true;
+    if (!sampled_by_module_) {
+      sampled_by_module_ = true;
+      sampled_by_module.store(true, std::memory_order_relaxed);
     }
+    push_sample(t);
+  }
+
+  // The model loop, after the period run at model time t: the sample, unless
+  // the module took it, then the pending commands. No allocation, lock or
+  // system call.
+  void after_period(double t) noexcept {
+    if (!sampled_) push_sample(t);
+    sampled_ = false;
+    const std::uint64_t k = next_period_++;
     for (int i = 0; i < kCommandsPerPeriod && commands.pop(scratch_); ++i) apply(scratch_, k);
     time_bits.store(to_bits(t), std::memory_order_relaxed);
     // Release: the records MODEL_init filled are complete for whoever sees a period.
@@ -81,8 +88,22 @@ class Channel {
   SpscQueue<Answer, kQueueSlots> answers;    // loop -> server; never fuller than commands
   std::atomic<std::uint64_t> periods{0};     // periods run
   std::atomic<std::uint64_t> time_bits{0};   // model time of the last period
+  std::atomic<bool> sampled_by_module{false};  // the module calls sample()
 
  private:
+  void push_sample(double t) noexcept {
+    if (watch_count_ == 0) return;
+    const std::uint64_t k = next_period_;
+    samples.push([&](SampleRing::Writer& w) {
+      w.put(0, k);
+      w.put(1, to_bits(t));
+      w.put(2, watch_generation_);
+      for (std::uint32_t i = 0; i < watch_count_; ++i)
+        w.put(kSampleHeaderWords + i, to_bits(*watch_[i]));
+      return kSampleHeaderWords + watch_count_;
+    });
+  }
+
   void apply(const Command& c, std::uint64_t k) noexcept {
     if (c.kind == Command::Kind::kWatch) {
       watch_generation_ = c.generation;
@@ -103,6 +124,8 @@ class Channel {
 
   // Owned by the model loop.
   std::uint64_t next_period_ = 0;
+  bool sampled_ = false;            // this period's sample is taken
+  bool sampled_by_module_ = false;  // a loop-side copy of sampled_by_module
   std::uint32_t watch_generation_ = 0;
   std::uint32_t watch_count_ = 0;
   const double* watch_[kMaxWatched] = {};

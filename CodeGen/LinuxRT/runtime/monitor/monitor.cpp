@@ -640,6 +640,10 @@ std::string Server::model_message() const {
   s += R"(,"read_only":)";
   s += read_only_ ? "true" : "false";
   s += R"(,"max_watched":)" + std::to_string(kMaxWatched);
+  // Where the period's sample is taken: after the module's outer pass when
+  // the module says so, else after the period.
+  s += R"(,"sample_point":)";
+  s += channel.sampled_by_module.load(std::memory_order_relaxed) ? R"("outer_pass")" : R"("period_end")";
   s += R"(,"signals":[)";
   const int nsignals = table_ != nullptr ? table_->nsignals : 0;
   for (int i = 0; i < nsignals; ++i) {
@@ -670,6 +674,8 @@ std::string Server::model_message() const {
     if (wired && info.record != nullptr) {
       s += R"(,"inputs":)" + wiring(info.record->u, info.record->nin);
       s += R"(,"outputs":)" + wiring(info.record->y, info.record->nout);
+      s += R"(,"continuous_state":)";
+      s += info.record->nx != nullptr && info.record->nx[0] > 0 ? "true" : "false";
     }
     s += R"(,"params":[)";
     bool first = true;
@@ -712,6 +718,10 @@ extern "C" int orvel_monitor_start(const char* address_port, int read_only,
 
 extern "C" void orvel_monitor_period(double t) {
   if (orvel::monitor::g_channel != nullptr) orvel::monitor::g_channel->after_period(t);
+}
+
+extern "C" void orvel_monitor_sample(double t) {
+  if (orvel::monitor::g_channel != nullptr) orvel::monitor::g_channel->sample(t);
 }
 
 extern "C" void orvel_monitor_stop(void) {

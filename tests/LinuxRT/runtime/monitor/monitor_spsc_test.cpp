@@ -224,6 +224,29 @@ TEST_F(ChannelTest, AWriteTakesEffectFromTheNextPeriodAndIsAnswered) {
   EXPECT_FALSE(ch.answers.pop(ans));
 }
 
+// A module with a sub-step loop samples after its outer pass: the values
+// its recording blocks saw, not those the sub-steps leave.
+TEST_F(ChannelTest, AModuleSampleIsTakenWhereTheModuleSaysAndOncePerPeriod) {
+  watch({&a}, 1);
+  ch.after_period(0.0);
+  EXPECT_FALSE(ch.sampled_by_module.load());
+  ch.sample(0.0002);
+  a = 99;  // the sub-step loop rewrites the signal
+  ch.sample(0.0002);  // a second call in the same period takes nothing
+  ch.after_period(0.0002);
+  EXPECT_TRUE(ch.sampled_by_module.load());
+  const auto s1 = sample();
+  EXPECT_EQ(s1[0], 1u);
+  EXPECT_EQ(from_bits(s1[1]), 0.0002);
+  EXPECT_EQ(from_bits(s1[3]), 1.5);
+  EXPECT_TRUE(sample().empty());
+  a = 7;
+  ch.after_period(0.0004);  // a period without the call is sampled at its end
+  const auto s2 = sample();
+  EXPECT_EQ(s2[0], 2u);
+  EXPECT_EQ(from_bits(s2[3]), 7.0);
+}
+
 TEST_F(ChannelTest, IntegerWriteAnswersTheStoredInt) {
   set(5, nullptr, &mode, -12.0);
   ch.after_period(0.0);

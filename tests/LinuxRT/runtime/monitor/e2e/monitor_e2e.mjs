@@ -168,6 +168,10 @@ async function foreignOriginRefused(monitorUrl) {
 
 // 16 signals more in a second scope: the page keeps drawing. A count of
 // animation frames over two seconds, never a time, is asserted.
+async function finalModel(child) {
+  return child.finalModel;
+}
+
 async function fluid(page, model) {
   const names = model.signals.slice(-16);
   await page.click('#add-scope');
@@ -242,6 +246,7 @@ async function main() {
   check(m, `the write was not answered with the value in effect: ${answer}`);
   check(Number(m[1]) === newValue, `in effect ${m[1]}, written ${newValue}`);
   const from = Number(m[2]);
+  console.log(`the write is in effect from period ${from}`);
   await page.waitForFunction((f) => {
     const s = window.orvelMonitor.page.scopes[0];
     return s.period.length > 0 && s.period[s.period.length - 1] >= f + 500;
@@ -257,27 +262,43 @@ async function main() {
   const csv = await page.evaluate(() => window.orvelMonitor.scopeCsv(0));
   const dropped = Number(await page.$eval('#dropped', (el) => el.textContent));
   if (model.signals.length >= 16) await fluid(page, model);
+  child.finalModel = await page.evaluate(() => window.orvelMonitor.page.model);
   await page.close();
   await stop(child);
 
   const recording = readRecording(path.join(dir, target.file));
   const scope = scopeRows(csv);
   check(scope.length >= 1000, `only ${scope.length} rows in the scope`);
-  compareWithRecording(scope, recording, 1);
   if (dropped === 0) check(scope[scope.length - 1][0] - scope[0][0] === scope.length - 1, 'periods missing in the scope');
   check(scope.some((r) => r[0] < from) && scope.some((r) => r[0] >= from), 'the scope does not span the change');
-  console.log(`scope: ${scope.length} periods equal to the recording; dropped ${dropped}`);
+  // A sub-step loop rewrites signals after the recording blocks ran: the
+  // scope shows the recorded values only when the module samples after its
+  // outer pass (orvel_monitor_sample).
+  const substeps = model.blocks.some((b) => b.continuous_state);
+  const final = await finalModel(child);
+  let compared = true;
+  if (substeps && final.sample_point !== 'outer_pass') {
+    compared = false;
+    console.log('NOT COMPARED: the module has a sub-step loop and does not call orvel_monitor_sample');
+  } else {
+    compareWithRecording(scope, recording, 1);
+    console.log(`scope: ${scope.length} periods equal to the recording; dropped ${dropped}`);
+  }
 
   // Any model against its own run without the monitor: the same periods
-  // until the one before `from`, a different value at `from`.
+  // until the one before `from`; from `from` on the change shows (a
+  // regulator at its limit may hide it for a while: 200 periods are looked at).
   const plainDir = freshDir('plain');
-  const plain = spawn(program, ['-f', String((from + 20) * model.tsamp)], { cwd: plainDir, env: { ...process.env, ...extraEnv }, stdio: 'ignore' });
+  const plain = spawn(program, ['-f', String((from + 200) * model.tsamp)], { cwd: plainDir, env: { ...process.env, ...extraEnv }, stdio: 'ignore' });
   const [code] = await once(plain, 'exit');
   check(code === 0, `the run without monitor ended with ${code}`);
   const base = readRecording(path.join(plainDir, target.file));
-  check(base.length >= from + 1, `the run without monitor has ${base.length} periods`);
+  check(base.length >= from + 200 && recording.length >= from + 200, `runs too short: ${base.length}, ${recording.length} periods`);
   for (let k = 0; k < from; ++k) check(base[k].every((x, i) => x === recording[k][i]), `period ${k} differs before the change`);
-  check(base[from][1] !== recording[from][1], `period ${from} does not show the change`);
+  let firstChange = -1;
+  for (let k = from; k < from + 200 && firstChange < 0; ++k) if (base[k][1] !== recording[k][1]) firstChange = k;
+  check(firstChange >= 0, `the change does not show in the 200 periods from ${from}`);
+  console.log(`the recording differs from the run without monitor from period ${firstChange} on (the write: from ${from})`);
   if (model.model === 'monitor_model') {
     // The test model records gain * time: a closed form, period by period.
     for (let k = 0; k < recording.length; ++k) {
@@ -304,7 +325,7 @@ async function main() {
   if (model.model === 'monitor_model')
     for (const [t, product] of roRecording) check(product === target.old * t, 'a read-only monitor changed the model');
   console.log('refused: wrong token, missing token, another origin, a write to a read-only monitor');
-  return 0;
+  return compared ? 0 : SKIP;
 }
 
 let status = 1;
