@@ -10,7 +10,11 @@
 // the scope's values period by period, and the change from the period the
 // answer names on. It also checks that a wrong token, a page of another
 // origin and a write to a read-only monitor (-M) are refused.
-// Exit status 77 (skipped): the model has no table yet.
+// Exit status 77 (skipped): the model has no table yet, or it has a
+// sub-step loop that rewrites signals after its recording blocks ran and its
+// module does not sample after the outer pass (orvel_monitor_sample), so
+// that its scopes cannot equal its recordings; everything else is checked
+// before such a skip.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
