@@ -361,6 +361,10 @@ void Server::on_ws_close(const mg_connection* conn, void* self_ptr) {
   auto& cs = self->clients_;
   cs.erase(std::remove_if(cs.begin(), cs.end(), [&](const auto& c) { return c->conn == conn; }),
            cs.end());
+  // civetweb may give a later connection the same address.
+  auto& in = self->inbox_;
+  in.erase(std::remove_if(in.begin(), in.end(), [&](const auto& m) { return m.first == conn; }),
+           in.end());
   self->watch_changed_ = true;
 }
 
