@@ -14,7 +14,8 @@ install(EXPORT OrvelRTTargets NAMESPACE orvel:: DESTINATION ${ORVEL_CMAKE_DIR})
 
 install(FILES CodeGen/LinuxRT/linux_main.cpp CodeGen/LinuxRT/fmu_export/fmi2_unit.cpp
   DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel)
-install(FILES cmake/OrvelModelProgram.cmake cmake/OrvelModelFmu.cmake DESTINATION ${ORVEL_CMAKE_DIR})
+install(FILES cmake/OrvelModelProgram.cmake cmake/OrvelModelFmu.cmake
+  cmake/FindCivetWeb.cmake DESTINATION ${ORVEL_CMAKE_DIR})
 
 configure_package_config_file(cmake/OrvelRTConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/OrvelRTConfig.cmake

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "model_table.h"
+#include "orvel_monitor.h"
 #include "orvel_parameters.h"
 #include "orvel_recording.h"
 #include "pyblock.h"
@@ -54,6 +55,8 @@ int priority_com = 0;
 char** parameter_args = nullptr;
 int parameter_count = 0;
 bool list_model = false;
+const char* monitor_address = nullptr;  // -m
+int monitor_read_only = 0;              // -M
 
 void endme(int) { end = 1; }
 
@@ -64,6 +67,8 @@ void print_usage() {
       "  -p <priority>  set rt task priority (default 99)\n  -e  external clock\n"
       "  -w  wait to start\n  -V  print version\n"
       "  -r <size>  cap each recording file at size bytes (suffix k, M, G: 1024^n)\n"
+      "  -m [ADDRESS:]PORT  live monitor: a web page of the signals and parameters\n"
+      "  -M  the monitor is read-only (no parameter writes)\n"
       "  -P BLOCK.PARAM=VALUE | -P FILE.yaml  set parameters before init (repeatable)\n"
       "  -L  list the model's blocks, parameters and signals, and exit\n\n",
       stdout);
@@ -73,7 +78,7 @@ void print_usage() {
 void proc_opt(int argc, char** argv) {
   int c;
   parameter_args = new char*[argc];  // at most one per argument, for the life of the program
-  while ((c = getopt(argc, argv, "ef:hp:r:vVwP:L")) != -1) {
+  while ((c = getopt(argc, argv, "ef:hMm:p:r:vVwP:L")) != -1) {
     switch (c) {
       case 'f':
         if (std::strstr(optarg, "inf") != nullptr) {
@@ -94,6 +99,12 @@ void proc_opt(int argc, char** argv) {
         std::exit(0);
       case 'r':
         if (orvel_recording_cap_option(optarg) != 0) std::exit(1);
+        break;
+      case 'm':
+        monitor_address = optarg;
+        break;
+      case 'M':
+        monitor_read_only = 1;
         break;
       case 'p':
         priority_com = static_cast<int>(std::strtol(optarg, nullptr, 10));
@@ -161,17 +172,23 @@ int main(int argc, char** argv) {
   apply_parameter_options();
   std::signal(SIGINT, endme);
 
+  if (monitor_address != nullptr &&
+      orvel_monitor_start(monitor_address, monitor_read_only, orvel_get_model_table()) != 0)
+    return 1;
+
   T = 0;
   MODEL_FN(_init)();
   init_done = true;
   for (;;) {
     if (orvel_stop_requested()) break;
     MODEL_FN(_isr)(T);
+    orvel_monitor_period(T);  // returns at once without -m
     T = T + Tsamp;  // accumulated, never k * Tsamp
     if (FinalTime > 0 && T >= FinalTime) break;
   }
   if (stop_published.load(std::memory_order_acquire) != 0 && stop_message != nullptr)
     std::fprintf(stderr, "%s\n", stop_message);
   MODEL_FN(_end)();
+  orvel_monitor_stop();
   return stop_published.load(std::memory_order_acquire) != 0 ? stop_status : 0;
 }

@@ -9,6 +9,9 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 test -f "$work/prefix/include/orvel/pyblock.h"
 test -f "$work/prefix/lib/liborvelblocks.a"
+# Dependencies are named, never pinned to a path of the building machine.
+! grep -q "/libcivetweb" "$work/prefix/lib/cmake/OrvelRT/OrvelRTTargets.cmake"
+test -f "$work/prefix/lib/cmake/OrvelRT/FindCivetWeb.cmake"
 cmake -S "$src/docs/examples/user_model" -B "$work/user" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/user" >/dev/null
 "$work/user/gain_model" -V | grep -qx "Version 0.9"
@@ -22,6 +25,8 @@ for _ in range(10):
     print(("0" if t == 0 else repr(t)) + ",3")
     t += 0.001')
 diff <(printf '%s\n' "$expected") "$work/gain_model.csv"
+# The live monitor comes with the installed library.
+(cd "$work" && "$work/user/gain_model" -m 0 -f 0.01 2>&1 | grep -q "^monitor: http://127.0.0.1:[0-9]*/?token=[0-9a-f]\{32\}$")
 # A diagram built with the installed generator and catalogue, run, and its
 # recording checked against the loop worked out by hand.
 test -x "$work/prefix/bin/orvel-gen"

@@ -50,6 +50,8 @@ const char* const kUsage =
     "  -p <priority>  set rt task priority (default 99)\n  -e  external clock\n"
     "  -w  wait to start\n  -V  print version\n"
     "  -r <size>  cap each recording file at size bytes (suffix k, M, G: 1024^n)\n"
+    "  -m [ADDRESS:]PORT  live monitor: a web page of the signals and parameters\n"
+    "  -M  the monitor is read-only (no parameter writes)\n"
     "  -P BLOCK.PARAM=VALUE | -P FILE.yaml  set parameters before init (repeatable)\n"
     "  -L  list the model's blocks, parameters and signals, and exit\n\n\n";
 
