@@ -28,7 +28,7 @@ if(ORVEL_CLANGXX)
   add_custom_target(fmu_xml_parser_fuzz_target ALL DEPENDS ${fuzz_bin})
   add_test(NAME fmu_xml_parser_fuzz
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-            ${fuzz_bin} -max_total_time=10 -timeout=5 -rss_limit_mb=2048 -close_fd_mask=1
+            ${fuzz_bin} -max_total_time=20 -timeout=5 -rss_limit_mb=2048 -close_fd_mask=1
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz_
             ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
   set_tests_properties(fmu_xml_parser_fuzz PROPERTIES FIXTURES_REQUIRED fmu_fuzz_corpus)
