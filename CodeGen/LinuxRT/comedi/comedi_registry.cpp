@@ -1,7 +1,12 @@
 #include "comedi_registry.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "env_text.hpp"
 
 extern "C" {
 void* ComediDev[orvel::comedi::kRegistryDevices];
@@ -19,7 +24,9 @@ namespace {
 constexpr int kDigitPosition = 11;
 }  // namespace
 
-int device_number(const char* path) {
+int device_number(const char* text) {
+  const std::string resolved = orvel::env_text_or_exit(text);
+  const char* path = resolved.c_str();
   // Every character before the digit must be there; stop at the first zero
   // so that a short path is never read past its end.
   for (int i = 0; i <= kDigitPosition; ++i) {
@@ -32,10 +39,14 @@ int device_number(const char* path) {
 
 comedi_t* registered_device(int d) { return static_cast<comedi_t*>(ComediDev[d]); }
 
-comedi_t* open_registered_device(const char* path, int d) {
+comedi_t* open_registered_device(const char* text, int d) {
+  const std::string resolved = orvel::env_text_or_exit(text);
+  const char* path = resolved.c_str();
+  errno = 0;
   comedi_t* dev = comedi_open(path);
   if (dev == nullptr) {
-    std::printf("Comedi open failed\n");
+    const int err = errno;
+    std::printf("Comedi open failed\n%s: %s\n", path, err != 0 ? std::strerror(err) : "cannot be opened");
     std::exit(-1);
   }
   const char* board = comedi_get_board_name(dev);
@@ -66,14 +77,15 @@ void count_user(int d, int kind_in_use[]) {
   ++kind_in_use[d];
 }
 
-void release_registered_device(const char* path, comedi_t* dev, int subdev, int kind_in_use[]) {
-  const int d = device_number(path);
+void release_registered_device(const char* text, comedi_t* dev, int subdev, int kind_in_use[]) {
+  const int d = device_number(text);
+  const std::string path = orvel::env_text_or_exit(text);
   --ComediDev_InUse[d];
   --kind_in_use[d];
   if (kind_in_use[d] == 0) comedi_unlock(dev, subdev);  // result ignored: nothing left to do
   if (ComediDev_InUse[d] == 0) {
     comedi_close(dev);
-    std::printf("\nCOMEDI %s closed.\n\n", path);
+    std::printf("\nCOMEDI %s closed.\n\n", path.c_str());
     ComediDev[d] = nullptr;
   }
 }

@@ -20,6 +20,9 @@ namespace orvel::comedi {
 
 inline constexpr int kRegistryDevices = 10;
 
+// Every path below may be given as "$NAME", standing for the value of that
+// environment variable (the rule of every device path, env_text.hpp).
+//
 // Device number of a /dev/comediN path: the digit at position 11. A path too
 // short to have it, or with anything but a digit there, ends the process
 // with status -1 rather than index the registry out of its bounds.
@@ -29,7 +32,8 @@ int device_number(const char* path);
 comedi_t* registered_device(int d);
 
 // Opens the board for the first registry block that names it, announces it
-// and records the handle; ends the process with status -1 when it cannot.
+// and records the handle; ends the process with status -1 when it cannot,
+// after "Comedi open failed" and a line naming the path and the reason.
 comedi_t* open_registered_device(const char* path, int d);
 
 // Locks the subdevice of the block that opened the board; a refusal closes
