@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include <comedilib.h>
 
 #include "blocks.h"
 #include "block_io.hpp"
+#include "env_text.hpp"
 
 namespace {
 
@@ -28,7 +30,8 @@ struct comedi_pwm {
   unsigned int counter;
   unsigned int pfiout;
   unsigned int prescaler;
-  char* devname;
+  std::string path;     // the block's text, after the "$NAME" rule
+  const char* devname;  // path, as the messages show it
 };
 
 comedi_pwm* record(python_block* b) { return static_cast<comedi_pwm*>(b->ptrPar); }
@@ -133,7 +136,8 @@ void comedi_pwm_init(python_block* b) {
     std::exit(-1);
   }
   b->ptrPar = pwm;
-  pwm->devname = b->str;
+  pwm->path = orvel::env_text_or_exit(b->str);
+  pwm->devname = pwm->path.c_str();
   const auto prescaler = static_cast<unsigned int>(b->intPar[1]);
   pwm->prescaler = prescaler > kMaxPrescaler ? kMaxPrescaler : prescaler;
   pwm->pfiout = static_cast<unsigned int>(b->intPar[2]);

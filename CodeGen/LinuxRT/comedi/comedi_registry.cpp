@@ -37,6 +37,10 @@ int device_number(const char* text) {
   std::exit(-1);
 }
 
+
+
+namespace {
+
 comedi_t* registered_device(int d) { return static_cast<comedi_t*>(ComediDev[d]); }
 
 comedi_t* open_registered_device(const char* text, int d) {
@@ -61,6 +65,37 @@ void lock_or_exit(comedi_t* dev, int subdev) {
     close_and_exit(dev, -1);
   }
 }
+
+}  // namespace
+
+Claim claim_subdevice(const char* path, const SubdeviceRequest& request) {
+  Claim c{nullptr, -1, device_number(path), false, false};
+  if (comedi_t* shared = registered_device(c.device)) {
+    c.dev = shared;
+    c.subdev = comedi_find_subdevice_by_type(c.dev, request.type, 0);
+    if (c.subdev < 0 && request.fallback_type >= 0) {
+      c.subdev = comedi_find_subdevice_by_type(c.dev, request.fallback_type, 0);
+      c.on_fallback = true;
+    }
+    return c;
+  }
+  c.dev = open_registered_device(path, c.device);
+  c.opened = true;
+  c.subdev = comedi_find_subdevice_by_type(c.dev, request.type, 0);
+  if (c.subdev < 0 && request.fallback_type >= 0) {
+    if (request.fallback_notice != nullptr) std::printf("%s", request.fallback_notice);
+    c.subdev = comedi_find_subdevice_by_type(c.dev, request.fallback_type, 0);
+    c.on_fallback = true;
+  }
+  if (request.announce != nullptr) request.announce(c.subdev, request.context);
+  if (c.subdev < 0) {
+    if (request.missing_message != nullptr) std::printf("%s", request.missing_message);
+    close_and_exit(c.dev, -1);
+  }
+  lock_or_exit(c.dev, c.subdev);
+  return c;
+}
+
 
 void close_and_exit(comedi_t* dev, int status) {
   comedi_close(dev);
