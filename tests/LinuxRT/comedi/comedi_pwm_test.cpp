@@ -1,6 +1,6 @@
 // comedi_pwm_generator on a simulated NI counter and DIO subdevice.
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 

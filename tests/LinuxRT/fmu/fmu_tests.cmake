@@ -42,3 +42,10 @@ endif()
 # The FMU co-simulation block, driving the test units.
 orvel_add_test(FMUinterface_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/FMUinterface_test.cpp
   LIBS orvel_fmu_test_support)
+
+# A model program with an FMU block and a recorder, run as a user runs it.
+orvel_add_model_program(fmu_model ${CMAKE_CURRENT_LIST_DIR}/fmu_model.c)
+orvel_add_test(fmu_model_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fmu_model_program_test.cpp
+  LIBS orvel_fmu_test_support)
+add_dependencies(fmu_model_program_test fmu_model)
+target_compile_definitions(fmu_model_program_test PRIVATE FMU_MODEL_PATH="$<TARGET_FILE:fmu_model>")
