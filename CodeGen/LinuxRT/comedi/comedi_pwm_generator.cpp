@@ -1,6 +1,8 @@
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -48,9 +50,12 @@ int config_counter(const comedi_pwm& pwm, unsigned int n, lsampl_t* data) {
 }
 
 int comedi_pwm_open(comedi_pwm* pwm) {
+  errno = 0;
   pwm->dev = comedi_open(pwm->devname);
   if (pwm->dev == nullptr) {
-    std::fprintf(stderr, "Comedi PWM %s, could not be opened. Exiting\n", pwm->devname);
+    const int err = errno;
+    std::fprintf(stderr, "Comedi PWM %s, could not be opened. Exiting\n%s: %s\n", pwm->devname,
+                 pwm->devname, err != 0 ? std::strerror(err) : "cannot be opened");
     return -1;
   }
   std::fprintf(stderr, "Comedi PWM %s opened.\n", pwm->devname);

@@ -298,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"Open",
                     "comedi_open",
                     1,
-                    "Comedi PWM /dev/comedi0, could not be opened. Exiting\n",
+                    "Comedi PWM /dev/comedi0, could not be opened. Exiting\n"
+                    "/dev/comedi0: No such device\n",
                     {"comedi_open(\"/dev/comedi0\")"}},
         OpenFailure{"PfioutLine",
                     "comedi_dio_config",
