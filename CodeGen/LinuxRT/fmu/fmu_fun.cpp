@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -60,7 +61,9 @@ struct Unpacked {
 };
 
 std::mutex registry_lock;
-std::vector<Unpacked>* registry = nullptr;  // never freed: used at exit
+// A list, so that the directory texts handed out stay where they are while
+// other units come and go. Never freed: used at exit.
+std::list<Unpacked>* registry = nullptr;
 
 void remove_tree(const std::string& dir) {
   std::error_code ec;
@@ -80,7 +83,7 @@ void remove_all_at_exit() {
 void remember(const FMU* fmu, const std::string& path, const std::string& dir) {
   std::lock_guard<std::mutex> hold(registry_lock);
   if (registry == nullptr) {
-    registry = new std::vector<Unpacked>;
+    registry = new std::list<Unpacked>;
     std::atexit(remove_all_at_exit);
   }
   registry->push_back({fmu, path, dir, getpid()});
@@ -101,7 +104,7 @@ void forget_and_remove(Match match) {
   const Unpacked* u = find(match);
   if (u == nullptr) return;
   remove_tree(u->dir);
-  registry->erase(registry->begin() + (u - registry->data()));
+  registry->remove_if([u](const Unpacked& x) { return &x == u; });
 }
 
 // A fresh directory below /tmp that only this run knows and only this user
