@@ -428,6 +428,9 @@ TEST_P(StepFailure, RequestsAStopWithStatusOneAndMakesOnlyTheCallsTheStatusAllow
   u.clear_log();
   u.period(T + 0.1);
   EXPECT_EQ(u.log(), "");
+  // An instance the end pass may not free stays the unit's: kept reachable.
+  static auto* kept = new std::vector<fmi2Component>;  // never destroyed
+  kept->push_back(u.state()->c);
   EXPECT_EQ(u.end(), c.at_end);
   orvel_test::clear_stop_requests();
 }

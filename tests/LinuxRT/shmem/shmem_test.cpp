@@ -124,6 +124,8 @@ TEST_F(Shmem, InitClearsTheArea) {
   shmemIn(FLAG_INIT, r.record());
   write(w, {6, 7});
   EXPECT_EQ(read(r), (std::vector<double>{6, 7}));
+  shmemIn(FLAG_END, r.record());
+  shmemOut(FLAG_END, w.record());
 }
 
 struct ZeroCase {
@@ -199,6 +201,8 @@ TEST_F(Shmem, PeerWithFewerValuesLeavesTheLargerAreaWhole) {
   shmemIn(FLAG_INIT, r.record());
   write(w, {13, 14, 15, 16});
   EXPECT_EQ(read(r), (std::vector<double>{13, 14, 15, 16}));
+  shmemIn(FLAG_END, r.record());
+  shmemOut(FLAG_END, w.record());
 }
 
 // An object cut short by someone else: the reader gets what is left inside
