@@ -288,7 +288,7 @@ std::string vendor_attributes(int elements, int n) {
 
 struct BoundCase {
   const char* name;
-  std::string xml;
+  std::string (*xml)();  // built when the case runs: some documents are large
   const char* reason;  // empty: accepted
 };
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
@@ -300,7 +300,7 @@ class Bounds : public testing::TestWithParam<BoundCase> {};
 // 14 s): each with its own message, with the line where it starts.
 TEST_P(Bounds, RefusesWithTheReasonOrAccepts) {
   const auto& c = GetParam();
-  Parsed p(c.xml);
+  Parsed p(c.xml());
   if (std::string(c.reason).empty()) {
     EXPECT_NE(p.md(), nullptr) << p.out();
     EXPECT_EQ(p.out(), "");
@@ -320,34 +320,44 @@ const std::string kLaughs =
 INSTANTIATE_TEST_SUITE_P(
     Cases, Bounds,
     testing::Values(
-        BoundCase{"DocumentTypeWithEntities", kLaughs,
+        BoundCase{"DocumentTypeWithEntities", [] { return kLaughs; },
                   "line 2: a document type declaration (<!DOCTYPE ...>) is not accepted"},
         BoundCase{"DocumentTypeAlone",
-                  "<!DOCTYPE fmiModelDescription SYSTEM \"file:///etc/passwd\">\n" +
-                      description(kRoot, kCoSim),
+                  [] {
+                    return "<!DOCTYPE fmiModelDescription SYSTEM \"file:///etc/passwd\">\n" +
+                           description(kRoot, kCoSim);
+                  },
                   "line 1: a document type declaration (<!DOCTYPE ...>) is not accepted"},
         BoundCase{"DocumentTypeInACommentIsText",
                   [] {
                     std::string d = description(kRoot, kCoSim);
                     return d.insert(d.find('\n') + 1, "<!-- <!DOCTYPE x> -->\n");
-                  }(),
+                  },
                   ""},
-        BoundCase{"AttributesUpToTheBound", description(kRoot, kCoSim + vendor_attributes(2, 256)), ""},
-        BoundCase{"OneAttributeTooMany", description(kRoot, kCoSim + vendor_attributes(1, 257)),
+        BoundCase{"AttributesUpToTheBound",
+                  [] { return description(kRoot, kCoSim + vendor_attributes(2, 256)); }, ""},
+        BoundCase{"OneAttributeTooMany",
+                  [] { return description(kRoot, kCoSim + vendor_attributes(1, 257)); },
                   "an element with more than 256 attributes"},
-        BoundCase{"FortyThousandAttributes", description(kRoot, kCoSim + vendor_attributes(1, 40000)),
+        BoundCase{"FortyThousandAttributes",
+                  [] { return description(kRoot, kCoSim + vendor_attributes(1, 40000)); },
                   "an element with more than 256 attributes"},
         BoundCase{"EqualSignsInValuesAreNotAttributes",
-                  description(kRoot, kCoSim + "<VendorAnnotations><Tool name=\"t\"><a v='" +
-                                         std::string(1000, '=') + "'/></Tool></VendorAnnotations>"),
+                  [] {
+                    return description(kRoot, kCoSim + "<VendorAnnotations><Tool name=\"t\"><a v='" +
+                                                  std::string(1000, '=') +
+                                                  "'/></Tool></VendorAnnotations>");
+                  },
                   ""},
-        BoundCase{"TooManyAttributesInAll", description(kRoot, kCoSim + vendor_attributes(8000, 251)),
+        BoundCase{"TooManyAttributesInAll",
+                  [] { return description(kRoot, kCoSim + vendor_attributes(8000, 251)); },
                   "more than 2000000 attributes"},
-        BoundCase{"TooManyElements", description(kRoot, kCoSim + vendor_nest(0) + [] {
+        BoundCase{"TooManyElements",
+                  [] {
                     std::string s = "<VendorAnnotations><Tool name=\"u\">";
                     for (int k = 0; k < 1000000; ++k) s += "<b/>";
-                    return s + "</Tool></VendorAnnotations>";
-                  }()),
+                    return description(kRoot, kCoSim + s + "</Tool></VendorAnnotations>");
+                  },
                   "more than 1000000 elements"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -419,10 +419,10 @@ class Builder {
 
 // What a description may hold. libxml2 checks the attributes of one element
 // for duplicates pair by pair, so the time for one element grows with the
-// square of its attribute count; the bounds keep the worst document to a
-// fraction of a second and its tree to a bounded size, far above what a
-// real unit describes (a few attributes per element, one element per
-// variable and a few more).
+// square of its attribute count; the bounds keep the worst document that
+// passes to about a second (2,000,000 attributes, 256 on each element) and
+// its tree to a bounded size, far above what a real unit describes (a few
+// attributes per element, one element per variable and a few more).
 constexpr std::size_t kMaxElements = 1000000;
 constexpr std::size_t kMaxAttributesPerElement = 256;
 constexpr std::size_t kMaxAttributes = 2000000;
