@@ -92,10 +92,17 @@ TEST(TCPsocketAsync, QueueThatWrapsIsSentInOrder) {
   EXPECT_EQ(a.state().dqf.lostcount, 0u);
 }
 
-TEST(TCPsocketAsync, CapacityBelowTheFrameDropsEveryFrameAndAppliesNothing) {
+// Formerly a step that dropped its frame returned before it looked at the
+// received data, so the outputs froze while the server sent on, and a frame
+// that could never fit was dropped without a word.
+TEST(TCPsocketAsync, CapacityBelowTheFrameDropsEveryFrameSaysSoOnceAndStillApplies) {
   Listener server;
   AsyncBlock a({.nin = 3, .nout = 1, .port = server.port(), .queue_length = 2});
+  testing::internal::CaptureStderr();
   a.init();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "TCPsocketAsync: a frame of 3 values never fits the send queue of 2 values; no frame "
+            "is sent (raise the queue length, second integer parameter)\n");
   Fd peer = server.accept();
   send_values(peer.get(), {42});
   ASSERT_TRUE(wait_until([&] { return a.fresh_frame_starts_with(42); }));
@@ -103,8 +110,14 @@ TEST(TCPsocketAsync, CapacityBelowTheFrameDropsEveryFrameAndAppliesNothing) {
     a.step({1, 2, 3});
     EXPECT_EQ(a.state().dqf.lostcount, static_cast<uint32_t>(k));
   }
-  // A step that drops its frame returns before it looks at received data.
-  EXPECT_EQ(a.outputs(), std::vector<double>{kUntouched});
+  EXPECT_EQ(a.outputs(), std::vector<double>{42});
+  send_values(peer.get(), {43});
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(wait_until([&] {
+    a.step({1, 2, 3});
+    return a.outputs() == std::vector<double>{43};
+  }));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // said once, at the start
   a.end();
   EXPECT_EQ(receive_until_closed(peer.get()), "");
 }

@@ -3,12 +3,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "blocks.h"
 #include "block_under_test.hpp"
 #include "child_process.hpp"
+#include "fake_services.hpp"
 #include "loopback.hpp"
 #include "protocol_checks.hpp"
 
@@ -129,6 +132,32 @@ TEST(TCPsocketTxRx, FailedSendDoesNotRaiseSigpipe) {
   });
   EXPECT_EQ(child.term_signal, 0);
   EXPECT_EQ(child.exit_status, 0);
+}
+
+// Formerly a server that accepted and never answered held the step in a
+// blocking read for ever, so that Ctrl-C could not end the run.
+TEST(TCPsocketTxRx, AServerThatNeverAnswersCannotHoldAStopRequest) {
+  Listener server;
+  TxRxBlock t(1, 2, server.port());
+  t.init();
+  Fd peer = server.accept();
+  orvel_test::clear_stop_requests();
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    orvel_stop_run(0, nullptr);  // what Ctrl-C does through the main program
+  });
+  testing::internal::CaptureStderr();
+  t.step({1});
+  const std::string err = testing::internal::GetCapturedStderr();
+  stopper.join();
+  EXPECT_EQ(err, "TCPsocketTxRx 127.0.0.1:" + std::to_string(server.port()) +
+                     ": no reply from the server when the run was stopped, outputs hold\n");
+  EXPECT_EQ(t.outputs(), (std::vector<double>{kUntouched, kUntouched}));
+  // A reply arriving late must not be taken for the next step's.
+  send_values(peer.get(), {3, 4});
+  t.step({2});
+  EXPECT_EQ(t.outputs(), (std::vector<double>{kUntouched, kUntouched}));
+  orvel_test::clear_stop_requests();
 }
 
 }  // namespace

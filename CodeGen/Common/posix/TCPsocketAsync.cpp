@@ -211,6 +211,12 @@ void init(python_block* b) {
     s->rxbuff_to_apply = 2;  // no fresh frame yet; the reader starts on buffer 0
   }
   tcp_dqf_init(s, capacity - 1);
+  // Said once, here: every step would drop its frame.
+  if (b->nin > 0 && static_cast<uint32_t>(b->nin) > capacity)
+    std::fprintf(stderr,
+                 "TCPsocketAsync: a frame of %d values never fits the send queue of %u values; "
+                 "no frame is sent (raise the queue length, second integer parameter)\n",
+                 b->nin, static_cast<unsigned>(capacity));
   // The workers find their state through the record.
   b->ptrPar = owned.release();
 
@@ -227,12 +233,13 @@ void inout(python_block* b) {
 
   if (b->nin > 0) {
     if (tcp_dqf_free(s) < static_cast<unsigned>(b->nin)) {
-      // Never a partial frame on the wire: the whole frame is dropped.
+      // Never a partial frame on the wire: the whole frame is dropped, and
+      // received frames are still applied below.
       ++s->dqf.lostcount;
-      return;
+    } else {
+      for (int i = 0; i < b->nin; ++i) tcp_dqf_put(s, &in(b, i));
+      if (s->send_thrd_started) broadcast_locked(s);
     }
-    for (int i = 0; i < b->nin; ++i) tcp_dqf_put(s, &in(b, i));
-    if (s->send_thrd_started) broadcast_locked(s);
   }
 
   if (b->nout > 0) {

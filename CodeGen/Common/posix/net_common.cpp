@@ -10,19 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "env_text.hpp"
+
 namespace orvel::net {
 
-std::string host_text_or_exit(const char* text) {
-  if (text == nullptr) text = "";
-  if (text[0] != '$') return text;
-  const char* name = text + 1;
-  const char* value = std::getenv(name);
-  if (value == nullptr) {
-    std::printf("environment variable \"%s\" not set\n", name);
-    std::exit(1);
-  }
-  return value;
-}
+std::string host_text_or_exit(const char* text) { return orvel::env_text_or_exit(text); }
 
 in_addr resolve_or_exit(const std::string& host) {
   const hostent* he = gethostbyname(host.c_str());

@@ -9,10 +9,11 @@
 
 namespace orvel::net {
 
-// Host named by a client block's text: the text itself, or, when it starts
-// with "$", the value of the environment variable named by the rest.
-// An unset variable ends the process with status 1 after the message
-// "environment variable \"NAME\" not set\n" on standard output.
+// Host named by a client block's text, by the "$NAME" rule that every device
+// path shares (env_text.hpp): the text itself, or the value of the
+// environment variable named by the rest. An unset variable ends the process
+// with status 1 after the message "environment variable \"NAME\" not set\n"
+// on standard output.
 std::string host_text_or_exit(const char* text);
 
 // First IPv4 address of `host` (a name or a dotted address). An unresolvable

@@ -13,21 +13,12 @@ void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_pa
   r.range = static_cast<unsigned int>(int_par[1]);
   r.aref = static_cast<unsigned int>(int_par[2]);
 
-  const int d = device_number(path);
-  if (comedi_t* shared = registered_device(d)) {
-    // The block that opened the board checked and locked its own subdevice;
-    // later blocks only look theirs up.
-    r.dev = shared;
-    r.subdev = comedi_find_subdevice_by_type(r.dev, kind.subdevice_type, 0);
-  } else {
-    r.dev = open_registered_device(path, d);
-    r.subdev = comedi_find_subdevice_by_type(r.dev, kind.subdevice_type, 0);
-    if (r.subdev < 0) {
-      std::printf("%s", kind.missing_message);
-      close_and_exit(r.dev, -1);
-    }
-    lock_or_exit(r.dev, r.subdev);
-  }
+  SubdeviceRequest request;
+  request.type = kind.subdevice_type;
+  request.missing_message = kind.missing_message;
+  const Claim claim = claim_subdevice(path, request);
+  r.dev = claim.dev;
+  r.subdev = claim.subdev;
 
   const int n = comedi_get_n_channels(r.dev, r.subdev);
   if (n < 0) {
@@ -46,7 +37,7 @@ void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_pa
     std::printf("Comedi get range failed for subdevice %d\n", r.subdev);
     unlock_close_and_exit(r.dev, r.subdev, -1);
   }
-  count_user(d, kind.kind_in_use);
+  count_user(claim.device, kind.kind_in_use);
 }
 
 double raw_to_volts(lsampl_t data, lsampl_t maxdata, double range_min, double range_max) {

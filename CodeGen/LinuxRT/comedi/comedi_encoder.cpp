@@ -56,6 +56,14 @@ extern "C" int ni_gpct_start_encoder(comedi_t* device, unsigned int subdevice,
 
 namespace {
 
+// What the block that opens the board shows of its counter search.
+void announce_counter(int subdev, const void* context) {
+  const auto* r = static_cast<const ComediEnc*>(context);
+  std::printf("COMEDI_SUBD_COUNTER=%d\n", COMEDI_SUBD_COUNTER);
+  std::printf("a=%d b=%d Subdev: %d\n", r->a, r->b, subdev);
+  std::printf("channel %d\n", static_cast<int>(r->channel));
+}
+
 void init(python_block* b) {
   auto* r = new (std::nothrow) ComediEnc{};
   if (r == nullptr) {
@@ -69,24 +77,15 @@ void init(python_block* b) {
   r->z = 2;
   r->initial_value = kInitialCount;
 
-  const int d = orvel::comedi::device_number(b->str);
-  if (comedi_t* shared = orvel::comedi::registered_device(d)) {
-    // Only the block that opened the board checks and locks its subdevice.
-    r->dev = shared;
-    r->subdev = comedi_find_subdevice_by_type(r->dev, COMEDI_SUBD_COUNTER, 0);
-  } else {
-    r->dev = orvel::comedi::open_registered_device(b->str, d);
-    r->subdev = comedi_find_subdevice_by_type(r->dev, COMEDI_SUBD_COUNTER, 0);
-    std::printf("COMEDI_SUBD_COUNTER=%d\n", COMEDI_SUBD_COUNTER);
-    std::printf("a=%d b=%d Subdev: %d\n", r->a, r->b, r->subdev);
-    std::printf("channel %d\n", static_cast<int>(r->channel));
-    if (r->subdev < 0) {
-      std::printf("Comedi find_subdevice failed (No Incremental counter)\n");
-      orvel::comedi::close_and_exit(r->dev, -1);
-    }
-    orvel::comedi::lock_or_exit(r->dev, r->subdev);
-    std::puts("Comedi locked");
-  }
+  orvel::comedi::SubdeviceRequest request;
+  request.type = COMEDI_SUBD_COUNTER;
+  request.missing_message = "Comedi find_subdevice failed (No Incremental counter)\n";
+  request.announce = announce_counter;
+  request.context = r;
+  const orvel::comedi::Claim claim = orvel::comedi::claim_subdevice(b->str, request);
+  r->dev = claim.dev;
+  r->subdev = claim.subdev;
+  if (claim.opened) std::puts("Comedi locked");
 
   const int n = comedi_get_n_channels(r->dev, r->subdev);
   if (n < 0) {
@@ -99,7 +98,7 @@ void init(python_block* b) {
     orvel::comedi::unlock_close_and_exit(r->dev, r->subdev, 1);
   }
 
-  orvel::comedi::count_user(d, ComediDev_CNTInUse);
+  orvel::comedi::count_user(claim.device, ComediDev_CNTInUse);
   std::puts("Comedi started...");
   if (ni_gpct_start_encoder(r->dev, r->subdev, r->initial_value, r->a, r->b, r->z) < 0) {
     std::printf("Error by starting encoder\n");

@@ -1,12 +1,16 @@
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include <comedilib.h>
 
 #include "blocks.h"
 #include "block_io.hpp"
+#include "env_text.hpp"
 
 namespace {
 
@@ -28,7 +32,8 @@ struct comedi_pwm {
   unsigned int counter;
   unsigned int pfiout;
   unsigned int prescaler;
-  char* devname;
+  std::string path;     // the block's text, after the "$NAME" rule
+  const char* devname;  // path, as the messages show it
 };
 
 comedi_pwm* record(python_block* b) { return static_cast<comedi_pwm*>(b->ptrPar); }
@@ -45,9 +50,12 @@ int config_counter(const comedi_pwm& pwm, unsigned int n, lsampl_t* data) {
 }
 
 int comedi_pwm_open(comedi_pwm* pwm) {
+  errno = 0;
   pwm->dev = comedi_open(pwm->devname);
   if (pwm->dev == nullptr) {
-    std::fprintf(stderr, "Comedi PWM %s, could not be opened. Exiting\n", pwm->devname);
+    const int err = errno;
+    std::fprintf(stderr, "Comedi PWM %s, could not be opened. Exiting\n%s: %s\n", pwm->devname,
+                 pwm->devname, err != 0 ? std::strerror(err) : "cannot be opened");
     return -1;
   }
   std::fprintf(stderr, "Comedi PWM %s opened.\n", pwm->devname);
@@ -133,7 +141,8 @@ void comedi_pwm_init(python_block* b) {
     std::exit(-1);
   }
   b->ptrPar = pwm;
-  pwm->devname = b->str;
+  pwm->path = orvel::env_text_or_exit(b->str);
+  pwm->devname = pwm->path.c_str();
   const auto prescaler = static_cast<unsigned int>(b->intPar[1]);
   pwm->prescaler = prescaler > kMaxPrescaler ? kMaxPrescaler : prescaler;
   pwm->pfiout = static_cast<unsigned int>(b->intPar[2]);

@@ -1,7 +1,12 @@
 #include "comedi_registry.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "env_text.hpp"
 
 extern "C" {
 void* ComediDev[orvel::comedi::kRegistryDevices];
@@ -19,7 +24,9 @@ namespace {
 constexpr int kDigitPosition = 11;
 }  // namespace
 
-int device_number(const char* path) {
+int device_number(const char* text) {
+  const std::string resolved = orvel::env_text_or_exit(text);
+  const char* path = resolved.c_str();
   // Every character before the digit must be there; stop at the first zero
   // so that a short path is never read past its end.
   for (int i = 0; i <= kDigitPosition; ++i) {
@@ -30,12 +37,20 @@ int device_number(const char* path) {
   std::exit(-1);
 }
 
+
+
+namespace {
+
 comedi_t* registered_device(int d) { return static_cast<comedi_t*>(ComediDev[d]); }
 
-comedi_t* open_registered_device(const char* path, int d) {
+comedi_t* open_registered_device(const char* text, int d) {
+  const std::string resolved = orvel::env_text_or_exit(text);
+  const char* path = resolved.c_str();
+  errno = 0;
   comedi_t* dev = comedi_open(path);
   if (dev == nullptr) {
-    std::printf("Comedi open failed\n");
+    const int err = errno;
+    std::printf("Comedi open failed\n%s: %s\n", path, err != 0 ? std::strerror(err) : "cannot be opened");
     std::exit(-1);
   }
   const char* board = comedi_get_board_name(dev);
@@ -50,6 +65,37 @@ void lock_or_exit(comedi_t* dev, int subdev) {
     close_and_exit(dev, -1);
   }
 }
+
+}  // namespace
+
+Claim claim_subdevice(const char* path, const SubdeviceRequest& request) {
+  Claim c{nullptr, -1, device_number(path), false, false};
+  if (comedi_t* shared = registered_device(c.device)) {
+    c.dev = shared;
+    c.subdev = comedi_find_subdevice_by_type(c.dev, request.type, 0);
+    if (c.subdev < 0 && request.fallback_type >= 0) {
+      c.subdev = comedi_find_subdevice_by_type(c.dev, request.fallback_type, 0);
+      c.on_fallback = true;
+    }
+    return c;
+  }
+  c.dev = open_registered_device(path, c.device);
+  c.opened = true;
+  c.subdev = comedi_find_subdevice_by_type(c.dev, request.type, 0);
+  if (c.subdev < 0 && request.fallback_type >= 0) {
+    if (request.fallback_notice != nullptr) std::printf("%s", request.fallback_notice);
+    c.subdev = comedi_find_subdevice_by_type(c.dev, request.fallback_type, 0);
+    c.on_fallback = true;
+  }
+  if (request.announce != nullptr) request.announce(c.subdev, request.context);
+  if (c.subdev < 0) {
+    if (request.missing_message != nullptr) std::printf("%s", request.missing_message);
+    close_and_exit(c.dev, -1);
+  }
+  lock_or_exit(c.dev, c.subdev);
+  return c;
+}
+
 
 void close_and_exit(comedi_t* dev, int status) {
   comedi_close(dev);
@@ -66,14 +112,15 @@ void count_user(int d, int kind_in_use[]) {
   ++kind_in_use[d];
 }
 
-void release_registered_device(const char* path, comedi_t* dev, int subdev, int kind_in_use[]) {
-  const int d = device_number(path);
+void release_registered_device(const char* text, comedi_t* dev, int subdev, int kind_in_use[]) {
+  const int d = device_number(text);
+  const std::string path = orvel::env_text_or_exit(text);
   --ComediDev_InUse[d];
   --kind_in_use[d];
   if (kind_in_use[d] == 0) comedi_unlock(dev, subdev);  // result ignored: nothing left to do
   if (ComediDev_InUse[d] == 0) {
     comedi_close(dev);
-    std::printf("\nCOMEDI %s closed.\n\n", path);
+    std::printf("\nCOMEDI %s closed.\n\n", path.c_str());
     ComediDev[d] = nullptr;
   }
 }

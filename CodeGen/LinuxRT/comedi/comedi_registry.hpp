@@ -20,21 +20,45 @@ namespace orvel::comedi {
 
 inline constexpr int kRegistryDevices = 10;
 
+// Every path below may be given as "$NAME", standing for the value of that
+// environment variable (the rule of every device path, env_text.hpp).
+//
 // Device number of a /dev/comediN path: the digit at position 11. A path too
 // short to have it, or with anything but a digit there, ends the process
 // with status -1 rather than index the registry out of its bounds.
 int device_number(const char* path);
 
-// Handle already open for device d, or null.
-comedi_t* registered_device(int d);
+// What a block asks of a registry board: a subdevice of one type, or, when
+// the board has none, of a second type.
+struct SubdeviceRequest {
+  int type;
+  int fallback_type = -1;               // -1: no second choice
+  const char* fallback_notice = nullptr;  // printed by the opening block before the second search
+  const char* missing_message = nullptr;  // printed by the opening block when neither is there
+  // Called by the opening block right after its search, before the result
+  // is checked (the encoder shows what it found), or null.
+  void (*announce)(int subdev, const void* context) = nullptr;
+  const void* context = nullptr;
+};
 
-// Opens the board for the first registry block that names it, announces it
-// and records the handle; ends the process with status -1 when it cannot.
-comedi_t* open_registered_device(const char* path, int d);
+// A subdevice claimed on a registry board.
+struct Claim {
+  comedi_t* dev;      // the registry's handle, shared with the board's other blocks
+  int subdev;         // as searched; unchecked on a board another block opened
+  int device;         // N of /dev/comediN
+  bool on_fallback;   // found as the second choice
+  bool opened;        // this block opened the board and locked the subdevice
+};
 
-// Locks the subdevice of the block that opened the board; a refusal closes
-// the board and ends the process with status -1.
-void lock_or_exit(comedi_t* dev, int subdev);
+// The one way a registry block takes its part of a board. The first block
+// that names the board opens it, searches, checks and locks its subdevice;
+// a board that is already open is shared, and later blocks only search
+// theirs. Failures end the process with status -1 (board closed again);
+// a board that cannot be opened is reported as "Comedi open failed" and a
+// line naming the path and the reason.
+// The block is counted among the board's users (in all, and in
+// `kind_in_use`) once the rest of its start-up has succeeded, by count_user.
+Claim claim_subdevice(const char* path, const SubdeviceRequest& request);
 
 // Ends a failed init: closes the board and exits.
 [[noreturn]] void close_and_exit(comedi_t* dev, int status);

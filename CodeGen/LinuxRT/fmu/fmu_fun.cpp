@@ -1,4 +1,4 @@
-// Unpacking an FMU archive into its own directory below /tmp, parsing its
+// Unpacking an FMU archive into a directory private to the run, parsing its
 // description and binding the entries of its shared library.
 #include "fmu_fun.h"
 
@@ -9,25 +9,114 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char kTmp[] = "/tmp/";
+// What an archive may unpack unless the environment raises it: far above
+// any unit seen in practice, far below what fills a disk or a directory.
+constexpr std::uint64_t kDefaultMaxBytes = 1024ull * 1024 * 1024;  // 1 GiB
+constexpr std::uint64_t kDefaultMaxEntries = 10000;
+const char kMaxBytesVariable[] = "ORVEL_FMU_MAX_UNPACKED_BYTES";
+const char kMaxEntriesVariable[] = "ORVEL_FMU_MAX_ENTRIES";
 
-// "/tmp/" + P without its four-character extension; the path is kept as the
-// model gives it, so an absolute P doubles the slash after tmp.
-std::string getTmpPath(const std::string& fmuPath) {
-  const std::string stem = fmuPath.size() > 4 ? fmuPath.substr(0, fmuPath.size() - 4) : "";
-  return kTmp + stem;
+// A failure of loading, with the message to print; the caller removes the
+// directory first, so that a refused unit leaves nothing behind.
+struct LoadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  return buf;
 }
+
+// ---- the directories of this run -------------------------------------------
+
+// One unpacked unit: the record it was loaded into, the archive path as the
+// caller gave it, and the directory made for it.
+struct Unpacked {
+  const FMU* fmu;
+  std::string path;
+  std::string dir;
+  pid_t owner;  // a forked child inherits the list but owns none of it
+};
+
+std::mutex registry_lock;
+// A list, so that the directory texts handed out stay where they are while
+// other units come and go. Never freed: used at exit.
+std::list<Unpacked>* registry = nullptr;
+
+void remove_tree(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);  // links are removed, never followed
+}
+
+// A run that ends by exit (a failing start-up of any block, or a unit
+// left behind) still removes what it unpacked.
+void remove_all_at_exit() {
+  std::lock_guard<std::mutex> hold(registry_lock);
+  if (registry == nullptr) return;
+  for (const auto& u : *registry)
+    if (u.owner == getpid()) remove_tree(u.dir);
+  registry->clear();
+}
+
+void remember(const FMU* fmu, const std::string& path, const std::string& dir) {
+  std::lock_guard<std::mutex> hold(registry_lock);
+  if (registry == nullptr) {
+    registry = new std::list<Unpacked>;
+    std::atexit(remove_all_at_exit);
+  }
+  registry->push_back({fmu, path, dir, getpid()});
+}
+
+// The latest unit of this process that matches, or null.
+template <class Match>
+const Unpacked* find(Match match) {
+  if (registry == nullptr) return nullptr;
+  for (auto it = registry->rbegin(); it != registry->rend(); ++it)
+    if (it->owner == getpid() && match(*it)) return &*it;
+  return nullptr;
+}
+
+template <class Match>
+void forget_and_remove(Match match) {
+  std::lock_guard<std::mutex> hold(registry_lock);
+  const Unpacked* u = find(match);
+  if (u == nullptr) return;
+  remove_tree(u->dir);
+  registry->remove_if([u](const Unpacked& x) { return &x == u; });
+}
+
+// A fresh directory below /tmp that only this run knows and only this user
+// may enter (mkdtemp makes it 0700). The pid in its name tells whose it is.
+std::string make_private_directory() {
+  std::string templ = format("/tmp/orvel_unit_%ld_XXXXXX", static_cast<long>(getpid()));
+  if (mkdtemp(templ.data()) == nullptr)
+    throw LoadError(format("error: could not create a directory below /tmp: %s\n", std::strerror(errno)));
+  return templ;
+}
+
+// ---- extraction --------------------------------------------------------------
 
 std::vector<std::string> components(const std::string& path) {
   std::vector<std::string> parts;
@@ -42,64 +131,32 @@ std::vector<std::string> components(const std::string& path) {
   return parts;
 }
 
-// The directories from the first one below /tmp down to T, or nothing when T
-// would not lie below /tmp (an empty stem, or a ".." that climbs out).
-std::vector<std::string> directoriesBelowTmp(const std::string& tmpPath) {
-  std::vector<std::string> dirs;
-  std::string at = "/tmp";
-  for (const auto& part : components(tmpPath.substr(sizeof kTmp - 1))) {
-    if (part == "..") return {};
-    at += "/" + part;
-    dirs.push_back(at);
-  }
-  return dirs;
-}
-
-[[noreturn]] void fail(const char* format, const std::string& a, const std::string& b = "") {
-  std::printf(format, a.c_str(), b.c_str());
-  std::exit(1);
-}
-
-// T is predictable from the FMU path, so another local user could have made
-// it, or one of its parts, in advance: each part must be a real directory of
-// ours, and what is missing is made for us alone.
-void ownDirectory(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    fail("error: could not create directory %s: %s\n", dir, std::strerror(errno));
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0)
-    fail("error: could not create directory %s: %s\n", dir, std::strerror(errno));
-  if (S_ISLNK(st.st_mode))
-    fail("error: %s is a symbolic link; the FMU is not unpacked there\n", dir);
-  if (!S_ISDIR(st.st_mode)) fail("error: %s is not a directory; the FMU is not unpacked there\n", dir);
-  if (st.st_uid != geteuid())
-    fail("error: %s belongs to another user; the FMU is not unpacked there\n", dir);
-}
-
-// Leaves T empty, private and ours, so that nothing a former run left there
-// can be taken for part of this archive.
-void prepareTmpDirectory(const std::string& tmpPath) {
-  const auto dirs = directoriesBelowTmp(tmpPath);
-  if (dirs.empty()) fail("error: FMU path %s gives no directory below /tmp\n", tmpPath);
-  for (const auto& d : dirs) ownDirectory(d);
-  const std::string& t = dirs.back();
-  if (chmod(t.c_str(), 0700) != 0) fail("error: could not protect directory %s: %s\n", t, std::strerror(errno));
-  std::error_code ec;
-  std::vector<std::filesystem::path> left;
-  for (const auto& entry : std::filesystem::directory_iterator(t, ec)) left.push_back(entry.path());
-  if (ec) fail("error: could not empty directory %s: %s\n", t, ec.message());
-  for (const auto& p : left) {
-    std::filesystem::remove_all(p, ec);  // links are removed, never followed
-    if (ec) fail("error: could not empty directory %s: %s\n", t, ec.message());
-  }
-}
-
 // A relative path that stays below the directory it is resolved in.
 bool staysInside(const char* path) {
   if (path == nullptr || path[0] == '\0' || path[0] == '/') return false;
   for (const auto& part : components(path))
     if (part == "..") return false;
   return true;
+}
+
+struct Limits {
+  std::uint64_t bytes, entries;
+};
+
+std::uint64_t limit_from(const char* variable, std::uint64_t fallback) {
+  const char* text = std::getenv(variable);
+  if (text == nullptr || text[0] == '\0') return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v == 0 || text[0] == '-')
+    throw LoadError(format("error: %s must be a positive whole number, not \"%s\"\n", variable, text));
+  return v;
+}
+
+Limits limits() {
+  return {limit_from(kMaxBytesVariable, kDefaultMaxBytes),
+          limit_from(kMaxEntriesVariable, kDefaultMaxEntries)};
 }
 
 struct ArchiveReader {
@@ -111,14 +168,22 @@ struct DiskWriter {
   ~DiskWriter() { archive_write_free(a); }
 };
 
+const char* why(archive* a, const char* fallback) {
+  const char* text = archive_error_string(a);
+  return text != nullptr ? text : fallback;
+}
+
 // Every entry lands below T or the whole extraction fails: no absolute names,
 // no "..", no hard links, no symbolic links that point out, nothing written
-// through a link. Any failure ends the run, so that a broken archive is never
-// mistaken for a loaded unit.
+// through a link. Every write is checked (the disk writer reports a failed
+// or short write as a mere warning), and the archive may not unpack more
+// than the limits allow. Any failure ends the run, so that a broken archive
+// is never mistaken for a loaded unit.
 void unzip(const std::string& archivePath, const std::string& tmpPath) {
-  auto refuse = [&](const std::string& why) {
-    fail("error: could not unpack %s: %s\n", archivePath, why);
+  auto refuse = [&](const std::string& reason) {
+    throw LoadError("error: could not unpack " + archivePath + ": " + reason + "\n");
   };
+  const Limits limit = limits();
   ArchiveReader in;
   DiskWriter out;
   if (in.a == nullptr || out.a == nullptr) refuse("out of memory");
@@ -128,12 +193,16 @@ void unzip(const std::string& archivePath, const std::string& tmpPath) {
   archive_write_disk_set_options(out.a,
                                  ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
   if (archive_read_open_filename(in.a, archivePath.c_str(), 16384) != ARCHIVE_OK)
-    refuse(archive_error_string(in.a) ? archive_error_string(in.a) : "cannot open");
+    refuse(why(in.a, "cannot open"));
+  std::uint64_t entries = 0, bytes = 0;
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = archive_read_next_header(in.a, &entry);
     if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) refuse(archive_error_string(in.a) ? archive_error_string(in.a) : "damaged archive");
+    if (r != ARCHIVE_OK) refuse(why(in.a, "damaged archive"));
+    if (++entries > limit.entries)
+      refuse(format("more than %" PRIu64 " entries (%s raises the bound)", limit.entries,
+                    kMaxEntriesVariable));
     const char* name = archive_entry_pathname(entry);
     const std::string shown = name != nullptr ? name : "(unnamed)";
     if (!staysInside(name)) refuse("entry " + shown + " would be written outside the directory");
@@ -145,27 +214,36 @@ void unzip(const std::string& archivePath, const std::string& tmpPath) {
     } else if (type != AE_IFREG && type != AE_IFDIR) {
       refuse("entry " + shown + " is neither a file, a directory nor a link");
     }
+    auto too_big = [&] {
+      refuse(format("more than %" PRIu64 " bytes unpacked (%s raises the bound)", limit.bytes,
+                    kMaxBytesVariable));
+    };
+    // The declared size refuses a huge entry before any of it is written;
+    // the count of bytes written catches an archive that lies about it.
+    if (archive_entry_size_is_set(entry) &&
+        static_cast<std::uint64_t>(archive_entry_size(entry)) > limit.bytes - bytes)
+      too_big();
     archive_entry_copy_pathname(entry, (tmpPath + "/" + name).c_str());
-    if (archive_write_header(out.a, entry) < ARCHIVE_WARN)
-      refuse("entry " + shown + ": " + archive_error_string(out.a));
+    if (archive_write_header(out.a, entry) != ARCHIVE_OK)
+      refuse("entry " + shown + ": " + why(out.a, "cannot be created"));
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     int d;
     while ((d = archive_read_data_block(in.a, &block, &size, &offset)) == ARCHIVE_OK) {
-      if (archive_write_data_block(out.a, block, size, offset) < ARCHIVE_WARN)
-        refuse("entry " + shown + ": " + archive_error_string(out.a));
+      if (size > limit.bytes - bytes) too_big();
+      bytes += size;
+      if (archive_write_data_block(out.a, block, size, offset) != ARCHIVE_OK)
+        refuse("entry " + shown + ": " + why(out.a, "write error"));
     }
-    if (d != ARCHIVE_EOF) {
-      const char* why = archive_error_string(in.a);
-      refuse("entry " + shown + ": " + (why ? why : "damaged data"));
-    }
-    if (archive_write_finish_entry(out.a) < ARCHIVE_WARN)
-      refuse("entry " + shown + ": " + archive_error_string(out.a));
+    if (d != ARCHIVE_EOF) refuse("entry " + shown + ": " + why(in.a, "damaged data"));
+    if (archive_write_finish_entry(out.a) != ARCHIVE_OK)
+      refuse("entry " + shown + ": " + why(out.a, "write error"));
   }
-  if (archive_write_close(out.a) != ARCHIVE_OK)
-    refuse(archive_error_string(out.a) ? archive_error_string(out.a) : "write error");
+  if (archive_write_close(out.a) != ARCHIVE_OK) refuse(why(out.a, "write error"));
 }
+
+// ---- the library -------------------------------------------------------------
 
 template <class F>
 void bind(F*& field, int* success, void* handle, const char* prefix, const char* name) {
@@ -214,8 +292,8 @@ void bindAll(FMU* fmu, const char* prefix, int* success) {
 bool loadDll(const std::string& dllPath, FMU* fmu) {
   void* h = dlopen(dllPath.c_str(), RTLD_LAZY);
   if (h == nullptr) {
-    const char* why = dlerror();
-    std::printf("The error was: %s\n", why != nullptr ? why : "unknown");
+    const char* reason = dlerror();
+    std::printf("The error was: %s\n", reason != nullptr ? reason : "unknown");
     std::printf("error: Could not load %s\n", dllPath.c_str());
     return false;
   }
@@ -231,26 +309,64 @@ bool loadDll(const std::string& dllPath, FMU* fmu) {
   return success == 1;
 }
 
-void load(FMU* fmu, const char* fmuFileName) {
-  if (fmuFileName == nullptr) std::exit(1);
-  const std::string fmuPath = fmuFileName;  // the private copy
-  const std::string tmpPath = getTmpPath(fmuPath);
-  prepareTmpDirectory(tmpPath);
-  unzip(fmuPath, tmpPath);
-
-  std::string xmlPath = tmpPath + "/modelDescription.xml";
+// Fills the record from the unit unpacked in `dir`; false after the cause
+// has been printed.
+bool open_unit(FMU* fmu, const std::string& dir) {
+  std::string xmlPath = dir + "/modelDescription.xml";
   fmu->modelDescription = parse(xmlPath.data());
-  if (fmu->modelDescription == nullptr) std::exit(1);  // the parser said why
+  if (fmu->modelDescription == nullptr) return false;  // the parser said why
 
   const char* id = getAttributeValue(reinterpret_cast<Element*>(getCoSimulation(fmu->modelDescription)),
                                      att_modelIdentifier);
-  if (id == nullptr) std::exit(1);
+  if (id == nullptr) return false;
   // The identifier names a file in the unit's own binaries folder, nothing else.
-  if (id[0] == '\0' || std::strchr(id, '/') != nullptr || std::strcmp(id, "..") == 0)
-    fail("error: modelIdentifier %s is not a file name\n", id);
-  const std::string dllPath = tmpPath + "/binaries/linux64/" + id + ".so";
-  if (!loadDll(dllPath, fmu)) std::exit(1);
+  if (id[0] == '\0' || std::strchr(id, '/') != nullptr || std::strcmp(id, "..") == 0) {
+    std::printf("error: modelIdentifier %s is not a file name\n", id);
+    return false;
+  }
+  return loadDll(dir + "/binaries/linux64/" + id + ".so", fmu);
 }
+
+// Undoes what a failed load built, so that the process may end cleanly.
+void undo(FMU* fmu) {
+  if (fmu->dllHandle != nullptr) dlclose(fmu->dllHandle);
+  fmu->dllHandle = nullptr;
+  freeModelDescription(fmu->modelDescription);
+  fmu->modelDescription = nullptr;
+}
+
+[[noreturn]] void end_start_up() {
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+void load(FMU* fmu, const char* fmuFileName) {
+  if (fmuFileName == nullptr) end_start_up();
+  const std::string fmuPath = fmuFileName;  // the private copy
+  std::string dir;
+  try {
+    dir = make_private_directory();
+    unzip(fmuPath, dir);
+  } catch (const LoadError& e) {
+    if (!dir.empty()) remove_tree(dir);
+    std::fputs(e.what(), stdout);
+    end_start_up();
+  }
+  if (!open_unit(fmu, dir)) {
+    undo(fmu);
+    remove_tree(dir);
+    end_start_up();
+  }
+  remember(fmu, fmuPath, dir);
+}
+
+char* copy_of(const std::string& text) {
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+std::string location_of(const std::string& dir) { return "file://" + dir + "/resources/"; }
 
 }  // namespace
 
@@ -260,17 +376,39 @@ void loadFMU(FMU* fmu, const char* fmuFileName) {
   try {
     load(fmu, fmuFileName);
   } catch (...) {  // out of memory while building paths
-    std::exit(1);
+    end_start_up();
+  }
+}
+
+const char* getUnpackDirectory(const FMU* fmu) {
+  std::lock_guard<std::mutex> hold(registry_lock);
+  const Unpacked* u = find([fmu](const Unpacked& x) { return x.fmu == fmu; });
+  return u != nullptr ? u->dir.c_str() : nullptr;
+}
+
+char* getResourcesLocation(const FMU* fmu) {
+  try {
+    std::lock_guard<std::mutex> hold(registry_lock);
+    const Unpacked* u = find([fmu](const Unpacked& x) { return x.fmu == fmu; });
+    return u != nullptr ? copy_of(location_of(u->dir)) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void deleteUnpackedFiles(const FMU* fmu) {
+  try {
+    forget_and_remove([fmu](const Unpacked& x) { return x.fmu == fmu; });
+  } catch (...) {
   }
 }
 
 char* getTempResourcesLocation(const char* fmuFileName) {
   try {
-    const std::string location =
-        "file:///" + getTmpPath(fmuFileName != nullptr ? fmuFileName : "") + "/resources/";
-    char* copy = static_cast<char*>(std::malloc(location.size() + 1));
-    if (copy != nullptr) std::memcpy(copy, location.c_str(), location.size() + 1);
-    return copy;
+    if (fmuFileName == nullptr) return nullptr;
+    std::lock_guard<std::mutex> hold(registry_lock);
+    const Unpacked* u = find([&](const Unpacked& x) { return x.path == fmuFileName; });
+    return u != nullptr ? copy_of(location_of(u->dir)) : nullptr;
   } catch (...) {
     return nullptr;
   }
@@ -279,28 +417,48 @@ char* getTempResourcesLocation(const char* fmuFileName) {
 void deleteUnzippedFiles(const char* fmuFileName) {
   try {
     if (fmuFileName == nullptr) return;
-    const auto dirs = directoriesBelowTmp(getTmpPath(fmuFileName));
-    if (dirs.empty()) return;
-    // A link or a directory of someone else in place of T, or of any part of
-    // it, leads elsewhere: nothing there is ours to remove.
-    for (const auto& d : dirs) {
-      struct stat st {};
-      if (lstat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dirs.back(), ec);  // errors are not reported
+    forget_and_remove([&](const Unpacked& x) { return x.path == fmuFileName; });
   } catch (...) {
   }
 }
 
-void fmuLogger(void*, fmi2String, fmi2Status, fmi2String, fmi2String, ...) {}
+// Warnings and worse always reach standard error, one line each, written in
+// one call so that lines of several units do not interleave; plain
+// information (status fmi2OK) only when ORVEL_FMU_LOG=all, since the block
+// instantiates its unit with logging off.
+void fmuLogger(void*, fmi2String instanceName, fmi2Status status, fmi2String category,
+               fmi2String message, ...) {
+  static const bool all = [] {
+    const char* v = std::getenv("ORVEL_FMU_LOG");
+    return v != nullptr && std::strcmp(v, "all") == 0;
+  }();
+  if (status == fmi2OK && !all) return;
+  static const char* const names[] = {"ok", "warning", "discard", "error", "fatal", "pending"};
+  const char* level = status >= fmi2OK && status <= fmi2Pending ? names[status] : "status?";
+  char line[1024];
+  int n = std::snprintf(line, sizeof line, "fmu %s [%s] %s: ", instanceName ? instanceName : "?",
+                        category ? category : "", level);
+  if (n < 0) return;
+  if (static_cast<std::size_t>(n) < sizeof line - 1 && message != nullptr) {
+    va_list args;
+    va_start(args, message);
+    const int m = std::vsnprintf(line + n, sizeof line - static_cast<std::size_t>(n), message, args);
+    va_end(args);
+    if (m > 0) n += m;
+  }
+  if (static_cast<std::size_t>(n) > sizeof line - 2) n = static_cast<int>(sizeof line - 2);
+  while (n > 0 && line[n - 1] == '\n') --n;  // the unit's own newline, if any
+  line[n++] = '\n';
+  const ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n));
+  (void)written;  // nothing better to do when standard error is gone
+}
 
 void* getAdr(int* success, void* dllHandle, const char* functionName) {
   dlerror();
   void* address = dlsym(dllHandle, functionName);
-  const char* why = dlerror();
+  const char* reason = dlerror();
   if (address == nullptr) {
-    std::printf("Error was: %s\n", why != nullptr ? why : "symbol has no address");
+    std::printf("Error was: %s\n", reason != nullptr ? reason : "symbol has no address");
     std::printf("warning: Function %s not found in dll\n", functionName);
     if (success != nullptr) *success = 0;
   }

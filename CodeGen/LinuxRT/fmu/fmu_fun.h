@@ -1,6 +1,7 @@
-/* Unpacking and loading of FMI 2.0 co-simulation units. An FMU archive P is
- * unpacked into the directory "/tmp/" + P without its extension, which is
- * created for the current user alone. Valid C and C++. */
+/* Unpacking and loading of FMI 2.0 co-simulation units. Each load unpacks
+ * its archive into a fresh directory below /tmp made for this run alone
+ * (mkdtemp, mode 0700), removed again by deleteUnpackedFiles, or at the
+ * latest when the process exits. Valid C and C++. */
 #ifndef FMU_FUN_H
 #define FMU_FUN_H
 
@@ -11,16 +12,30 @@ extern "C" {
 #endif
 
 /* Unpacks, parses, loads the library and binds the 34 co-simulation and
- * common entries; ends the process with status 1 on any failure. */
+ * common entries; on any failure removes what it unpacked and ends the
+ * process with status 1. The archive may unpack at most
+ * ORVEL_FMU_MAX_UNPACKED_BYTES bytes (default 1 GiB) in at most
+ * ORVEL_FMU_MAX_ENTRIES entries (default 10000). */
 void loadFMU(FMU *fmu, const char *fmuFileName);
 
-/* "file:///" + unpacked directory + "/resources/"; the caller frees it. */
-char *getTempResourcesLocation(const char *fmuFileName);
+/* The directory the unit loaded into `fmu` was unpacked into, or null. */
+const char *getUnpackDirectory(const FMU *fmu);
 
-/* Removes the unpacked directory and everything below it, nothing else. */
+/* "file://" + unpacked directory + "/resources/" of the unit loaded into
+ * `fmu`, or null; the caller frees it. */
+char *getResourcesLocation(const FMU *fmu);
+
+/* Removes the unpacked directory of the unit loaded into `fmu`, nothing else. */
+void deleteUnpackedFiles(const FMU *fmu);
+
+/* The same two, for the unit this process loaded last from the archive path
+ * `fmuFileName` (as given to loadFMU); null or nothing when there is none. */
+char *getTempResourcesLocation(const char *fmuFileName);
 void deleteUnzippedFiles(const char *fmuFileName);
 
-/* Logger callback for units: discards every message. */
+/* Logger callback for units: warnings and worse go to standard error, one
+ * line each ("fmu NAME [CATEGORY] LEVEL: MESSAGE"); messages of status
+ * fmi2OK only when the environment variable ORVEL_FMU_LOG is "all". */
 void fmuLogger(void *componentEnvironment, fmi2String instanceName, fmi2Status status,
                fmi2String category, fmi2String message, ...);
 

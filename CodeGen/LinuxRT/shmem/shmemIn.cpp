@@ -10,24 +10,26 @@ namespace {
 
 using orvel::out;
 
-const double* area(python_block* b) { return static_cast<const double*>(b->ptrPar); }
+// The values of one step, read in one call.
+double* staging(python_block* b) { return static_cast<double*>(b->ptrPar); }
 
 void init(python_block* b) {
-  int fd = -1;
-  double* slots = orvel::shmem::open_area_or_exit(b->str, b->nout, &fd);
+  b->intPar[0] = orvel::shmem::open_area_or_exit(b->str, b->nout);
   for (int i = 0; i < b->nout; ++i) out(b, i) = 0.0;
-  b->intPar[0] = fd;
-  b->ptrPar = slots;
+  b->ptrPar = new double[static_cast<std::size_t>(b->nout)]();
 }
 
 // Outputs whose slot lies beyond the object's end keep their values.
 void inout(python_block* b) {
-  const std::size_t n = orvel::shmem::slots_inside(b->intPar[0], b->nout);
-  for (std::size_t i = 0; i < n; ++i) out(b, static_cast<int>(i)) = orvel::shmem::load(&area(b)[i]);
+  const std::size_t n = orvel::shmem::read_slots(b->intPar[0], staging(b), b->nout);
+  for (std::size_t i = 0; i < n; ++i) out(b, static_cast<int>(i)) = staging(b)[i];
 }
 
-// The mapping stays until the process ends; only the descriptor is closed.
-void end(python_block* b) { close(b->intPar[0]); }
+void end(python_block* b) {
+  close(b->intPar[0]);
+  delete[] staging(b);
+  b->ptrPar = nullptr;
+}
 
 }  // namespace
 

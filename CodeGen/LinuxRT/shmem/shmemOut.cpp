@@ -10,23 +10,26 @@ namespace {
 
 using orvel::in;
 
-double* area(python_block* b) { return static_cast<double*>(b->ptrPar); }
+// The values of one step, written in one call.
+double* staging(python_block* b) { return static_cast<double*>(b->ptrPar); }
 
 void init(python_block* b) {
-  int fd = -1;
-  double* slots = orvel::shmem::open_area_or_exit(b->str, b->nin, &fd);
-  b->intPar[0] = fd;
-  b->ptrPar = slots;
+  b->intPar[0] = orvel::shmem::open_area_or_exit(b->str, b->nin);
+  b->ptrPar = new double[static_cast<std::size_t>(b->nin)]();
 }
 
 void inout(python_block* b) {
-  const std::size_t n = orvel::shmem::slots_inside(b->intPar[0], b->nin);
-  for (std::size_t i = 0; i < n; ++i) orvel::shmem::store(&area(b)[i], in(b, static_cast<int>(i)));
+  for (int i = 0; i < b->nin; ++i) staging(b)[i] = in(b, i);
+  orvel::shmem::write_slots(b->intPar[0], staging(b), b->nin);
 }
 
-// The object and the mapping stay: a reader keeps seeing the last values,
-// also after this process has ended.
-void end(python_block* b) { close(b->intPar[0]); }
+// The object stays: a reader keeps seeing the last values, also after this
+// process has ended.
+void end(python_block* b) {
+  close(b->intPar[0]);
+  delete[] staging(b);
+  b->ptrPar = nullptr;
+}
 
 }  // namespace
 

@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "env_text.hpp"
 
 namespace orvel::shmem {
 namespace {
@@ -22,39 +28,41 @@ std::size_t object_size(int fd) {
   return static_cast<std::size_t>(st.st_size);
 }
 
+std::size_t bytes_of(int slots) {
+  return slots > 0 ? static_cast<std::size_t>(slots) * sizeof(double) : 0;
+}
+
 }  // namespace
 
-double* open_area_or_exit(const char* name, int slots, int* fd_out) {
-  const int fd = shm_open(name, O_CREAT | O_RDWR, kAreaMode);
-  if (fd < 0) std::exit(1);
-  const std::size_t bytes = slots > 0 ? static_cast<std::size_t>(slots) * sizeof(double) : 0;
+int open_area_or_exit(const char* text, int slots) {
+  if (slots <= 0) std::exit(1);  // nothing to exchange
+  const std::string name = orvel::env_text_or_exit(text);
+  const int fd = shm_open(name.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, kAreaMode);
+  if (fd < 0) {
+    std::printf("shared memory open failed\n%s: %s\n", name.c_str(), std::strerror(errno));
+    std::exit(1);
+  }
+  const std::size_t bytes = bytes_of(slots);
   // Grows the object to our size but never shrinks it, so that a peer with
   // more slots keeps all of its area.
-  if (bytes > 0 && posix_fallocate(fd, 0, static_cast<off_t>(bytes)) != 0 &&
-      object_size(fd) < bytes)
+  if (posix_fallocate(fd, 0, static_cast<off_t>(bytes)) != 0 && object_size(fd) < bytes)
     (void)!ftruncate(fd, static_cast<off_t>(bytes));
-  void* area = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (area == MAP_FAILED) std::exit(1);  // zero slots cannot be mapped either
-  auto* first = static_cast<double*>(area);
-  const std::size_t inside = slots_inside(fd, slots);
   // A block that starts after its peer clears what the peer has written.
-  std::memset(first, 0, inside * sizeof(double));
-  *fd_out = fd;
-  return first;
+  const std::size_t inside = std::min(object_size(fd), bytes) / sizeof(double);
+  const std::vector<double> zeros(inside, 0.0);
+  (void)!pwrite(fd, zeros.data(), inside * sizeof(double), 0);
+  return fd;
 }
 
-std::size_t slots_inside(int fd, int slots) {
-  const std::size_t in_object = object_size(fd) / sizeof(double);
-  const std::size_t own = slots > 0 ? static_cast<std::size_t>(slots) : 0;
-  return in_object < own ? in_object : own;
+std::size_t read_slots(int fd, double* values, int slots) {
+  const ssize_t got = pread(fd, values, bytes_of(slots), 0);
+  return got > 0 ? static_cast<std::size_t>(got) / sizeof(double) : 0;
 }
 
-void store(double* slot, double value) {
-  std::atomic_ref<double>(*slot).store(value, std::memory_order_relaxed);
-}
-
-double load(const double* slot) {
-  return std::atomic_ref<double>(*const_cast<double*>(slot)).load(std::memory_order_relaxed);
+void write_slots(int fd, const double* values, int slots) {
+  // A failed write leaves the last values in place; there is no one to tell
+  // within a period.
+  (void)!pwrite(fd, values, bytes_of(slots), 0);
 }
 
 }  // namespace orvel::shmem

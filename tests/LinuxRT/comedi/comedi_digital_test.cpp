@@ -227,8 +227,8 @@ const std::vector<std::string> kUnlockClose = {"comedi_unlock(h1, 0)", "comedi_c
 INSTANTIATE_TEST_SUITE_P(
     Rows, DigitalStartFailure,
     ::testing::Values(
-        FailureCase{"InputOpen", false, kDi, "comedi_open", 0, "Comedi open failed\n", {}},
-        FailureCase{"OutputOpen", true, kDo, "comedi_open", 0, "Comedi open failed\n", {}},
+        FailureCase{"InputOpen", false, kDi, "comedi_open", 0, "Comedi open failed\n/dev/comedi0: No such device\n", {}},
+        FailureCase{"OutputOpen", true, kDo, "comedi_open", 0, "Comedi open failed\n/dev/comedi0: No such device\n", {}},
         FailureCase{"InputNoDigitalSubdevice", false, kDo, nullptr, 0,
                     kOpened + kTryingDio + "Comedi find_subdevice failed (No digital I/O)\n",
                     kClose},

@@ -204,7 +204,7 @@ const std::string kStartedOnly = "n_channels: 3\nComedi started...\n";
 INSTANTIATE_TEST_SUITE_P(
     Rows, EncoderStartFailure,
     ::testing::Values(
-        FailureCase{"Open", true, "comedi_open", 0, "Comedi open failed\n", 255, {}},
+        FailureCase{"Open", true, "comedi_open", 0, "Comedi open failed\n/dev/comedi0: No such device\n", 255, {}},
         FailureCase{"NoCounter", false, nullptr, 0,
                     kOpened + "COMEDI_SUBD_COUNTER=6\na=0 b=1 Subdev: -1\nchannel 0\n"
                               "Comedi find_subdevice failed (No Incremental counter)\n",

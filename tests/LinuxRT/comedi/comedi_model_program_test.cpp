@@ -21,7 +21,9 @@ TEST(ComediModelProgram, EndsWithTheOpenFailureWhenTheBoardIsMissing) {
   if (stat("/dev/comedi9", &st) == 0) GTEST_SKIP() << "this machine has a /dev/comedi9";
   auto r = orvel_test::run_program({COMEDI_MODEL_PATH, "-f", "0.001"});
   EXPECT_EQ(r.exit_status, 255);
-  EXPECT_EQ(r.out, "Comedi open failed\n");
+  // The fixed line, then the path and the reason.
+  EXPECT_EQ(r.out.rfind("Comedi open failed\n/dev/comedi9: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.back(), '\n');
 }
 
 }  // namespace

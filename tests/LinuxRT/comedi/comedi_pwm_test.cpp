@@ -1,4 +1,5 @@
 // comedi_pwm_generator on a simulated NI counter and DIO subdevice.
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -134,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"Prescaler40BecomesSixteen", 40, 0.0, 34796, 20},
         TickCase{"NaNIsNoModulation", 0, std::numeric_limits<double>::quiet_NaN(), 2028, 20}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The board path follows the "$NAME" rule of every device path.
+TEST_F(Pwm, APathOfTheFormDollarNameIsTakenFromTheEnvironment) {
+  setenv("ORVEL_TEST_PWM_BOARD", kPath.c_str(), 1);
+  BlockUnderTest b({0.0}, {}, {}, {123, 0, 7}, "$ORVEL_TEST_PWM_BOARD");
+  CapturedOutput cap;
+  comedi_pwm_generator(FLAG_INIT, b.record());
+  EXPECT_EQ(cap.err(), kOpenReport + kConfigReport);
+  comedi_pwm_generator(FLAG_END, b.record());
+  EXPECT_EQ(comedi_sim::open_handles(kPath), 0);
+  unsetenv("ORVEL_TEST_PWM_BOARD");
+}
 
 TEST_F(Pwm, EnableLineIsSetEveryStepAndLineOneMirrorsTheHeatLine) {
   auto b = pwm_block(0, 7);
@@ -285,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"Open",
                     "comedi_open",
                     1,
-                    "Comedi PWM /dev/comedi0, could not be opened. Exiting\n",
+                    "Comedi PWM /dev/comedi0, could not be opened. Exiting\n"
+                    "/dev/comedi0: No such device\n",
                     {"comedi_open(\"/dev/comedi0\")"}},
         OpenFailure{"PfioutLine",
                     "comedi_dio_config",

@@ -1,5 +1,6 @@
 // The device registry seen through the blocks that share it: who opens a
 // board, who locks, who unlocks, who closes, and what each of them prints.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,23 @@ TEST_F(ComediTest, EachBoardHasItsOwnRegistryEntry) {
   EXPECT_EQ(comedi_sim::open_handles("/dev/comedi0"), 1);
   comedi_analog_input(FLAG_END, on0->record());
   EXPECT_EQ(comedi_sim::open_handles("/dev/comedi0"), 0);
+}
+
+// The board path follows the "$NAME" rule of every device path: a built
+// program can be pointed at another board without a rebuild.
+TEST_F(ComediTest, APathOfTheFormDollarNameIsTakenFromTheEnvironment) {
+  comedi_sim::install("/dev/comedi4", comedi_test::full_board());
+  setenv("ORVEL_TEST_COMEDI_BOARD", "/dev/comedi4", 1);
+  auto b = make_block(Kind::AI, "$ORVEL_TEST_COMEDI_BOARD");
+  CapturedOutput out;
+  comedi_analog_input(FLAG_INIT, b->record());
+  EXPECT_EQ(comedi_sim::calls_of("comedi_open"),
+            std::vector<std::string>{"comedi_open(\"/dev/comedi4\")"});
+  EXPECT_EQ(ComediDev_InUse[4], 1);
+  comedi_analog_input(FLAG_END, b->record());
+  EXPECT_EQ(ComediDev_InUse[4], 0);
+  EXPECT_EQ(comedi_sim::open_handles("/dev/comedi4"), 0);
+  unsetenv("ORVEL_TEST_COMEDI_BOARD");
 }
 
 struct BadPathCase {

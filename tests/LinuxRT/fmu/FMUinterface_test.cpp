@@ -4,12 +4,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blocks.h"
@@ -24,7 +26,6 @@ namespace {
 using orvel_fmu_test::exists;
 using orvel_fmu_test::run_in_child;
 using orvel_fmu_test::Scratch;
-using orvel_fmu_test::unpack_dir;
 using orvel_test::BlockUnderTest;
 
 // The leading fields of the block's state, which its users may rely on.
@@ -52,7 +53,9 @@ class UnitBlock {
             std::vector<int> in_refs, std::vector<int> out_refs)
       : path_(s.stage(unit, unit + ".fmu")),
         block_(std::vector<double>(in_refs.size(), 0.0), std::vector<double>(out_refs.size(), -1.0),
-               {ts, dt}, int_parameters(in_refs, out_refs), path_) {}
+               {ts, dt}, int_parameters(in_refs, out_refs), path_) {
+    orvel_test::clear_stop_requests();  // a stop left over would end the start-up at once
+  }
 
   python_block* record() { return block_.record(); }
   BlockUnderTest& block() { return block_; }
@@ -81,13 +84,15 @@ class UnitBlock {
     return l;
   }
   std::string log() const { return log_(); }
+  std::string unpack_dir() { return getUnpackDirectory(state()->fmu); }
   void clear_log() const { clear_(); }
   const fmi2CallbackFunctions* callbacks() const { return callbacks_(); }
   std::string library() const {
     const char* id = getAttributeValue(
         reinterpret_cast<Element*>(getCoSimulation(const_cast<UnitBlock*>(this)->state()->fmu->modelDescription)),
         att_modelIdentifier);
-    return unpack_dir(path_) + "/binaries/linux64/" + id + ".so";
+    return std::string(getUnpackDirectory(const_cast<UnitBlock*>(this)->state()->fmu)) +
+           "/binaries/linux64/" + id + ".so";
   }
 
  private:
@@ -126,10 +131,10 @@ TEST_P(Startup, InstantiatesSetsUpAndInitialisesInOrderWithTheToleranceOfTheDesc
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ASSERT_NE(u.state(), nullptr);
-  EXPECT_EQ(u.log(), std::string("instantiate ") + c.identifier + " 1 " + c.guid + " file:///" +
-                         unpack_dir(u.path()) + "/resources/ 0 0\n" + c.experiment +
+  EXPECT_EQ(u.log(), std::string("instantiate ") + c.identifier + " 1 " + c.guid + " file://" +
+                         u.unpack_dir() + "/resources/ 0 0\n" + c.experiment +
                          "\nenterInitializationMode\nexitInitializationMode\n");
-  // The record handed over: discarding logger, zero-filling allocator, free.
+  // The record handed over: the logger to standard error, zero-filling allocator, free.
   const fmi2CallbackFunctions* cb = u.callbacks();
   ASSERT_NE(cb, nullptr);
   EXPECT_EQ(cb->logger, &fmuLogger);
@@ -289,11 +294,12 @@ TEST(FMUinterface, EndTerminatesFreesAndRemovesTheUnpackedFiles) {
   UnitBlock u(s, "feedthrough", 0.1, 0.1, {0}, {2});
   u.init();
   u.period(0.0);
-  ASSERT_TRUE(exists(unpack_dir(u.path())));
+  const std::string dir = u.unpack_dir();
+  ASSERT_TRUE(exists(dir));
   u.clear_log();
   EXPECT_EQ(u.end(), "terminate\nfreeInstance\n");
   EXPECT_EQ(u.record()->ptrPar, nullptr);
-  EXPECT_FALSE(exists(unpack_dir(u.path())));
+  EXPECT_FALSE(exists(dir));
   EXPECT_TRUE(exists(u.path()));
 }
 
@@ -301,72 +307,235 @@ TEST(FMUinterface, EndRightAfterInit) {
   Scratch s;
   UnitBlock u(s, "lag", 0.1, 0.1, {1}, {0});
   u.init();
+  const std::string dir = u.unpack_dir();
   u.clear_log();
   EXPECT_EQ(u.end(), "terminate\nfreeInstance\n");
-  EXPECT_FALSE(exists(unpack_dir(u.path())));
+  EXPECT_FALSE(exists(dir));
 }
 
-// ---- runs that end with exit status 1 ---------------------------------------
+// ---- start-ups that end with exit status 1 ----------------------------------
 
 struct FailureCase {
   const char* name;
   const char* unit;
   const char* requests;  // ORVEL_TEST_UNIT_REQUESTS
   double dt;
-  bool run_a_period;
   const char* out;       // exact standard output
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-class BlockFailure : public testing::TestWithParam<FailureCase> {};
+class StartFailure : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(BlockFailure, EndsTheRunWithStatusOneAndItsMessage) {
+TEST_P(StartFailure, EndsTheRunWithStatusOneItsMessageAndNothingLeftUnpacked) {
   const auto& c = GetParam();
   Scratch s;
   UnitBlock u(s, c.unit, 0.1, c.dt, {0}, {2});
   auto r = run_in_child([&] {
     setenv("ORVEL_TEST_UNIT_REQUESTS", c.requests, 1);
     u.init();
-    if (c.run_a_period) u.period(0.0);
   });
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(orvel_fmu_test::unpack_dirs_of(r.pid), std::vector<std::string>{});
 }
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BlockFailure,
+    Cases, StartFailure,
     testing::Values(
-        FailureCase{"InstantiateGivesNull", "status", "instantiate=1", 0.1, false,
-                    "could not instantiate model"},
-        FailureCase{"SetupDiscard", "status", "setupExperiment=2", 0.1, false,
-                    "could not initialize model; failed FMI setup experiment"},
-        FailureCase{"SetupError", "status", "setupExperiment=3", 0.1, false,
-                    "could not initialize model; failed FMI setup experiment"},
-        FailureCase{"SetupFatal", "status", "setupExperiment=4", 0.1, false,
-                    "could not initialize model; failed FMI setup experiment"},
-        FailureCase{"SetupPending", "status", "setupExperiment=5", 0.1, false,
-                    "could not initialize model; failed FMI setup experiment"},
-        FailureCase{"EnterError", "status", "enterInitializationMode=3", 0.1, false,
-                    "could not initialize model; failed FMI enter initialization mode"},
-        FailureCase{"ExitError", "status", "exitInitializationMode=3", 0.1, false,
-                    "could not initialize model; failed FMI exit initialization mode"},
-        FailureCase{"GetRealWarning", "status", "getReal=1", 0.1, true, ""},
-        FailureCase{"GetRealError", "status", "getReal=3", 0.1, true, ""},
-        FailureCase{"SetRealWarning", "status", "setReal=1", 0.1, true, ""},
-        FailureCase{"StepRefusedForEver", "refuse_step", "", 0.1, true,
-                    "could not advance model; FMI do step refused 1000 times at time 0\n"},
-        FailureCase{"StepSizeZero", "feedthrough", "", 0.0, false,
+        FailureCase{"InstantiateGivesNull", "status", "instantiate=1", 0.1,
+                    "could not instantiate model\n"},
+        FailureCase{"SetupDiscard", "status", "setupExperiment=2", 0.1,
+                    "could not initialize model; failed FMI setup experiment\n"},
+        FailureCase{"SetupError", "status", "setupExperiment=3", 0.1,
+                    "could not initialize model; failed FMI setup experiment\n"},
+        FailureCase{"SetupFatal", "status", "setupExperiment=4", 0.1,
+                    "could not initialize model; failed FMI setup experiment\n"},
+        FailureCase{"SetupPending", "status", "setupExperiment=5", 0.1,
+                    "could not initialize model; failed FMI setup experiment\n"},
+        FailureCase{"EnterError", "status", "enterInitializationMode=3", 0.1,
+                    "could not initialize model; failed FMI enter initialization mode\n"},
+        FailureCase{"ExitError", "status", "exitInitializationMode=3", 0.1,
+                    "could not initialize model; failed FMI exit initialization mode\n"},
+        FailureCase{"StepSizeZero", "feedthrough", "", 0.0,
                     "could not initialize model; the communication step size must be positive\n"},
-        FailureCase{"StepSizeNegative", "feedthrough", "", -0.1, false,
+        FailureCase{"StepSizeNegative", "feedthrough", "", -0.1,
                     "could not initialize model; the communication step size must be positive\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BlockFailure, AnArchiveThatCannotBeUnpackedEndsTheRun) {
+TEST(StartFailure, AnArchiveThatCannotBeUnpackedEndsTheRun) {
   Scratch s;
   BlockUnderTest b({0}, {0}, {0.1, 0.1}, {0, 0, 0, 2}, s.file("missing.fmu"));
   auto r = run_in_child([&] { FMUinterface(FLAG_INIT, b.record()); });
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.rfind("error: could not unpack " + s.file("missing.fmu") + ": ", 0), 0u) << r.out;
+}
+
+// The archive path follows the "$NAME" rule of every device path.
+TEST(FMUinterface, APathOfTheFormDollarNameIsTakenFromTheEnvironment) {
+  Scratch s;
+  const std::string real = s.stage("feedthrough", "elsewhere/unit.fmu");
+  setenv("ORVEL_TEST_FMU_PATH", real.c_str(), 1);
+  BlockUnderTest b({0}, {0}, {0.1, 0.1}, {0, 0, 0, 2}, "$ORVEL_TEST_FMU_PATH");
+  orvel_test::clear_stop_requests();
+  FMUinterface(FLAG_INIT, b.record());
+  ASSERT_NE(b.record()->ptrPar, nullptr);
+  b.input(0) = 4;
+  FMUinterface(FLAG_OUTPUT, b.record());
+  orvel_test::set_run_time(0.1);
+  FMUinterface(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), 8.0);  // y = 2 u, read before the second step
+  FMUinterface(FLAG_END, b.record());
+  unsetenv("ORVEL_TEST_FMU_PATH");
+  auto r = run_in_child([&] { FMUinterface(FLAG_INIT, b.record()); });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "environment variable \"ORVEL_TEST_FMU_PATH\" not set\n");
+}
+
+// ---- a period the unit refuses: the run ends through the stop path ---------
+
+struct StepFailureCase {
+  const char* name;
+  const char* unit;
+  const char* requests;
+  int failing_period;   // periods before it run normally
+  const char* message;  // of the stop request
+  const char* at_end;   // the calls the end pass still makes
+};
+void PrintTo(const StepFailureCase& c, std::ostream* os) { *os << c.name; }
+class StepFailure : public testing::TestWithParam<StepFailureCase> {};
+
+// Formerly the process ended with exit(1) inside the period: no end pass, so
+// recordings were lost, and the unit was never freed.
+TEST_P(StepFailure, RequestsAStopWithStatusOneAndMakesOnlyTheCallsTheStatusAllows) {
+  const auto& c = GetParam();
+  Scratch s;
+  setenv("ORVEL_TEST_UNIT_REQUESTS", c.requests, 1);
+  UnitBlock u(s, c.unit, 0.1, 0.1, {0}, {2});
+  u.init();
+  unsetenv("ORVEL_TEST_UNIT_REQUESTS");
+  double T = 0;
+  for (int k = 0; k < c.failing_period; ++k) {
+    u.period(T);
+    T = T + 0.1;
+  }
+  EXPECT_EQ(orvel_test::stop_requests(), 0);
+  u.period(T);
+  EXPECT_EQ(orvel_test::stop_requests(), 1);
+  EXPECT_EQ(orvel_test::stop_status(), 1);
+  EXPECT_EQ(orvel_test::stop_message(), c.message);
+  // The period in which the stop is seen may call the block once more.
+  u.clear_log();
+  u.period(T + 0.1);
+  EXPECT_EQ(u.log(), "");
+  // An instance the end pass may not free stays the unit's: kept reachable.
+  static auto* kept = new std::vector<fmi2Component>;  // never destroyed
+  kept->push_back(u.state()->c);
+  EXPECT_EQ(u.end(), c.at_end);
+  orvel_test::clear_stop_requests();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepFailure,
+    testing::Values(
+        StepFailureCase{"GetRealWarning", "status", "getReal=1", 0,
+                        "could not advance model; FMI get real returned fmi2Warning at time 0",
+                        "terminate\nfreeInstance\n"},
+        StepFailureCase{"GetRealError", "status", "getReal=3", 0,
+                        "could not advance model; FMI get real returned fmi2Error at time 0",
+                        "freeInstance\n"},
+        StepFailureCase{"SetRealWarning", "status", "setReal=1", 0,
+                        "could not advance model; FMI set real returned fmi2Warning at time 0",
+                        "terminate\nfreeInstance\n"},
+        StepFailureCase{"StepErrorAfterTwoPeriods", "status", "doStep=3,doStepFrom=3", 2,
+                        "could not advance model; FMI do step returned fmi2Error at time 0.2",
+                        "freeInstance\n"},
+        StepFailureCase{"StepFatalAfterTwoPeriods", "status", "doStep=4,doStepFrom=3", 2,
+                        "could not advance model; FMI do step returned fmi2Fatal at time 0.2", ""},
+        StepFailureCase{"StepPending", "status", "doStep=5", 0,
+                        "could not advance model; FMI do step returned fmi2Pending at time 0",
+                        "freeInstance\n"},
+        StepFailureCase{"StepRefusedForEver", "refuse_step", "", 0,
+                        "could not advance model; FMI do step refused 1000 times at time 0",
+                        "terminate\nfreeInstance\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After fmi2Error the unit gets no further step, however many periods follow:
+// formerly a Discard-like retry loop asked 1000 times for a step it could
+// never make.
+TEST(FMUinterface, AfterAStepErrorOneStepOnlyWasAskedFor) {
+  Scratch s;
+  setenv("ORVEL_TEST_UNIT_REQUESTS", "doStep=3", 1);
+  UnitBlock u(s, "status", 0.1, 0.1, {0}, {2});
+  u.init();
+  unsetenv("ORVEL_TEST_UNIT_REQUESTS");
+  u.clear_log();
+  for (int k = 0; k < 5; ++k) u.period(0.0);
+  EXPECT_EQ(u.log(), "getReal 1 2\nsetReal 1 0=0\ndoStep 0 0.10000000000000001 1\n");
+  u.end();
+  orvel_test::clear_stop_requests();
+}
+
+// A warning reports a step made: the next one starts where it ended, and the
+// unit's message reaches standard error.
+TEST(FMUinterface, AStepWithAWarningIsAStepMadeAndItsMessageReachesStandardError) {
+  Scratch s;
+  setenv("ORVEL_TEST_UNIT_REQUESTS", "doStep=1", 1);
+  UnitBlock u(s, "status", 0.2, 0.1, {0}, {2});
+  u.init();
+  unsetenv("ORVEL_TEST_UNIT_REQUESTS");
+  u.clear_log();
+  testing::internal::CaptureStderr();
+  u.period(0.0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(u.log(), "getReal 1 2\nsetReal 1 0=0\ndoStep 0 0.10000000000000001 1\n"
+                     "doStep 0.10000000000000001 0.10000000000000001 1\n");
+  EXPECT_EQ(err, "fmu status_unit [unit] warning: step from 0\n"
+                 "fmu status_unit [unit] warning: step from 0.1\n");
+  EXPECT_EQ(orvel_test::stop_requests(), 0);
+  u.end();
+}
+
+// ---- a unit whose instantiate never returns --------------------------------
+
+// Formerly the start-up waited for ever and Ctrl-C could not end the run.
+TEST(FMUinterface, AStopRequestEndsTheWaitForAnInstantiateThatNeverReturns) {
+  Scratch s;
+  UnitBlock u(s, "status", 0.1, 0.1, {0}, {2});
+  setenv("ORVEL_TEST_UNIT_REQUESTS", "instantiate=2", 1);
+  std::thread stopper([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    orvel_stop_run(0, nullptr);  // what Ctrl-C does through the main program
+  });
+  testing::internal::CaptureStderr();
+  FMUinterface(FLAG_INIT, u.record());
+  const std::string err = testing::internal::GetCapturedStderr();
+  stopper.join();
+  unsetenv("ORVEL_TEST_UNIT_REQUESTS");
+  EXPECT_EQ(err, "FMUinterface " + u.path() +
+                     ": fmi2Instantiate had not returned when the run was stopped (checked every "
+                     "10 ms); the unit is abandoned\n");
+  ASSERT_NE(u.state(), nullptr);
+  const std::string dir = getUnpackDirectory(u.state()->fmu);
+  FMUinterface(FLAG_OUTPUT, u.record());  // no call into the abandoned unit
+  FMUinterface(FLAG_END, u.record());
+  EXPECT_EQ(u.record()->ptrPar, nullptr);
+  EXPECT_FALSE(exists(dir));
+  orvel_test::clear_stop_requests();
+}
+
+TEST(FMUinterface, AnInstantiateThatDoesNotReturnInTheBoundEndsTheStartUp) {
+  Scratch s;
+  UnitBlock u(s, "status", 0.1, 0.1, {0}, {2});
+  auto r = run_in_child([&] {
+    setenv("ORVEL_TEST_UNIT_REQUESTS", "instantiate=2", 1);
+    setenv("ORVEL_FMU_INSTANTIATE_TIMEOUT", "0.2", 1);
+    FMUinterface(FLAG_INIT, u.record());
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "unit: instantiate hangs\ncould not instantiate model; FMUinterface " + u.path() +
+                       ": fmi2Instantiate did not return within 0.2 s (ORVEL_FMU_INSTANTIATE_TIMEOUT)\n");
+  EXPECT_EQ(orvel_fmu_test::unpack_dirs_of(r.pid), std::vector<std::string>{});
 }
 
 }  // namespace

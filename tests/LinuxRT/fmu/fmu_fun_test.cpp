@@ -4,9 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,7 +31,6 @@ using orvel_fmu_test::exists;
 using orvel_fmu_test::read_file;
 using orvel_fmu_test::run_in_child;
 using orvel_fmu_test::Scratch;
-using orvel_fmu_test::unpack_dir;
 using orvel_fmu_test::write_file;
 using orvel_fmu_test::write_zip;
 using orvel_fmu_test::ZipEntry;
@@ -64,50 +66,54 @@ mode_t mode_of(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-void unload(FMU& fmu, const char* path) {
+void unload(FMU& fmu) {
   dlclose(fmu.dllHandle);
   freeModelDescription(fmu.modelDescription);
-  deleteUnzippedFiles(path);
+  deleteUnpackedFiles(&fmu);
 }
 
 TEST(CHeaders, RecordLayoutSeenFromC) { EXPECT_EQ(orvel_fmu_record_layout_is_as_declared(), 1); }
 
 struct PathCase {
   const char* name;
-  const char* fmu;
-  const char* location;
+  const char* relative;  // below the scratch folder
+  bool from_scratch;     // handed over relative to the scratch folder as working directory
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
-class ResourceLocation : public testing::TestWithParam<PathCase> {};
+class PrivateDirectory : public testing::TestWithParam<PathCase> {};
 
-TEST_P(ResourceLocation, IsFileUrlOfTheUnpackDirectory) {
-  char* location = getTempResourcesLocation(GetParam().fmu);
-  ASSERT_NE(location, nullptr);
-  EXPECT_STREQ(location, GetParam().location);
-  std::free(location);
-}
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ResourceLocation,
-    testing::Values(PathCase{"Relative", "motor.fmu", "file:////tmp/motor/resources/"},
-                    PathCase{"Absolute", "/home/u/motor.fmu", "file:////tmp//home/u/motor/resources/"},
-                    PathCase{"ShellCharacters", "a b;$(x)'.fmu", "file:////tmp/a b;$(x)'/resources/"},
-                    PathCase{"Nested", "dir/sub/unit.fmu", "file:////tmp/dir/sub/unit/resources/"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LoadFMU, RelativePathUnpacksIntoTmpBindsAllEntriesAndIsRemovedAgain) {
+// Whatever the archive path looks like, the unit lands in a fresh directory
+// of this process below /tmp, for this user alone, and the unit is told
+// where its resources are.
+TEST_P(PrivateDirectory, UnpacksIntoAFreshDirectoryBindsAllEntriesAndRemovesItAgain) {
+  const auto& c = GetParam();
   Scratch s;
-  const std::string name = s.short_name();
-  s.stage("feedthrough", name);
-  const std::string t = unpack_dir(name);
+  const std::string absolute = s.stage("feedthrough", c.relative);
+  const std::string path = c.from_scratch ? c.relative : absolute;
   const auto cwd = fs::current_path();
   fs::current_path(s.dir());
   FMU fmu{};
-  loadFMU(&fmu, name.c_str());
+  loadFMU(&fmu, path.c_str());
   fs::current_path(cwd);
 
-  EXPECT_TRUE(exists(t + "/modelDescription.xml"));
-  EXPECT_EQ(mode_of(t), 0700u);
-  EXPECT_EQ(library_path(fmu.dllHandle), t + "/binaries/linux64/feedthrough.so");
+  const char* dir_text = getUnpackDirectory(&fmu);
+  ASSERT_NE(dir_text, nullptr);
+  const std::string dir = dir_text;
+  EXPECT_EQ(dir.rfind("/tmp/orvel_unit_" + std::to_string(getpid()) + "_", 0), 0u) << dir;
+  EXPECT_EQ(orvel_fmu_test::unpack_dirs_of(getpid()), std::vector<std::string>{dir});
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(mode_of(dir), 0700u);
+  EXPECT_TRUE(exists(dir + "/modelDescription.xml"));
+  EXPECT_EQ(library_path(fmu.dllHandle), dir + "/binaries/linux64/feedthrough.so");
+
+  for (char* location : {getResourcesLocation(&fmu), getTempResourcesLocation(path.c_str())}) {
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(std::string(location), "file://" + dir + "/resources/");
+    std::free(location);
+  }
   ASSERT_NE(fmu.modelDescription, nullptr);
   EXPECT_STREQ(getAttributeValue(reinterpret_cast<Element*>(fmu.modelDescription), att_guid),
                "{6f1c2f43-0000-4000-8000-feedf00d0001}");
@@ -117,57 +123,102 @@ TEST(LoadFMU, RelativePathUnpacksIntoTmpBindsAllEntriesAndIsRemovedAgain) {
   for (int k = 34; k < 44; ++k) EXPECT_EQ(entries(fmu)[k], nullptr) << "model-exchange entry " << k;
   EXPECT_STREQ(fmu.getVersion(), "2.0");
 
-  fs::current_path(s.dir());
-  unload(fmu, name.c_str());
+  unload(fmu);
+  EXPECT_FALSE(exists(dir));
+  EXPECT_EQ(getUnpackDirectory(&fmu), nullptr);
+  EXPECT_EQ(getTempResourcesLocation(path.c_str()), nullptr);
+  EXPECT_TRUE(exists(absolute));  // the archive itself stays
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrivateDirectory,
+    testing::Values(PathCase{"Relative", "motor.fmu", true}, PathCase{"Absolute", "motor.fmu", false},
+                    PathCase{"ShellCharacters", "a b;$(x)'.fmu", false},
+                    PathCase{"Nested", "dir/sub/unit.fmu", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Formerly the directory was "/tmp/" + the path without ".fmu": run from
+// /tmp/motor, motor.fmu was unpacked into the working directory itself and
+// its removal took the archive and the results with it.
+TEST(LoadFMU, AWorkingDirectoryNamedAfterTheArchiveKeepsItsFiles) {
+  char templ[] = "/tmp/orvel_cwd_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string cwd_dir = templ;
+  const std::string name = fs::path(cwd_dir).filename().string() + ".fmu";
+  fs::copy_file(orvel_fmu_test::units_dir() + "/feedthrough.fmu", cwd_dir + "/" + name);
+  write_file(cwd_dir + "/results.csv", "time,u1\n0,1\n");
+  const auto cwd = fs::current_path();
+  fs::current_path(cwd_dir);
+  FMU fmu{};
+  loadFMU(&fmu, name.c_str());
+  EXPECT_EQ(read_file(cwd_dir + "/results.csv"), "time,u1\n0,1\n");
+  unload(fmu);
   fs::current_path(cwd);
-  EXPECT_FALSE(exists(t));
-  EXPECT_TRUE(exists(s.file(name)));  // the archive itself stays
+  EXPECT_EQ(read_file(cwd_dir + "/results.csv"), "time,u1\n0,1\n");
+  EXPECT_TRUE(exists(cwd_dir + "/" + name));
+  fs::remove_all(cwd_dir);
 }
 
-TEST(LoadFMU, PathWithBlankAndSemicolonIsUnpackedToAndRemovedFromExactlyItsDirectory) {
+// Formerly u.fmu went to /tmp/u and u/x.fmu to /tmp/u/x, so that loading or
+// removing one destroyed the other; one archive used twice (two programs, or
+// two blocks) shared a directory that the first to end removed.
+TEST(LoadFMU, UnitsWhosePathsOverlapOrCoincideKeepTheirOwnDirectories) {
   Scratch s;
-  const std::string path = s.stage("feedthrough", "odd dir/a b;c.fmu");
-  const std::string t = unpack_dir(path);
-  const std::string parent = "/tmp" + s.dir() + "/odd dir";
-  FMU fmu{};
-  loadFMU(&fmu, path.c_str());
-  EXPECT_TRUE(exists(t + "/binaries/linux64/feedthrough.so"));
-  EXPECT_EQ(mode_of("/tmp" + s.dir()), 0700u);  // created for us alone
-  EXPECT_EQ(mode_of(parent), 0700u);
-  // Neighbours whose names a split at the blank or the semicolon would hit.
-  fs::create_directories(parent + "/a b");
-  fs::create_directories(parent + "/a");
-  write_file(parent + "/keep.txt", "keep");
-  unload(fmu, path.c_str());
-  EXPECT_FALSE(exists(t));
-  EXPECT_TRUE(exists(parent + "/a b"));
-  EXPECT_TRUE(exists(parent + "/a"));
-  EXPECT_EQ(read_file(parent + "/keep.txt"), "keep");
-  EXPECT_TRUE(exists(path));
+  const std::string outer = s.stage("feedthrough", "u.fmu");
+  const std::string inner = s.stage("lag", "u/x.fmu");
+  FMU a{}, b{}, c{};
+  loadFMU(&a, outer.c_str());
+  loadFMU(&b, inner.c_str());
+  loadFMU(&c, outer.c_str());
+  const std::string da = getUnpackDirectory(&a), db = getUnpackDirectory(&b), dc = getUnpackDirectory(&c);
+  EXPECT_NE(da, db);
+  EXPECT_NE(da, dc);
+  // A second program using the same archive, ending while this one runs.
+  auto r = run_in_child([&] {
+    FMU other{};
+    loadFMU(&other, outer.c_str());
+    std::exit(0);  // the removal at exit takes the child's directory only
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(orvel_fmu_test::unpack_dirs_of(r.pid).empty());
+  unload(a);
+  EXPECT_FALSE(exists(da));
+  for (const std::string& d : {db, dc}) EXPECT_TRUE(exists(d + "/modelDescription.xml")) << d;
+  EXPECT_TRUE(exists(db + "/resources/tau.txt"));
+  EXPECT_STREQ(b.getVersion(), "2.0");
+  unload(b);
+  unload(c);
+  EXPECT_TRUE(orvel_fmu_test::unpack_dirs_of(getpid()).empty());
 }
 
-TEST(LoadFMU, WhatAnEarlierRunLeftIsReplaced) {
+// Bounds at exactly what the unit unpacks let it through.
+TEST(LoadFMU, BoundsRaisedToExactlyTheUnitsSizeAndEntryCountLetItThrough) {
   Scratch s;
-  const std::string path = s.stage("feedthrough", "unit.fmu");
-  const std::string t = unpack_dir(path);
-  fs::create_directories(t + "/binaries");
-  write_file(t + "/modelDescription.xml", "left over");
-  write_file(t + "/stale.txt", "left over");
-  FMU fmu{};
-  loadFMU(&fmu, path.c_str());
-  EXPECT_NE(fmu.modelDescription, nullptr);
-  EXPECT_FALSE(exists(t + "/stale.txt"));
-  unload(fmu, path.c_str());
+  const std::string path = s.stage("lag", "lag.fmu");
+  std::uint64_t bytes = 0, count = 0;
+  for (const auto& e : orvel_fmu_test::unit_entries("lag")) {
+    ++count;
+    bytes += e.data.size();
+  }
+  auto r = run_in_child([&] {
+    setenv("ORVEL_FMU_MAX_UNPACKED_BYTES", std::to_string(bytes).c_str(), 1);
+    setenv("ORVEL_FMU_MAX_ENTRIES", std::to_string(count).c_str(), 1);
+    FMU fmu{};
+    loadFMU(&fmu, path.c_str());
+    std::exit(getUnpackDirectory(&fmu) != nullptr ? 7 : 8);
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 7) << r.out;
 }
 
 TEST(LoadFMU, ReleaseCandidateNamesAreBoundInASecondPassAfterTheWarnings) {
   Scratch s;
   const std::string path = s.stage("rc_names", "rc.fmu");
-  const std::string lib = unpack_dir(path) + "/binaries/linux64/rc_names.so";
   FMU fmu{};
   testing::internal::CaptureStdout();
   loadFMU(&fmu, path.c_str());
   std::fflush(stdout);
+  const std::string lib = std::string(getUnpackDirectory(&fmu)) + "/binaries/linux64/rc_names.so";
   const auto out = lines(testing::internal::GetCapturedStdout());
   ASSERT_EQ(out.size(), 2u * 34 + 2);
   for (int k = 0; k < 34; ++k) {
@@ -181,7 +232,7 @@ TEST(LoadFMU, ReleaseCandidateNamesAreBoundInASecondPassAfterTheWarnings) {
   for (int k = 0; k < 34; ++k)
     EXPECT_EQ(entries(fmu)[k], dlsym(fmu.dllHandle, (std::string("fmi") + kNames[k]).c_str()))
         << kNames[k];
-  unload(fmu, path.c_str());
+  unload(fmu);
 }
 
 TEST(LoadFMU, OneMissingNameIsReportedWithoutASecondPassAndEndsTheRun) {
@@ -227,40 +278,48 @@ TEST(GetAdr, AFoundSymbolLeavesTheFlagAloneAMissingOneClearsItWithTwoLines) {
 // ---- runs that end with exit status 1 ------------------------------------
 
 struct Staged {
-  std::string path;     // FMU path handed to loadFMU (relative ones from run_dir)
-  std::string run_dir;  // working directory of the child, when not empty
+  std::string path;  // FMU path handed to loadFMU
+  std::vector<std::pair<std::string, std::string>> env = {};  // set in the child
+  std::function<void()> in_child = {};                        // run in the child before loading
 };
 struct FailureCase {
   const char* name;
   std::function<Staged(Scratch&)> setup;
   // Checks on the output and on the file system after the child ended.
   std::function<void(const Scratch&, const Staged&, const std::string& out)> check;
-  bool needs_root = false;
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class LoadFailure : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(LoadFailure, EndsTheRunWithStatusOne) {
+// Every refusal ends the run with status 1, and whatever had been unpacked
+// is gone: a refused archive leaves nothing behind.
+TEST_P(LoadFailure, EndsTheRunWithStatusOneLeavingNothingBehind) {
   const auto& c = GetParam();
-  if (c.needs_root && geteuid() != 0) GTEST_SKIP() << "giving a directory to another user needs root";
   Scratch s;
   const Staged setup = c.setup(s);
   auto r = run_in_child([&] {
-    if (!setup.run_dir.empty() && chdir(setup.run_dir.c_str()) != 0) std::exit(99);
+    for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
+    if (setup.in_child) setup.in_child();
     FMU fmu{};
     loadFMU(&fmu, setup.path.c_str());
   });
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(orvel_fmu_test::unpack_dirs_of(r.pid), std::vector<std::string>{});
   c.check(s, setup, r.out);
 }
 
 std::function<Staged(Scratch&)> archive_of(std::vector<ZipEntry> entries) {
   return [entries](Scratch& s) {
-    Staged st{s.file("unit.fmu"), ""};
+    Staged st{s.file("unit.fmu")};
     write_zip(st.path, entries);
     return st;
   };
+}
+
+std::function<Staged(Scratch&)> unit_with(std::vector<std::pair<std::string, std::string>> env,
+                                          std::function<void()> in_child = {}) {
+  return [env, in_child](Scratch& s) { return Staged{s.stage("lag", "lag.fmu"), env, in_child}; };
 }
 
 std::vector<ZipEntry> with_description(const std::string& unit, const std::string& xml) {
@@ -286,49 +345,60 @@ auto starts_with(std::string prefix) {
   };
 }
 
+auto is_exactly(std::string text) {
+  return [text](const Scratch&, const Staged& st, const std::string& out) {
+    std::string expected = text;
+    const auto at = expected.find("<P>");
+    if (at != std::string::npos) expected.replace(at, 3, st.path);
+    EXPECT_EQ(out, expected);
+  };
+}
+
 // A good entry first, so that extraction had begun when the bad one came.
 auto nothing_outside(std::string outside) {
   return [outside](const Scratch& s, const Staged& st, const std::string& out) {
     EXPECT_EQ(out.rfind("error: could not unpack " + st.path + ": entry ", 0), 0u) << out;
-    EXPECT_TRUE(exists(unpack_dir(st.path) + "/modelDescription.xml"));
-    const std::string target = outside.empty() || outside[0] == '/' ? outside : "/tmp" + s.dir() + "/" + outside;
-    EXPECT_FALSE(exists(target)) << target;
+    const std::string target = outside.empty() || outside[0] == '/' ? outside : "/tmp/" + outside;
+    if (!target.empty()) {
+      EXPECT_FALSE(exists(target)) << target;
+    }
+    EXPECT_TRUE(exists(s.file("unit.fmu")));
   };
 }
 
-std::string plant_dir(const std::string& path) {
-  fs::create_directories(path);
-  return path;
+// A file as large as the limit allows on a full disk.
+void small_disk() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{4096, 4096};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(98);
 }
-
-const std::string kGood = "<P>";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailure,
     testing::Values(
-        FailureCase{"MissingArchive", [](Scratch& s) { return Staged{s.file("none.fmu"), ""}; },
+        FailureCase{"MissingArchive", [](Scratch& s) { return Staged{s.file("none.fmu")}; },
                     starts_with("error: could not unpack <P>: ")},
         FailureCase{"NotAnArchive",
                     [](Scratch& s) {
                       write_file(s.file("text.fmu"), "just some text, not a zip archive\n");
-                      return Staged{s.file("text.fmu"), ""};
+                      return Staged{s.file("text.fmu")};
                     },
                     starts_with("error: could not unpack <P>: ")},
         FailureCase{"TruncatedArchive",
                     [](Scratch& s) {
                       const std::string whole = read_file(orvel_fmu_test::units_dir() + "/feedthrough.fmu");
                       write_file(s.file("cut.fmu"), whole.substr(0, whole.size() / 2));
-                      return Staged{s.file("cut.fmu"), ""};
+                      return Staged{s.file("cut.fmu")};
                     },
                     starts_with("error: could not unpack <P>: ")},
         FailureCase{"DotDotEntry",
                     archive_of({{ZipEntry::File, "modelDescription.xml", "x"},
-                                {ZipEntry::File, "../escaped.txt", "x"}}),
-                    nothing_outside("escaped.txt")},
+                                {ZipEntry::File, "../orvel_fmu_escaped.txt", "x"}}),
+                    nothing_outside("orvel_fmu_escaped.txt")},
         FailureCase{"DotDotInsideEntry",
                     archive_of({{ZipEntry::File, "modelDescription.xml", "x"},
-                                {ZipEntry::File, "binaries/../../escaped.txt", "x"}}),
-                    nothing_outside("escaped.txt")},
+                                {ZipEntry::File, "binaries/../../orvel_fmu_escaped.txt", "x"}}),
+                    nothing_outside("orvel_fmu_escaped.txt")},
         FailureCase{"AbsoluteEntry",
                     archive_of({{ZipEntry::File, "modelDescription.xml", "x"},
                                 {ZipEntry::File, "/tmp/orvel_fmu_absolute_entry.txt", "x"}}),
@@ -340,152 +410,122 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LinkThatClimbsOut",
                     archive_of({{ZipEntry::File, "modelDescription.xml", "x"},
                                 {ZipEntry::Symlink, "out", "../.."},
-                                {ZipEntry::File, "out/escaped.txt", "x"}}),
-                    nothing_outside("escaped.txt")},
+                                {ZipEntry::File, "out/orvel_fmu_escaped.txt", "x"}}),
+                    nothing_outside("/orvel_fmu_escaped.txt")},
         FailureCase{"WriteError",
                     archive_of({{ZipEntry::File, "modelDescription.xml", "x"},
                                 {ZipEntry::File, "resources/" + std::string(300, 'n'), "x"}}),
                     starts_with("error: could not unpack <P>: entry resources/nnn")},
-        FailureCase{"NoDescriptionButOneLeftFromAnEarlierRun",
+        // The disk writer reports a failed write as a mere warning: formerly
+        // a unit cut short by a full disk was loaded as if whole.
+        FailureCase{"DiskFullDuringAWrite",
                     [](Scratch& s) {
-                      Staged st{s.file("unit.fmu"), ""};
+                      auto e = orvel_fmu_test::unit_entries("lag");
+                      e.insert(e.begin(), {ZipEntry::File, "resources/table.bin", std::string(65536, 't')});
+                      Staged st{s.file("unit.fmu"), {}, small_disk};
+                      write_zip(st.path, e);
+                      return st;
+                    },
+                    starts_with("error: could not unpack <P>: entry resources/table.bin: ")},
+        FailureCase{"MoreEntriesThanAllowed", unit_with({{"ORVEL_FMU_MAX_ENTRIES", "3"}}),
+                    is_exactly("error: could not unpack <P>: more than 3 entries "
+                               "(ORVEL_FMU_MAX_ENTRIES raises the bound)\n")},
+        FailureCase{"MoreBytesThanAllowed", unit_with({{"ORVEL_FMU_MAX_UNPACKED_BYTES", "100"}}),
+                    is_exactly("error: could not unpack <P>: more than 100 bytes unpacked "
+                               "(ORVEL_FMU_MAX_UNPACKED_BYTES raises the bound)\n")},
+        FailureCase{"BoundThatIsNotANumber", unit_with({{"ORVEL_FMU_MAX_ENTRIES", "many"}}),
+                    is_exactly("error: ORVEL_FMU_MAX_ENTRIES must be a positive whole number, not \"many\"\n")},
+        FailureCase{"NoDescription",
+                    [](Scratch& s) {
+                      Staged st{s.file("unit.fmu")};
                       auto e = orvel_fmu_test::unit_entries("feedthrough");
                       std::erase_if(e, [](const ZipEntry& z) { return z.name == "modelDescription.xml"; });
                       write_zip(st.path, e);
-                      fs::create_directories(unpack_dir(st.path));
-                      fs::copy_file(orvel_fmu_test::units_dir() + "/feedthrough.d/modelDescription.xml",
-                                    unpack_dir(st.path) + "/modelDescription.xml");
                       return st;
                     },
-                    starts_with("Cannot read model description ")},
+                    starts_with("Cannot read model description /tmp/orvel_unit_")},
+        FailureCase{"DescriptionIsADirectory",
+                    [](Scratch& s) {
+                      Staged st{s.file("unit.fmu")};
+                      auto e = orvel_fmu_test::unit_entries("feedthrough");
+                      std::erase_if(e, [](const ZipEntry& z) { return z.name == "modelDescription.xml"; });
+                      e.push_back({ZipEntry::Directory, "modelDescription.xml/", ""});
+                      write_zip(st.path, e);
+                      return st;
+                    },
+                    [](const Scratch&, const Staged&, const std::string& out) {
+                      const auto l = lines(out);
+                      ASSERT_EQ(l.size(), 2u) << out;
+                      EXPECT_EQ(l[0].rfind("Cannot read model description /tmp/orvel_unit_", 0), 0u) << out;
+                      EXPECT_EQ(l[1], l[0].substr(std::strlen("Cannot read model description ")) +
+                                          ": it is a directory, not a file");
+                    }},
         FailureCase{"InvalidDescription", archive_of(with_description("feedthrough", "<fmi")),
                     starts_with("Invalid model description ")},
-        FailureCase{"NoCoSimulation",
-                    [](Scratch& s) { return Staged{s.stage("no_cosim", "me.fmu"), ""}; },
-                    [](const Scratch&, const Staged&, const std::string& out) { EXPECT_EQ(out, ""); }},
+        FailureCase{"DescriptionWithADocumentType",
+                    archive_of(with_description(
+                        "feedthrough", "<?xml version=\"1.0\"?>\n<!DOCTYPE fmiModelDescription [\n"
+                                       "<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;\">]>\n"
+                                       "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"&b;\"/>\n")),
+                    [](const Scratch&, const Staged&, const std::string& out) {
+                      EXPECT_EQ(out.rfind("Invalid model description ", 0), 0u) << out;
+                      EXPECT_NE(out.find("/modelDescription.xml: line 2: a document type declaration "
+                                         "(<!DOCTYPE ...>) is not accepted\n"),
+                                std::string::npos) << out;
+                    }},
+        FailureCase{"NoCoSimulation", [](Scratch& s) { return Staged{s.stage("no_cosim", "me.fmu")}; },
+                    is_exactly("")},
         FailureCase{"LibraryMissing",
                     archive_of(with_description("feedthrough", feedthrough_with_identifier("absent"))),
-                    [](const Scratch&, const Staged& st, const std::string& out) {
+                    [](const Scratch&, const Staged&, const std::string& out) {
                       const auto l = lines(out);
                       ASSERT_EQ(l.size(), 2u) << out;
                       EXPECT_EQ(l[0].rfind("The error was: ", 0), 0u);
-                      EXPECT_EQ(l[1], "error: Could not load " + unpack_dir(st.path) +
-                                          "/binaries/linux64/absent.so");
+                      EXPECT_EQ(l[1].rfind("error: Could not load /tmp/orvel_unit_", 0), 0u) << l[1];
+                      EXPECT_EQ(l[1].substr(l[1].size() - 27), "/binaries/linux64/absent.so");
                     }},
         FailureCase{"IdentifierThatIsAPath",
                     archive_of(with_description("feedthrough", feedthrough_with_identifier("../../feedthrough"))),
-                    [](const Scratch&, const Staged&, const std::string& out) {
-                      EXPECT_EQ(out, "error: modelIdentifier ../../feedthrough is not a file name\n");
-                    }},
-        FailureCase{"EmptyStem",
-                    [](Scratch& s) {
-                      s.stage("feedthrough", ".fmu");
-                      return Staged{".fmu", s.dir()};
-                    },
-                    starts_with("error: FMU path /tmp/ gives no directory below /tmp\n")},
-        FailureCase{"PathThatClimbsOutOfTmp",
-                    [](Scratch& s) {
-                      s.stage("feedthrough", "up.fmu");
-                      return Staged{"../" + s.short_name(), s.dir()};
-                    },
-                    starts_with("error: FMU path /tmp/../")},
-        FailureCase{"DirectoryIsALink",
-                    [](Scratch& s) {
-                      Staged st{s.stage("feedthrough", "unit.fmu"), ""};
-                      fs::create_directories("/tmp" + s.dir());
-                      fs::create_directory_symlink(plant_dir(s.file("elsewhere")), unpack_dir(st.path));
-                      return st;
-                    },
-                    [](const Scratch& s, const Staged& st, const std::string& out) {
-                      EXPECT_EQ(out, "error: /tmp" + st.path.substr(0, st.path.size() - 4) +
-                                         " is a symbolic link; the FMU is not unpacked there\n");
-                      EXPECT_TRUE(fs::is_empty(s.file("elsewhere")));
-                    }},
-        FailureCase{"PartOfTheDirectoryIsALink",
-                    [](Scratch& s) {
-                      Staged st{s.stage("feedthrough", "sub/unit.fmu"), ""};
-                      fs::create_directories("/tmp" + s.dir());
-                      fs::create_directory_symlink(plant_dir(s.file("elsewhere")), "/tmp" + s.dir() + "/sub");
-                      return st;
-                    },
-                    [](const Scratch& s, const Staged&, const std::string& out) {
-                      EXPECT_EQ(out, "error: /tmp" + s.dir() +
-                                         "/sub is a symbolic link; the FMU is not unpacked there\n");
-                      EXPECT_TRUE(fs::is_empty(s.file("elsewhere")));
-                    }},
-        FailureCase{"DirectoryIsAFile",
-                    [](Scratch& s) {
-                      Staged st{s.stage("feedthrough", "unit.fmu"), ""};
-                      fs::create_directories("/tmp" + s.dir());
-                      write_file(unpack_dir(st.path), "planted");
-                      return st;
-                    },
-                    [](const Scratch&, const Staged& st, const std::string& out) {
-                      EXPECT_NE(out.find("is not a directory"), std::string::npos) << out;
-                      EXPECT_EQ(read_file(unpack_dir(st.path)), "planted");
-                    }},
-        FailureCase{"DirectoryOfAnotherUser",
-                    [](Scratch& s) {
-                      Staged st{s.stage("feedthrough", "unit.fmu"), ""};
-                      const std::string t = plant_dir(unpack_dir(st.path));
-                      write_file(t + "/modelDescription.xml", "theirs");
-                      if (chown(t.c_str(), 4242, 4242) != 0) std::abort();
-                      return st;
-                    },
-                    [](const Scratch&, const Staged& st, const std::string& out) {
-                      EXPECT_EQ(out, "error: /tmp" + st.path.substr(0, st.path.size() - 4) +
-                                         " belongs to another user; the FMU is not unpacked there\n");
-                      EXPECT_EQ(read_file(unpack_dir(st.path) + "/modelDescription.xml"), "theirs");
-                    },
-                    true},
-        FailureCase{"PartOfTheDirectoryOfAnotherUser",
-                    [](Scratch& s) {
-                      Staged st{s.stage("feedthrough", "sub/unit.fmu"), ""};
-                      const std::string part = plant_dir("/tmp" + s.dir() + "/sub");
-                      if (chown(part.c_str(), 4242, 4242) != 0) std::abort();
-                      return st;
-                    },
-                    [](const Scratch& s, const Staged& st, const std::string& out) {
-                      EXPECT_EQ(out, "error: /tmp" + s.dir() +
-                                         "/sub belongs to another user; the FMU is not unpacked there\n");
-                      EXPECT_FALSE(exists(unpack_dir(st.path)));
-                    },
-                    true}),
+                    is_exactly("error: modelIdentifier ../../feedthrough is not a file name\n")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadFailure, DiskFullDuringAWriteIsSeenOnlyThroughTheFileSizeLimit) {
+  // The fixture above is only meaningful if the limit cuts the write short.
+  Scratch s;
+  auto r = run_in_child([&] {
+    small_disk();
+    FILE* f = std::fopen(s.file("probe").c_str(), "wb");
+    const std::string big(65536, 't');
+    const bool whole = f != nullptr && std::fwrite(big.data(), 1, big.size(), f) == big.size() &&
+                       std::fflush(f) == 0;
+    std::exit(whole ? 3 : 4);
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 4);
+}
 
 // ---- removal ---------------------------------------------------------------
 
-TEST(DeleteUnzippedFiles, LeavesWhatIsNotOursOrNotBelowTmpAlone) {
+TEST(DeleteUnzippedFiles, RemovesOnlyTheDirectoryOfALoadOfThatPath) {
   Scratch s;
-  const std::string target = plant_dir(s.file("target"));
-  write_file(target + "/precious.txt", "keep");
-  fs::create_directories("/tmp" + s.dir());
+  // Where the former derived directory of a path lay: never touched now.
+  const std::string path = s.stage("feedthrough", "unit.fmu");
+  const std::string former = "/tmp" + path.substr(0, path.size() - 4);
+  fs::create_directories(former);
+  write_file(former + "/precious.txt", "keep");
+  deleteUnzippedFiles(path.c_str());  // nothing loaded from it yet
+  EXPECT_EQ(read_file(former + "/precious.txt"), "keep");
 
-  // T itself a link: the link may go, what it points at stays.
-  const std::string linked = s.file("linked.fmu");
-  fs::create_directory_symlink(target, unpack_dir(linked));
-  deleteUnzippedFiles(linked.c_str());
-  EXPECT_EQ(read_file(target + "/precious.txt"), "keep");
-
-  // A part of T a link.
-  fs::create_directory_symlink(target, "/tmp" + s.dir() + "/via");
-  plant_dir(target + "/precious");  // what T .../via/precious would reach
-  deleteUnzippedFiles(s.file("via/precious.fmu").c_str());
-  EXPECT_TRUE(exists(target + "/precious"));
-
-  // A ".." that would take the removal out of the derived directory.
-  const std::string mine = plant_dir("/tmp/" + s.short_name().substr(0, s.short_name().size() - 4));
-  deleteUnzippedFiles(("../tmp/" + s.short_name()).c_str());
-  EXPECT_TRUE(exists(mine));
-  deleteUnzippedFiles(s.short_name().c_str());
-  EXPECT_FALSE(exists(mine));
-
-  if (geteuid() == 0) {
-    const std::string theirs = plant_dir(unpack_dir(s.file("theirs.fmu")));
-    ASSERT_EQ(chown(theirs.c_str(), 4242, 4242), 0);
-    deleteUnzippedFiles(s.file("theirs.fmu").c_str());
-    EXPECT_TRUE(exists(theirs));
-  }
+  FMU fmu{};
+  loadFMU(&fmu, path.c_str());
+  const std::string dir = getUnpackDirectory(&fmu);
+  EXPECT_EQ(read_file(former + "/precious.txt"), "keep");
+  dlclose(fmu.dllHandle);
+  freeModelDescription(fmu.modelDescription);
+  deleteUnzippedFiles(path.c_str());
+  EXPECT_FALSE(exists(dir));
+  EXPECT_EQ(read_file(former + "/precious.txt"), "keep");
+  fs::remove_all("/tmp" + s.dir());
 }
 
 }  // namespace

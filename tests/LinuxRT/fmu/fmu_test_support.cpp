@@ -23,8 +23,13 @@ namespace orvel_fmu_test {
 
 std::string units_dir() { return FMU_UNITS_DIR; }
 
-std::string unpack_dir(const std::string& fmu_path) {
-  return "/tmp/" + fmu_path.substr(0, fmu_path.size() - 4);
+std::vector<std::string> unpack_dirs_of(pid_t pid) {
+  const std::string prefix = "orvel_unit_" + std::to_string(pid) + "_";
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/tmp", ec))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) dirs.push_back(e.path().string());
+  return dirs;
 }
 
 Scratch::Scratch() {
@@ -36,13 +41,6 @@ Scratch::Scratch() {
 Scratch::~Scratch() {
   std::error_code ec;
   fs::remove_all(dir_, ec);
-  // Unpack directories of absolute paths inside dir_ lie below /tmp/<dir_>.
-  fs::remove_all("/tmp" + dir_, ec);
-  fs::remove_all("/tmp/" + fs::path(dir_).filename().string() + "_u", ec);
-}
-
-std::string Scratch::short_name() const {
-  return fs::path(dir_).filename().string() + "_u.fmu";
 }
 
 std::string Scratch::stage(const std::string& unit, const std::string& path) const {
@@ -124,6 +122,7 @@ ChildResult run_child(void (*body)(void*), void* arg) {
     std::exit(0);
   }
   close(pipe_fd[1]);
+  result.pid = pid;
   char buf[4096];
   ssize_t n;
   while ((n = read(pipe_fd[0], buf, sizeof buf)) > 0) result.out.append(buf, static_cast<size_t>(n));

@@ -3,6 +3,8 @@
 // that runs code which may end the process.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -11,12 +13,11 @@ namespace orvel_fmu_test {
 // Folder of the packed test units (<name>.fmu, staged trees in <name>.d/).
 std::string units_dir();
 
-// The directory a unit at `fmu_path` is unpacked into: "/tmp/" + the path
-// without its extension, as the loader derives it.
-std::string unpack_dir(const std::string& fmu_path);
+// The unpack directories that process `pid` has below /tmp now
+// (/tmp/orvel_unit_<pid>_XXXXXX).
+std::vector<std::string> unpack_dirs_of(pid_t pid);
 
-// A fresh folder below /tmp, removed with everything the tests put there and
-// with the unpack directories derived from paths inside it.
+// A fresh folder below /tmp, removed with everything the tests put there.
 class Scratch {
  public:
   Scratch();
@@ -25,8 +26,6 @@ class Scratch {
   Scratch& operator=(const Scratch&) = delete;
 
   const std::string& dir() const { return dir_; }
-  // A unique name ending in ".fmu" whose unpack directory lies directly in /tmp.
-  std::string short_name() const;
   // Copies units_dir()/<unit>.fmu to `path` (relative paths below dir()).
   std::string stage(const std::string& unit, const std::string& path) const;
   std::string file(const std::string& path) const { return dir_ + "/" + path; }
@@ -52,6 +51,7 @@ bool exists(const std::string& path);  // without following a final link
 struct ChildResult {
   bool exited = false;
   int status = -1;  // exit status when exited
+  pid_t pid = -1;
   std::string out;  // what the child wrote to standard output
 };
 // Runs `body` in a forked child with standard output captured; a body that

@@ -28,7 +28,7 @@ if(ORVEL_CLANGXX)
   add_custom_target(fmu_xml_parser_fuzz_target ALL DEPENDS ${fuzz_bin})
   add_test(NAME fmu_xml_parser_fuzz
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-            ${fuzz_bin} -max_total_time=10 -timeout=5 -rss_limit_mb=2048 -close_fd_mask=1
+            ${fuzz_bin} -max_total_time=20 -timeout=5 -rss_limit_mb=2048 -close_fd_mask=1
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz_
             ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
   set_tests_properties(fmu_xml_parser_fuzz PROPERTIES FIXTURES_REQUIRED fmu_fuzz_corpus)
@@ -42,3 +42,10 @@ endif()
 # The FMU co-simulation block, driving the test units.
 orvel_add_test(FMUinterface_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/FMUinterface_test.cpp
   LIBS orvel_fmu_test_support)
+
+# A model program with an FMU block and a recorder, run as a user runs it.
+orvel_add_model_program(fmu_model ${CMAKE_CURRENT_LIST_DIR}/fmu_model.c)
+orvel_add_test(fmu_model_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fmu_model_program_test.cpp
+  LIBS orvel_fmu_test_support)
+add_dependencies(fmu_model_program_test fmu_model)
+target_compile_definitions(fmu_model_program_test PRIVATE FMU_MODEL_PATH="$<TARGET_FILE:fmu_model>")

@@ -1,5 +1,6 @@
 // The model-description parser seen through its flat C interface.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cmath>
@@ -272,6 +273,103 @@ TEST(InvalidDescription, MissingFileIsRefusedWithAMessage) {
   char path[] = "/nonexistent/modelDescription.xml";
   EXPECT_EQ(parse(path), nullptr);
   EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+}
+
+// Elements with `n` attributes each (vendor content, free-form below a tool).
+std::string vendor_attributes(int elements, int n) {
+  std::string s = R"(<VendorAnnotations><Tool name="t">)";
+  for (int e = 0; e < elements; ++e) {
+    s += "<a";
+    for (int k = 0; k < n; ++k) s += " a" + std::to_string(k) + "='" + std::to_string(k) + "'";
+    s += "/>";
+  }
+  return s + "</Tool></VendorAnnotations>";
+}
+
+struct BoundCase {
+  const char* name;
+  std::string (*xml)();  // built when the case runs: some documents are large
+  const char* reason;  // empty: accepted
+};
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+class Bounds : public testing::TestWithParam<BoundCase> {};
+
+// A document type declaration is refused before any entity can expand
+// (formerly a 166 kB description grew to 3.8 GB), and the attribute and
+// element counts are bounded (formerly 40,000 attributes on one element took
+// 14 s): each with its own message, with the line where it starts.
+TEST_P(Bounds, RefusesWithTheReasonOrAccepts) {
+  const auto& c = GetParam();
+  Parsed p(c.xml());
+  if (std::string(c.reason).empty()) {
+    EXPECT_NE(p.md(), nullptr) << p.out();
+    EXPECT_EQ(p.out(), "");
+    return;
+  }
+  EXPECT_EQ(p.md(), nullptr);
+  const std::string tail = std::string(": ") + c.reason + "\n";
+  ASSERT_GE(p.out().size(), tail.size()) << p.out();
+  EXPECT_EQ(p.out().rfind("Invalid model description ", 0), 0u) << p.out();
+  EXPECT_EQ(p.out().substr(p.out().size() - tail.size()), tail) << p.out();
+}
+const std::string kLaughs =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE fmiModelDescription [\n <!ENTITY l0 \"lol\">\n"
+    " <!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">\n"
+    " <!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\">\n]>\n"
+    "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"&l2;\" guid=\"g\"/>\n";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Bounds,
+    testing::Values(
+        BoundCase{"DocumentTypeWithEntities", [] { return kLaughs; },
+                  "line 2: a document type declaration (<!DOCTYPE ...>) is not accepted"},
+        BoundCase{"DocumentTypeAlone",
+                  [] {
+                    return "<!DOCTYPE fmiModelDescription SYSTEM \"file:///etc/passwd\">\n" +
+                           description(kRoot, kCoSim);
+                  },
+                  "line 1: a document type declaration (<!DOCTYPE ...>) is not accepted"},
+        BoundCase{"DocumentTypeInACommentIsText",
+                  [] {
+                    std::string d = description(kRoot, kCoSim);
+                    return d.insert(d.find('\n') + 1, "<!-- <!DOCTYPE x> -->\n");
+                  },
+                  ""},
+        BoundCase{"AttributesUpToTheBound",
+                  [] { return description(kRoot, kCoSim + vendor_attributes(2, 256)); }, ""},
+        BoundCase{"OneAttributeTooMany",
+                  [] { return description(kRoot, kCoSim + vendor_attributes(1, 257)); },
+                  "an element with more than 256 attributes"},
+        BoundCase{"FortyThousandAttributes",
+                  [] { return description(kRoot, kCoSim + vendor_attributes(1, 40000)); },
+                  "an element with more than 256 attributes"},
+        BoundCase{"EqualSignsInValuesAreNotAttributes",
+                  [] {
+                    return description(kRoot, kCoSim + "<VendorAnnotations><Tool name=\"t\"><a v='" +
+                                                  std::string(1000, '=') +
+                                                  "'/></Tool></VendorAnnotations>");
+                  },
+                  ""},
+        BoundCase{"TooManyAttributesInAll",
+                  [] { return description(kRoot, kCoSim + vendor_attributes(8000, 251)); },
+                  "more than 2000000 attributes"},
+        BoundCase{"TooManyElements",
+                  [] {
+                    std::string s = "<VendorAnnotations><Tool name=\"u\">";
+                    for (int k = 0; k < 1000000; ++k) s += "<b/>";
+                    return description(kRoot, kCoSim + s + "</Tool></VendorAnnotations>");
+                  },
+                  "more than 1000000 elements"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A description that is a directory (an archive can hold one of that name).
+TEST(InvalidDescription, ADirectoryIsRefusedSayingSo) {
+  Scratch s;
+  std::string dir = s.file("modelDescription.xml");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(parse(dir.data()), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Cannot read model description " + dir + "\n" + dir + ": it is a directory, not a file\n");
 }
 
 // Every accessor, on the description of the lag unit (units, types, source

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blocks.h"
@@ -122,6 +124,8 @@ TEST_F(Shmem, InitClearsTheArea) {
   shmemIn(FLAG_INIT, r.record());
   write(w, {6, 7});
   EXPECT_EQ(read(r), (std::vector<double>{6, 7}));
+  shmemIn(FLAG_END, r.record());
+  shmemOut(FLAG_END, w.record());
 }
 
 struct ZeroCase {
@@ -149,6 +153,7 @@ TEST_F(Shmem, NameThatCannotBeOpenedEndsInitWithStatusOne) {
     shmemOut(FLAG_INIT, b.record());
   });
   EXPECT_EQ(child.exit_status, 1);
+  EXPECT_EQ(child.out, "shared memory open failed\n/no/such/dir: Invalid argument\n");
 }
 
 // Owner and group may exchange values; other users get no access at all.
@@ -185,7 +190,7 @@ TEST_F(Shmem, PeerWithFewerValuesLeavesTheLargerAreaWhole) {
   auto child = run_in_child([&] {
     auto r = reader(2);
     shmemIn(FLAG_INIT, r.record());
-    write(w, {5, 6, 7, 8});  // the parent's mapping, shared with the child
+    write(w, {5, 6, 7, 8});  // through the parent's descriptor, shared with the child
     _exit(read(r) == std::vector<double>{5, 6} ? 0 : 3);
   });
   EXPECT_EQ(child.exit_status, 0);
@@ -196,11 +201,14 @@ TEST_F(Shmem, PeerWithFewerValuesLeavesTheLargerAreaWhole) {
   shmemIn(FLAG_INIT, r.record());
   write(w, {13, 14, 15, 16});
   EXPECT_EQ(read(r), (std::vector<double>{13, 14, 15, 16}));
+  shmemIn(FLAG_END, r.record());
+  shmemOut(FLAG_END, w.record());
 }
 
-// An object cut short by someone else: neither block touches bytes past its
-// end (that would end the process with SIGBUS); outputs beyond it hold.
-TEST_F(Shmem, ObjectCutShortByAPeerIsNeverAccessedPastItsEnd) {
+// An object cut short by someone else: the reader gets what is left inside
+// it (outputs beyond hold), the writer's next step grows it back, and
+// neither ever touches bytes past its end.
+TEST_F(Shmem, ObjectCutShortByAPeerIsReadUpToItsEndAndGrownBackByTheWriter) {
   auto child = run_in_child([&] {
     auto w = writer(4);
     auto r = reader(4);
@@ -210,11 +218,72 @@ TEST_F(Shmem, ObjectCutShortByAPeerIsNeverAccessedPastItsEnd) {
     if (read(r) != std::vector<double>{1, 2, 3, 4}) _exit(3);
     const int fd = shm_open(name_.c_str(), O_RDWR, 0);
     if (ftruncate(fd, 8) != 0) _exit(4);
+    if (read(r) != std::vector<double>{1, 2, 3, 4}) _exit(5);  // slot 0 still 1
+    if (ftruncate(fd, 0) != 0 || ftruncate(fd, 32) != 0) _exit(6);
+    if (read(r) != std::vector<double>{0, 0, 0, 0}) _exit(7);
+    if (ftruncate(fd, 8) != 0) _exit(8);
     write(w, {5, 6, 7, 8});
-    _exit(read(r) == std::vector<double>{5, 2, 3, 4} ? 0 : 5);
+    _exit(read(r) == std::vector<double>{5, 6, 7, 8} ? 0 : 9);
   });
   EXPECT_EQ(child.term_signal, 0);
   EXPECT_EQ(child.exit_status, 0);
+}
+
+// Formerly the size was checked with fstat and the mapped slot touched
+// afterwards: a peer that shrinks the object in between ended the model with
+// SIGBUS within milliseconds.
+TEST_F(Shmem, APeerThatKeepsShrinkingTheObjectNeverCrashesEitherBlock) {
+  auto w = writer(512);
+  auto r = reader(512);
+  shmemOut(FLAG_INIT, w.record());
+  shmemIn(FLAG_INIT, r.record());
+  auto child = run_in_child([&] {
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+      const int fd = shm_open(name_.c_str(), O_RDWR, 0);
+      while (!stop.load()) {
+        (void)!ftruncate(fd, 0);
+        (void)!ftruncate(fd, 4096);
+      }
+      close(fd);
+    });
+    for (int k = 0; k < 200000; ++k) {
+      for (int i = 0; i < 512; ++i) w.input(i) = k;
+      shmemOut(FLAG_OUTPUT, w.record());
+      shmemIn(FLAG_OUTPUT, r.record());
+      // Whatever was read is zero (cut) or a value written in this loop.
+      if (r.output(0) != 0.0 && (r.output(0) < 0 || r.output(0) > k)) _exit(3);
+    }
+    stop.store(true);
+    peer.join();
+    _exit(0);
+  });
+  EXPECT_EQ(child.term_signal, 0);
+  EXPECT_EQ(child.exit_status, 0);
+  shmemOut(FLAG_END, w.record());
+  shmemIn(FLAG_END, r.record());
+}
+
+// The name follows the "$NAME" rule of every device path; a name that cannot
+// be opened is named with the reason.
+TEST_F(Shmem, ANameOfTheFormDollarNameIsTakenFromTheEnvironment) {
+  setenv("ORVEL_TEST_SHM_NAME", name_.c_str(), 1);
+  BlockUnderTest w({2.5}, {}, {}, {0}, "$ORVEL_TEST_SHM_NAME");
+  shmemOut(FLAG_INIT, w.record());
+  shmemOut(FLAG_OUTPUT, w.record());
+  auto r = reader(1);
+  shmemIn(FLAG_INIT, r.record());
+  shmemOut(FLAG_OUTPUT, w.record());
+  EXPECT_EQ(read(r), std::vector<double>{2.5});
+  shmemOut(FLAG_END, w.record());
+  shmemIn(FLAG_END, r.record());
+  unsetenv("ORVEL_TEST_SHM_NAME");
+  auto child = run_in_child([&] {
+    BlockUnderTest b({1}, {}, {}, {0}, "$ORVEL_TEST_SHM_NAME");
+    shmemOut(FLAG_INIT, b.record());
+  });
+  EXPECT_EQ(child.exit_status, 1);
+  EXPECT_EQ(child.out, "environment variable \"ORVEL_TEST_SHM_NAME\" not set\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // blocks are compiled and linked exactly as against the real library.
 #include "comedi_sim.hpp"
 
+#include <cerrno>
+
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -201,10 +203,14 @@ extern "C" {
 
 comedi_t* comedi_open(const char* fn) {
   CallText call("comedi_open", quoted(fn));
-  if (call.record_and_check_failure()) return nullptr;
+  if (call.record_and_check_failure()) {
+    errno = ENODEV;  // as comedilib leaves it for a board that does not answer
+    return nullptr;
+  }
   auto& w = world();
   if (w.boards.count(fn) == 0) {
     refuse(std::string("no such device: ") + fn);
+    errno = ENOENT;
     return nullptr;
   }
   w.handles.push_back({static_cast<int>(w.handles.size()) + 1, fn, true});

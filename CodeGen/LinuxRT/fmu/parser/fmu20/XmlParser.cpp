@@ -1,9 +1,13 @@
 #include "XmlParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <new>
 #include <set>
 #include <sstream>
@@ -413,6 +417,108 @@ class Builder {
   }
 };
 
+// What a description may hold. libxml2 checks the attributes of one element
+// for duplicates pair by pair, so the time for one element grows with the
+// square of its attribute count; the bounds keep the worst document that
+// passes to about a second (2,000,000 attributes, 256 on each element) and
+// its tree to a bounded size, far above what a real unit describes (a few
+// attributes per element, one element per variable and a few more).
+constexpr std::size_t kMaxElements = 1000000;
+constexpr std::size_t kMaxAttributesPerElement = 256;
+constexpr std::size_t kMaxAttributes = 2000000;
+constexpr std::size_t kMaxDescriptionBytes = 64u * 1024u * 1024u;
+
+int line_at(const std::string& text, std::size_t at) {
+  int line = 1;
+  for (std::size_t k = 0; k < at && k < text.size(); ++k)
+    if (text[k] == '\n') ++line;
+  return line;
+}
+
+// A pass over the text before libxml2 sees it: a document type declaration
+// (whose entities can expand a small file into gigabytes) is refused, and
+// so is a document beyond the bounds above. Malformed text is left for the
+// reader to report.
+void prescan(const std::string& text) {
+  const std::size_t n = text.size();
+  auto at = [&](std::size_t i, const char* s) { return text.compare(i, std::strlen(s), s) == 0; };
+  auto skip_past = [&](std::size_t i, const char* s) {
+    const std::size_t k = text.find(s, i);
+    return k == std::string::npos ? n : k + std::strlen(s);
+  };
+  std::size_t elements = 0, attributes = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    if (text[i] != '<') {
+      ++i;
+      continue;
+    }
+    if (at(i, "<!--")) i = skip_past(i + 4, "-->");
+    else if (at(i, "<![CDATA[")) i = skip_past(i + 9, "]]>");
+    else if (at(i, "<?")) i = skip_past(i + 2, "?>");
+    else if (at(i, "<!"))
+      throw ParseError(line_at(text, i), "a document type declaration (<!DOCTYPE ...>) is not accepted");
+    else if (at(i, "</")) i += 2;
+    else {
+      const std::size_t start = i;
+      if (++elements > kMaxElements)
+        throw ParseError(line_at(text, start),
+                         "more than " + std::to_string(kMaxElements) + " elements");
+      std::size_t count = 0;
+      char quote = 0;
+      for (++i; i < n; ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '=') {
+          ++count;
+        } else if (c == '>' || c == '<') {
+          break;
+        }
+      }
+      if (count > kMaxAttributesPerElement)
+        throw ParseError(line_at(text, start), "an element with more than " +
+                                                   std::to_string(kMaxAttributesPerElement) +
+                                                   " attributes");
+      attributes += count;
+      if (attributes > kMaxAttributes)
+        throw ParseError(line_at(text, start),
+                         "more than " + std::to_string(kMaxAttributes) + " attributes");
+    }
+  }
+}
+
+// The whole file, or false with the reason (a directory, a missing file,
+// a read error, a file beyond the size bound).
+bool read_text(const char* path, std::string& text, std::string& reason) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) reason = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode)) ok = false, reason = "it is a directory, not a file";
+  else if (!S_ISREG(st.st_mode)) ok = false, reason = "it is not a regular file";
+  else if (static_cast<std::uint64_t>(st.st_size) > kMaxDescriptionBytes)
+    ok = false, reason = "larger than " + std::to_string(kMaxDescriptionBytes) + " bytes";
+  char buf[65536];
+  while (ok) {
+    const ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false, reason = std::strerror(errno);
+    if (got <= 0) break;
+    text.append(buf, static_cast<std::size_t>(got));
+    if (text.size() > kMaxDescriptionBytes)
+      ok = false, reason = "larger than " + std::to_string(kMaxDescriptionBytes) + " bytes";
+  }
+  close(fd);
+  return ok;
+}
+
 void report_reader_error(void* arg, xmlErrorPtr error) {
   auto* first = static_cast<std::string*>(arg);
   if (error == nullptr || !first->empty() || error->level < XML_ERR_ERROR) return;
@@ -432,14 +538,18 @@ XmlParser::~XmlParser() {
 
 ModelDescription* XmlParser::parse() {
   const char* path = xmlPath_.c_str();
-  std::ifstream file(xmlPath_, std::ios::binary);
-  if (!file) {
-    std::printf("Cannot read model description %s\n", path);
+  std::string text, reason;
+  try {
+    if (!read_text(path, text, reason)) {
+      std::printf("Cannot read model description %s\n%s: %s\n", path, path, reason.c_str());
+      return nullptr;
+    }
+    prescan(text);
+  } catch (const ParseError& e) {
+    std::printf("Invalid model description %s: line %d: %s\n", path, e.line, e.what());
     return nullptr;
-  }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad() || text.size() > 64u * 1024u * 1024u) {
-    std::printf("Cannot read model description %s\n", path);
+  } catch (const std::bad_alloc&) {
+    std::printf("Out of memory\n");
     return nullptr;
   }
   // No network, no external entities, no DTD: the file alone is read.

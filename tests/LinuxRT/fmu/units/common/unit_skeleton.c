@@ -7,9 +7,15 @@
  * UNIT_NO_GET_STRING_STATUS leaves that entry out, UNIT_STATUS_REQUESTS
  * answers the statuses asked for in the environment variable
  * ORVEL_TEST_UNIT_REQUESTS ("setupExperiment=1,getReal=1,doStepRefusals=3"),
- * UNIT_ALWAYS_REFUSE_STEP makes every doStep answer fmi2Discard. */
+ * UNIT_ALWAYS_REFUSE_STEP makes every doStep answer fmi2Discard.
+ * Further requests: "instantiate=1" gives null, "instantiate=2" never
+ * returns (after printing "unit: instantiate hangs" on standard output);
+ * "doStepFrom=N" applies the doStep status from the Nth step on (default 1).
+ * After fmi2Error or fmi2Fatal the instance is in error and answers every
+ * call but freeInstance with fmi2Error, recording it. */
 #include <math.h>
 #include <stdarg.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,7 +30,7 @@
 #define FN(name) fmi2##name
 #endif
 
-enum { INSTANTIATED, INITIALIZING, STEPPING, TERMINATED };
+enum { INSTANTIATED, INITIALIZING, STEPPING, TERMINATED, IN_ERROR };
 
 typedef struct {
   const fmi2CallbackFunctions *functions; /* kept, as the standard allows */
@@ -70,11 +76,15 @@ enum { R_SETUP, R_ENTER, R_EXIT, R_GETREAL, R_SETREAL, R_DOSTEP, R_COUNT };
 static fmi2Status requested[R_COUNT];
 static int instantiate_fails;
 static long step_refusals;
+static long step_status_from;
+static long steps_made;
 
 static void read_requests(void) {
   memset(requested, 0, sizeof requested);
   instantiate_fails = 0;
   step_refusals = 0;
+  step_status_from = 1;
+  steps_made = 0;
 #ifdef UNIT_STATUS_REQUESTS
   static const char *const request_names[R_COUNT] = {
       "setupExperiment", "enterInitializationMode", "exitInitializationMode",
@@ -87,6 +97,7 @@ static void read_requests(void) {
     if (sscanf(text, "%63[^=]=%ld%n", key, &value, &used) != 2) break;
     if (strcmp(key, "instantiate") == 0) instantiate_fails = (int)value;
     if (strcmp(key, "doStepRefusals") == 0) step_refusals = value;
+    if (strcmp(key, "doStepFrom") == 0) step_status_from = value;
     for (int k = 0; k < R_COUNT; ++k)
       if (strcmp(key, request_names[k]) == 0) requested[k] = (fmi2Status)value;
     text += used;
@@ -116,6 +127,11 @@ fmi2Component FN(Instantiate)(fmi2String instanceName, fmi2Type fmuType, fmi2Str
   record("instantiate %s %d %s %s %d %d\n", instanceName, (int)fmuType, fmuGUID,
          fmuResourceLocation, visible, loggingOn);
   last_functions = functions;
+  if (instantiate_fails == 2) {
+    fputs("unit: instantiate hangs\n", stdout);
+    fflush(stdout);
+    for (;;) sleep(1);
+  }
   if (instantiate_fails || fmuType != fmi2CoSimulation || functions == NULL ||
       functions->allocateMemory == NULL || strcmp(fmuGUID, unit_guid) != 0)
     return NULL;
@@ -234,12 +250,17 @@ fmi2Status FN(DoStep)(fmi2Component c, fmi2Real currentCommunicationPoint,
     --step_refusals;
     return fmi2Discard;
   }
-  if (answer(R_DOSTEP) != fmi2OK) return answer(R_DOSTEP);
-  inst->functions->logger(inst->functions->componentEnvironment, inst->name, fmi2OK, "unit",
+  fmi2Status result = fmi2OK;
+  if (++steps_made >= step_status_from && answer(R_DOSTEP) != fmi2OK) {
+    if (answer(R_DOSTEP) >= fmi2Error) inst->state = IN_ERROR;
+    if (answer(R_DOSTEP) != fmi2Warning) return answer(R_DOSTEP);
+    result = fmi2Warning; /* the step is made all the same */
+  }
+  inst->functions->logger(inst->functions->componentEnvironment, inst->name, result, "unit",
                           "step from %g", currentCommunicationPoint);
   unit_advance(inst->r, inst->time, communicationStepSize);
   inst->time = currentCommunicationPoint + communicationStepSize;
-  return fmi2OK;
+  return result;
 }
 
 /* Everything below is offered but not used by the importer under test. */
