@@ -14,7 +14,9 @@ void inout(python_block* b) {
   const double coulomb = b->realPar[kCoulomb], viscous = b->realPar[kViscous];
   for (int i = 0; i < b->nin; ++i) {
     const double u = orvel::in(b, i);
-    orvel::out(b, i) = u > 0 ? coulomb + viscous * u : u < 0 ? viscous * u - coulomb : u == 0 ? 0.0 : u;
+    double v = viscous * u;
+    if (v != v && u == u) v = 0;  // an infinite speed without viscous friction
+    orvel::out(b, i) = u > 0 ? coulomb + v : u < 0 ? v - coulomb : u == 0 ? 0.0 : u;
   }
 }
 void init(python_block* b) {
