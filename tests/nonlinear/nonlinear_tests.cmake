@@ -3,4 +3,5 @@ orvel_add_test(nonlinear_test SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/rate_limiter_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/relay_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quantizer_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/backlash_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/backlash_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/protocol_test.cpp)

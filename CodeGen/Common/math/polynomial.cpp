@@ -1,6 +1,7 @@
 // Polynomial of every input, coefficients highest power first:
 // y = p0 u^n + p1 u^(n-1) + ... + pn, evaluated by Horner's rule
-// (((p0 u + p1) u + p2) ...). NaN inputs give NaN.
+// (((p0 u + p1) u + p2) ...). NaN inputs give NaN, except for a constant
+// polynomial (one coefficient), whose output ignores the input.
 #include "block_io.hpp"
 #include "block_params.hpp"
 
