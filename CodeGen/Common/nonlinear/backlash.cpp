@@ -11,15 +11,14 @@ constexpr const char* kType = "backlash";
 enum Real { kWidth, kInitial, kRealCount };
 
 struct State {
-  double half = 0;  // half the play
-  double y = 0;     // output held from the last period
+  double y = 0;  // output held from the last period
 };
 
 void inout(python_block* b) {
   auto& s = orvel::state<State>(b);
-  const double u = orvel::in(b, 0);
-  if (u - s.half > s.y) s.y = u - s.half;
-  else if (u + s.half < s.y) s.y = u + s.half;
+  const double u = orvel::in(b, 0), half = b->realPar[kWidth] / 2;
+  if (u - half > s.y) s.y = u - half;
+  else if (u + half < s.y) s.y = u + half;
   orvel::out(b, 0) = s.y;
 }
 void init(python_block* b) {
@@ -31,7 +30,6 @@ void init(python_block* b) {
     return orvel::refuse(kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
   State* s = orvel::make_state<State>(b, kType);
   if (s == nullptr) return;
-  s->half = b->realPar[kWidth] / 2;
   s->y = b->realPar[kInitial];
   orvel::out(b, 0) = s->y;
 }

@@ -12,16 +12,16 @@ constexpr const char* kType = "rate_limiter";
 enum Real { kRising, kFalling, kInitial, kRealCount };
 
 struct State {
-  double up = 0;    // largest rise per period
-  double down = 0;  // largest fall per period (not positive)
-  double y = 0;     // output held from the last period
+  double tsamp = 0;  // the model's sampling period
+  double y = 0;      // output held from the last period
 };
 
 void inout(python_block* b) {
   auto& s = orvel::state<State>(b);
+  const double up = b->realPar[kRising] * s.tsamp, down = b->realPar[kFalling] * s.tsamp;
   const double change = orvel::in(b, 0) - s.y;
-  if (change > s.up) s.y += s.up;
-  else if (change < s.down) s.y += s.down;
+  if (change > up) s.y += up;
+  else if (change < down) s.y += down;
   else if (change == change) s.y += change;
   orvel::out(b, 0) = s.y;
 }
@@ -38,8 +38,7 @@ void init(python_block* b) {
     return orvel::refuse(kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
   State* s = orvel::make_state<State>(b, kType);
   if (s == nullptr) return;
-  s->up = p[kRising] * get_Tsamp();
-  s->down = p[kFalling] * get_Tsamp();
+  s->tsamp = get_Tsamp();
   s->y = p[kInitial];
   orvel::out(b, 0) = s->y;
 }

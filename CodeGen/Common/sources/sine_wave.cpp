@@ -1,6 +1,8 @@
 // Sine wave: bias + amplitude * sin(w * k + phase), k the number of periods
-// since init and w = (2 pi frequency) * Tsamp. The angle comes from the
-// period count, not from an accumulated time, so it does not drift.
+// since init and w = 2 pi * frequency * Tsamp. The angle comes from the
+// period count, not from an accumulated time, so it does not drift. The
+// parameters are read every period: a new frequency takes effect at once
+// (the angle jumps to w' * k).
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -14,14 +16,15 @@ constexpr const char* kType = "sine_wave";
 enum Real { kAmplitude, kFrequency, kPhase, kBias, kRealCount };
 
 struct State {
-  double w = 0;         // angle advanced per period, rad
+  double tsamp = 0;     // the model's sampling period
   std::uint64_t k = 0;  // periods output so far
 };
 
 void inout(python_block* b) {
   auto& s = orvel::state<State>(b);
   const double* p = b->realPar;
-  orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(s.w * static_cast<double>(s.k) + p[kPhase]);
+  const double w = 2 * std::numbers::pi * p[kFrequency] * s.tsamp;
+  orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(w * static_cast<double>(s.k) + p[kPhase]);
   ++s.k;
 }
 void init(python_block* b) {
@@ -33,7 +36,7 @@ void init(python_block* b) {
     return;
   State* s = orvel::make_state<State>(b, kType);
   if (s == nullptr) return;
-  s->w = 2 * std::numbers::pi * b->realPar[kFrequency] * get_Tsamp();
+  s->tsamp = get_Tsamp();
   const double* p = b->realPar;
   orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(p[kPhase]);  // the value of period 0
 }
