@@ -23,11 +23,14 @@ namespace {
 
 using orvel_test::BlockUnderTest;
 using Dispatcher = void (*)(int, python_block*);
+// Blocks are called directly, as a generated module's entry points call
+// them (with link-time optimisation the call may then be inlined there too).
 
 double& in(python_block* r, int i) { return *static_cast<double*>(r->u[i]); }
 double& out(python_block* r, int j) { return *static_cast<double*>(r->y[j]); }
 
-void run_block(benchmark::State& state, Dispatcher block, BlockUnderTest& b) {
+template <Dispatcher block>
+void run_block(benchmark::State& state, BlockUnderTest& b) {
   python_block* r = b.record();
   block(FLAG_INIT, r);
   for (auto _ : state) {
@@ -45,14 +48,14 @@ void run_inline(benchmark::State& state, BlockUnderTest& b, Formula formula) {
   }
 }
 
-void BM_gain_scalar(benchmark::State& s) { BlockUnderTest b({0.5}, {0}, {4}, {0, 0}); run_block(s, gain, b); }
+void BM_gain_scalar(benchmark::State& s) { BlockUnderTest b({0.5}, {0}, {4}, {0, 0}); run_block<gain>(s, b); }
 void BM_gain_scalar_inline(benchmark::State& s) {
   BlockUnderTest b({0.5}, {0}, {4}, {0, 0});
   run_inline(s, b, [](python_block* r) { out(r, 0) = r->realPar[0] * in(r, 0); });
 }
 void BM_gain_3x3(benchmark::State& s) {
   BlockUnderTest b({1, 2, 3}, {0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 3});
-  run_block(s, gain, b);
+  run_block<gain>(s, b);
 }
 void BM_gain_3x3_inline(benchmark::State& s) {
   BlockUnderTest b({1, 2, 3}, {0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 3});
@@ -64,22 +67,22 @@ void BM_gain_3x3_inline(benchmark::State& s) {
     out(r, 2) = k[6] * u0 + k[7] * u1 + k[8] * u2;
   });
 }
-void BM_sum3(benchmark::State& s) { BlockUnderTest b({1, 2, 3}, {0}, {}, {}, "+-+"); run_block(s, sum, b); }
+void BM_sum3(benchmark::State& s) { BlockUnderTest b({1, 2, 3}, {0}, {}, {}, "+-+"); run_block<sum>(s, b); }
 void BM_sum3_inline(benchmark::State& s) {
   BlockUnderTest b({1, 2, 3}, {0}, {}, {}, "+-+");
   run_inline(s, b, [](python_block* r) { out(r, 0) = in(r, 0) - in(r, 1) + in(r, 2); });
 }
-void BM_product3(benchmark::State& s) { BlockUnderTest b({2, 3, 4}, {0}, {}, {}, "**/"); run_block(s, product, b); }
+void BM_product3(benchmark::State& s) { BlockUnderTest b({2, 3, 4}, {0}, {}, {}, "**/"); run_block<product>(s, b); }
 void BM_product3_inline(benchmark::State& s) {
   BlockUnderTest b({2, 3, 4}, {0}, {}, {}, "**/");
   run_inline(s, b, [](python_block* r) { out(r, 0) = in(r, 0) * in(r, 1) / in(r, 2); });
 }
-void BM_abs_value(benchmark::State& s) { BlockUnderTest b({-2}, {0}); run_block(s, abs_value, b); }
+void BM_abs_value(benchmark::State& s) { BlockUnderTest b({-2}, {0}); run_block<abs_value>(s, b); }
 void BM_abs_value_inline(benchmark::State& s) {
   BlockUnderTest b({-2}, {0});
   run_inline(s, b, [](python_block* r) { out(r, 0) = std::fabs(in(r, 0)); });
 }
-void BM_sign(benchmark::State& s) { BlockUnderTest b({-2}, {0}); run_block(s, sign, b); }
+void BM_sign(benchmark::State& s) { BlockUnderTest b({-2}, {0}); run_block<sign>(s, b); }
 void BM_sign_inline(benchmark::State& s) {
   BlockUnderTest b({-2}, {0});
   run_inline(s, b, [](python_block* r) {
@@ -87,7 +90,7 @@ void BM_sign_inline(benchmark::State& s) {
     out(r, 0) = u > 0 ? 1.0 : u < 0 ? -1.0 : u == 0 ? 0.0 : u;
   });
 }
-void BM_minmax3(benchmark::State& s) { BlockUnderTest b({3, -1, 2}, {0}, {}, {}, "max"); run_block(s, minmax, b); }
+void BM_minmax3(benchmark::State& s) { BlockUnderTest b({3, -1, 2}, {0}, {}, {}, "max"); run_block<minmax>(s, b); }
 void BM_minmax3_inline(benchmark::State& s) {
   BlockUnderTest b({3, -1, 2}, {0}, {}, {}, "max");
   run_inline(s, b, [](python_block* r) {
@@ -99,27 +102,27 @@ void BM_minmax3_inline(benchmark::State& s) {
     out(r, 0) = y;
   });
 }
-void BM_math_sqrt(benchmark::State& s) { BlockUnderTest b({2}, {0}, {}, {}, "sqrt"); run_block(s, math_function, b); }
+void BM_math_sqrt(benchmark::State& s) { BlockUnderTest b({2}, {0}, {}, {}, "sqrt"); run_block<math_function>(s, b); }
 void BM_math_sqrt_inline(benchmark::State& s) {
   BlockUnderTest b({2}, {0});
   run_inline(s, b, [](python_block* r) { out(r, 0) = std::sqrt(in(r, 0)); });
 }
-void BM_math_hypot(benchmark::State& s) { BlockUnderTest b({3, 4}, {0}, {}, {}, "hypot"); run_block(s, math_function, b); }
+void BM_math_hypot(benchmark::State& s) { BlockUnderTest b({3, 4}, {0}, {}, {}, "hypot"); run_block<math_function>(s, b); }
 void BM_math_hypot_inline(benchmark::State& s) {
   BlockUnderTest b({3, 4}, {0});
   run_inline(s, b, [](python_block* r) { out(r, 0) = std::hypot(in(r, 0), in(r, 1)); });
 }
-void BM_trig_sin(benchmark::State& s) { BlockUnderTest b({0.7}, {0}, {}, {}, "sin"); run_block(s, trig_function, b); }
+void BM_trig_sin(benchmark::State& s) { BlockUnderTest b({0.7}, {0}, {}, {}, "sin"); run_block<trig_function>(s, b); }
 void BM_trig_sin_inline(benchmark::State& s) {
   BlockUnderTest b({0.7}, {0});
   run_inline(s, b, [](python_block* r) { out(r, 0) = std::sin(in(r, 0)); });
 }
-void BM_trig_atan2(benchmark::State& s) { BlockUnderTest b({1, 2}, {0}, {}, {}, "atan2"); run_block(s, trig_function, b); }
+void BM_trig_atan2(benchmark::State& s) { BlockUnderTest b({1, 2}, {0}, {}, {}, "atan2"); run_block<trig_function>(s, b); }
 void BM_trig_atan2_inline(benchmark::State& s) {
   BlockUnderTest b({1, 2}, {0});
   run_inline(s, b, [](python_block* r) { out(r, 0) = std::atan2(in(r, 0), in(r, 1)); });
 }
-void BM_polynomial3(benchmark::State& s) { BlockUnderTest b({0.5}, {0}, {1, -2, 3, -4}); run_block(s, polynomial, b); }
+void BM_polynomial3(benchmark::State& s) { BlockUnderTest b({0.5}, {0}, {1, -2, 3, -4}); run_block<polynomial>(s, b); }
 void BM_polynomial3_inline(benchmark::State& s) {
   BlockUnderTest b({0.5}, {0}, {1, -2, 3, -4});
   run_inline(s, b, [](python_block* r) {

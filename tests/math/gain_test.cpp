@@ -28,13 +28,33 @@ TEST(Gain, MatrixGainIsTheRowByColumnProduct) {
       {2, 3, {1, 2, 3, 4, 5, 6}, {1, -1, 2}, {5, 11}},
       {1, 2, {0.5, -0.25}, {4, 8}, {0}},
       {3, 1, {1, -2, 0.5}, {6}, {6, -12, 3}},
-      {2, 2, {0, 1, 1, 0}, {7, -9}, {-9, 7}} /* a swap */};
+      {2, 2, {0, 1, 1, 0}, {7, -9}, {-9, 7}} /* a swap */,
+      {2, 5, {1, 2, 3, 4, 5, -1, -1, -1, -1, -1}, {1, 1, 1, 1, 2}, {20, -6}} /* past the unrolled sizes */};
   for (const auto& c : cases) {
     BlockUnderTest b(c.u, std::vector<double>(c.rows, 99), c.k, {c.rows, c.cols});
     orvel_test::init_accepted(gain, b);
     std::fill_n(&b.output(0), c.rows, 99);
     gain(FLAG_OUTPUT, b.record());
     for (int r = 0; r < c.rows; ++r) EXPECT_EQ(b.output(r), c.expected[r]) << c.rows << "x" << c.cols << " row " << r;
+  }
+}
+
+TEST(Gain, MatrixGainReadsEveryInputBeforeWritingAnOutput) {
+  for (int cols : {2, 6}) {  // an unrolled size and the general one
+    std::vector<double> k(2 * cols, 0.0), u(cols, 0.0);
+    k[1] = 1;         // y0 = u1
+    k[cols] = 1;      // y1 = u0
+    u[0] = 7;
+    u[1] = -9;
+    BlockUnderTest b(u, {0, 0}, k, {2, cols});
+    orvel_test::init_accepted(gain, b);
+    python_block* r = b.record();
+    r->y[0] = r->u[0];  // each output drives the signal of an input
+    r->y[1] = r->u[1];
+    gain(FLAG_OUTPUT, r);
+    EXPECT_EQ(b.input(0), -9) << cols << " columns";
+    EXPECT_EQ(b.input(1), 7) << cols << " columns";
+    gain(FLAG_END, r);
   }
 }
 

@@ -11,7 +11,7 @@ constexpr const char* kType = "abs_value";
 void inout(python_block* b) {
   for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = std::fabs(orvel::in(b, i));
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_elementwise(b, kType)) return;
   inout(b);
 }

@@ -28,7 +28,7 @@ void inout(python_block* b) {
   }
   orvel::out(b, 0) = y;
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, 0, 0)) return;
   if (b->nin < 1 || b->nout != 1)
     return orvel::refuse(kType, "expects at least 1 input and 1 output, the model gives %d and %d", b->nin, b->nout);

@@ -19,7 +19,7 @@ void inout(python_block* b) {
     orvel::out(b, i) = y;
   }
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (b->intParNum != 0)
     return orvel::refuse(kType, "expects no integer parameters, the model gives %d", b->intParNum);
   if (b->realParNum < 1)

@@ -12,7 +12,7 @@ void inout(python_block* b) {
     orvel::out(b, i) = u > 0 ? 1.0 : u < 0 ? -1.0 : u == 0 ? 0.0 : u;
   }
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_elementwise(b, kType)) return;
   inout(b);
 }

@@ -48,7 +48,7 @@ void inout(python_block* b) {
     orvel::out(b, i) = y;
   }
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, 0, 0)) return;
   const char* name = b->str != nullptr ? b->str : "";
   const Choice* choice = nullptr;

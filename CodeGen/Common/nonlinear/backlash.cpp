@@ -21,7 +21,7 @@ void inout(python_block* b) {
   else if (u + half < s.y) s.y = u + half;
   orvel::out(b, 0) = s.y;
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 1, 1) ||
       !orvel::expect_finite(b, kType, kWidth, "width") ||
       !orvel::expect_finite(b, kType, kInitial, "initial"))

@@ -19,7 +19,7 @@ void inout(python_block* b) {
     orvel::out(b, i) = u > 0 ? coulomb + v : u < 0 ? v - coulomb : u == 0 ? 0.0 : u;
   }
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
       !orvel::expect_finite(b, kType, kCoulomb, "coulomb") ||
       !orvel::expect_finite(b, kType, kViscous, "viscous"))

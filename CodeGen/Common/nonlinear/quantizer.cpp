@@ -14,7 +14,7 @@ void inout(python_block* b) {
   const double q = b->realPar[kInterval];
   for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = q * std::round(orvel::in(b, i) / q);
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
       !orvel::expect_finite(b, kType, kInterval, "interval"))
     return;

@@ -25,7 +25,7 @@ void inout(python_block* b) {
   else if (change == change) s.y += change;
   orvel::out(b, 0) = s.y;
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 1, 1) ||
       !orvel::expect_not_nan(b, kType, kRising, "rising") ||
       !orvel::expect_not_nan(b, kType, kFalling, "falling") ||

@@ -23,7 +23,7 @@ void inout(python_block* b) {
   else if (u <= p[kOffPoint]) s.on = false;
   orvel::out(b, 0) = s.on ? p[kOnValue] : p[kOffValue];
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, kIntCount) || !orvel::expect_ports(b, kType, 1, 1) ||
       !orvel::expect_not_nan(b, kType, kOnPoint, "on_point") ||
       !orvel::expect_not_nan(b, kType, kOffPoint, "off_point") ||

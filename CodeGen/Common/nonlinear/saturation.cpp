@@ -15,7 +15,7 @@ void inout(python_block* b) {
     orvel::out(b, i) = u > upper ? upper : u < lower ? lower : u;
   }
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
       !orvel::expect_not_nan(b, kType, kLower, "lower") ||
       !orvel::expect_not_nan(b, kType, kUpper, "upper"))

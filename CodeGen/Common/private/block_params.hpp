@@ -11,6 +11,11 @@
 
 #include "pyblock.h"
 
+// Marks a block's init routine: out of line and cold, so that the
+// dispatcher stays a short test and jump into the output routine instead of
+// saving registers for the checks of init on every period.
+#define ORVEL_INIT_ROUTINE [[gnu::cold, gnu::noinline]]
+
 namespace orvel {
 
 // Stops the run with status 1 and "TYPE: <formatted text>". The text lives

@@ -17,7 +17,7 @@ void inout(python_block* b) {
   orvel::out(b, 0) = s.count;
   s.count = s.count == b->intPar[kUpper] ? 0 : s.count + 1;
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, 0, kIntCount) || !orvel::expect_ports(b, kType, 0, 1)) return;
   const int* n = b->intPar;
   if (n[kUpper] < 0) return orvel::refuse(kType, "parameter upper (intPar[0]) is %d, it must not be negative", n[kUpper]);

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kType = "model_clock";
 
 void inout(python_block* b) { orvel::out(b, 0) = get_run_time(); }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_ports(b, kType, 0, 1)) return;
   inout(b);
 }

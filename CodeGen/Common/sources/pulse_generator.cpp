@@ -27,7 +27,7 @@ void inout(python_block* b) {
   orvel::out(b, 0) = s.phase < b->intPar[kWidth] ? b->realPar[kAmplitude] : 0.0;
   if (++s.phase == b->intPar[kPeriod]) s.phase = 0;
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, kIntCount) ||
       !orvel::expect_ports(b, kType, 0, 1) ||
       !orvel::expect_finite(b, kType, kAmplitude, "amplitude"))

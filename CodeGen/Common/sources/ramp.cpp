@@ -13,7 +13,7 @@ void inout(python_block* b) {
   const double t = get_run_time();
   orvel::out(b, 0) = t < p[kStart] ? p[kInitial] : p[kInitial] + p[kSlope] * (t - p[kStart]);
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 0, 1) ||
       !orvel::expect_finite(b, kType, kSlope, "slope") ||
       !orvel::expect_finite(b, kType, kStart, "start") ||

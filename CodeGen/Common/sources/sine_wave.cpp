@@ -27,7 +27,7 @@ void inout(python_block* b) {
   orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(w * static_cast<double>(s.k) + p[kPhase]);
   ++s.k;
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 0, 1) ||
       !orvel::expect_finite(b, kType, kAmplitude, "amplitude") ||
       !orvel::expect_finite(b, kType, kFrequency, "frequency") ||

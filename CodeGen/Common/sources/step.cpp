@@ -12,7 +12,7 @@ void inout(python_block* b) {
   // The step is taken in the period whose model time reaches the step time.
   orvel::out(b, 0) = get_run_time() < p[kTime] ? p[kInitial] : p[kFinal];
 }
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 0, 1) ||
       !orvel::expect_not_nan(b, kType, kTime, "time") ||
       !orvel::expect_finite(b, kType, kInitial, "initial") ||
