@@ -11,10 +11,11 @@
 
 #include "pyblock.h"
 
-// Marks a block's init routine: out of line and cold, so that the
-// dispatcher stays a short test and jump into the output routine instead of
-// saving registers for the checks of init on every period.
-#define ORVEL_INIT_ROUTINE [[gnu::cold, gnu::noinline]]
+// Marks a block's init routine: out of line, so that the dispatcher stays a
+// short test and jump into the output routine instead of saving registers
+// for the checks of init on every period. (Not cold: a caller that runs init
+// once before its loop would then have its loop compiled as cold code.)
+#define ORVEL_INIT_ROUTINE [[gnu::noinline]]
 
 namespace orvel {
 
