@@ -18,11 +18,11 @@ orvel_model_ctx ENTRY(_ctx);
 
 static double Node[3];
 static void *outptr[1] = {&Node[2]};
-static char str_none[] = "";
 
 #if REFUSAL == 1
 void pulse_generator(int flag, python_block *block);
 #define BLOCK pulse_generator
+static char str_none[] = "";
 static double realPar[] = {1};
 static int intPar[] = {4, 5, 0};
 #define FILL orvel_test_fill(&block_refusing[0], 0, 0, 1, outptr, realPar, 1, intPar, 3, str_none)
@@ -35,6 +35,7 @@ static char signs[] = "+-";
 #elif REFUSAL == 3
 void saturation(int flag, python_block *block);
 #define BLOCK saturation
+static char str_none[] = "";
 static void *inptr[1] = {&Node[0]};
 static double realPar[] = {2, 1};
 #define FILL orvel_test_fill(&block_refusing[0], 1, inptr, 1, outptr, realPar, 2, 0, 0, str_none)
