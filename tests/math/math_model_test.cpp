@@ -4,13 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "model_run.hpp"
 
 namespace {
 
-TEST(MathModel, RecordedSignalsMatchTheHandComputedValues) {
-  auto run = orvel_test::run_model_program(MATH_MODEL_PATH, {"-f", "0.002"});
+// The module written by hand and, where the build has the generator, the
+// same model generated from its diagram: both must record the same values.
+const std::vector<std::string> kPrograms = {
+    MATH_MODEL_PATH,
+#ifdef MATH_GENERATED_PATH
+    MATH_GENERATED_PATH,
+#endif
+};
+
+class MathModelProgram : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MathModelProgram, RecordedSignalsMatchTheHandComputedValues) {
+  auto run = orvel_test::run_model_program(GetParam(), {"-f", "0.002"});
   ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
   const auto rows = run.rows("math");
   ASSERT_GE(rows.size(), 10u);
@@ -33,6 +46,8 @@ TEST(MathModel, RecordedSignalsMatchTheHandComputedValues) {
     EXPECT_EQ(y[11], 2 * c);         // scalar gain 0.5
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(HandWrittenAndGenerated, MathModelProgram, ::testing::ValuesIn(kPrograms));
 
 TEST(MathModel, ARefusedSignListEndsTheProgramAtInit) {
   auto run = orvel_test::run_model_program(REFUSED_SUM_PATH, {"-f", "1"});

@@ -18,3 +18,9 @@ add_dependencies(math_model_test math_model refused_sum)
 target_compile_definitions(math_model_test PRIVATE
   MATH_MODEL_PATH="$<TARGET_FILE:math_model>"
   REFUSED_SUM_PATH="$<TARGET_FILE:refused_sum>")
+if(TARGET orvel-gen)  # the same model from its diagram
+  orvel_add_model_program(math_generated ${CMAKE_CURRENT_LIST_DIR}/math_generated.yaml)
+  add_dependencies(math_model_test math_generated)
+  target_compile_definitions(math_model_test PRIVATE
+    MATH_GENERATED_PATH="$<TARGET_FILE:math_generated>")
+endif()

@@ -5,14 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 #include <numbers>
 
 #include "model_run.hpp"
 
 namespace {
 
-TEST(NonlinearModel, RecordedSignalsFollowTheBlockDescriptions) {
-  auto run = orvel_test::run_model_program(NONLINEAR_MODEL_PATH, {"-f", "0.003"});
+// The module written by hand and, where the build has the generator, the
+// same model generated from its diagram: both must record the same values.
+const std::vector<std::string> kPrograms = {
+    NONLINEAR_MODEL_PATH,
+#ifdef NONLINEAR_GENERATED_PATH
+    NONLINEAR_GENERATED_PATH,
+#endif
+};
+
+class NonlinearModelProgram : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NonlinearModelProgram, RecordedSignalsFollowTheBlockDescriptions) {
+  auto run = orvel_test::run_model_program(GetParam(), {"-f", "0.003"});
   ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
   const auto rows = run.rows("nonlinear");
   ASSERT_GE(rows.size(), 15u);
@@ -45,6 +58,8 @@ TEST(NonlinearModel, RecordedSignalsFollowTheBlockDescriptions) {
   EXPECT_EQ(rows[3][4], 1.5) << "the limiter climbs 0.5 per period";
   EXPECT_EQ(rows[2][6], 0.5 * 4) << "2 sin(2 pi / 5) = 1.90 quantizes to 2";
 }
+
+INSTANTIATE_TEST_SUITE_P(HandWrittenAndGenerated, NonlinearModelProgram, ::testing::ValuesIn(kPrograms));
 
 TEST(NonlinearModel, CrossedLimitsEndTheProgramAtInit) {
   auto run = orvel_test::run_model_program(REFUSED_SATURATION_PATH, {"-f", "1"});

@@ -17,3 +17,9 @@ add_dependencies(nonlinear_model_test nonlinear_model refused_saturation)
 target_compile_definitions(nonlinear_model_test PRIVATE
   NONLINEAR_MODEL_PATH="$<TARGET_FILE:nonlinear_model>"
   REFUSED_SATURATION_PATH="$<TARGET_FILE:refused_saturation>")
+if(TARGET orvel-gen)  # the same model from its diagram
+  orvel_add_model_program(nonlinear_generated ${CMAKE_CURRENT_LIST_DIR}/nonlinear_generated.yaml)
+  add_dependencies(nonlinear_model_test nonlinear_generated)
+  target_compile_definitions(nonlinear_model_test PRIVATE
+    NONLINEAR_GENERATED_PATH="$<TARGET_FILE:nonlinear_generated>")
+endif()

@@ -4,13 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "model_run.hpp"
 
 namespace {
 
-TEST(SourcesModel, RecordedSignalsFollowTheirClosedForms) {
-  auto run = orvel_test::run_model_program(SOURCES_MODEL_PATH, {"-f", "0.002"});
+// The module written by hand and, where the build has the generator, the
+// same model generated from its diagram: both must record the same values.
+const std::vector<std::string> kPrograms = {
+    SOURCES_MODEL_PATH,
+#ifdef SOURCES_GENERATED_PATH
+    SOURCES_GENERATED_PATH,
+#endif
+};
+
+class SourcesModelProgram : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SourcesModelProgram, RecordedSignalsFollowTheirClosedForms) {
+  auto run = orvel_test::run_model_program(GetParam(), {"-f", "0.002"});
   ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
   const auto rows = run.rows("sources");
   ASSERT_GE(rows.size(), 10u);
@@ -29,6 +42,8 @@ TEST(SourcesModel, RecordedSignalsFollowTheirClosedForms) {
     EXPECT_EQ(rows[k][6], (k + 1) % 3);                                   // counter
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(HandWrittenAndGenerated, SourcesModelProgram, ::testing::ValuesIn(kPrograms));
 
 TEST(SourcesModel, ARefusedParameterEndsTheProgramAtInit) {
   auto run = orvel_test::run_model_program(REFUSED_PULSE_GENERATOR_PATH, {"-f", "1"});

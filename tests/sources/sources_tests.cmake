@@ -18,3 +18,9 @@ add_dependencies(sources_model_test sources_model refused_pulse_generator)
 target_compile_definitions(sources_model_test PRIVATE
   SOURCES_MODEL_PATH="$<TARGET_FILE:sources_model>"
   REFUSED_PULSE_GENERATOR_PATH="$<TARGET_FILE:refused_pulse_generator>")
+if(TARGET orvel-gen)  # the same model from its diagram
+  orvel_add_model_program(sources_generated ${CMAKE_CURRENT_LIST_DIR}/sources_generated.yaml)
+  add_dependencies(sources_model_test sources_generated)
+  target_compile_definitions(sources_model_test PRIVATE
+    SOURCES_GENERATED_PATH="$<TARGET_FILE:sources_generated>")
+endif()
