@@ -6,18 +6,7 @@
 #include <cmath>
 
 #include "block_under_test.hpp"
-
-extern "C" {
-void gain(int, python_block*);
-void sum(int, python_block*);
-void product(int, python_block*);
-void abs_value(int, python_block*);
-void sign(int, python_block*);
-void minmax(int, python_block*);
-void math_function(int, python_block*);
-void trig_function(int, python_block*);
-void polynomial(int, python_block*);
-}
+#include "blocks.h"
 
 namespace {
 

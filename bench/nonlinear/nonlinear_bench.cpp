@@ -6,17 +6,8 @@
 #include <cmath>
 
 #include "block_under_test.hpp"
+#include "blocks.h"
 #include "fake_services.hpp"
-
-extern "C" {
-void saturation(int, python_block*);
-void dead_zone(int, python_block*);
-void rate_limiter(int, python_block*);
-void relay(int, python_block*);
-void quantizer(int, python_block*);
-void backlash(int, python_block*);
-void friction(int, python_block*);
-}
 
 namespace {
 

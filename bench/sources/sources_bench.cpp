@@ -8,16 +8,8 @@
 #include <numbers>
 
 #include "block_under_test.hpp"
+#include "blocks.h"
 #include "fake_services.hpp"
-
-extern "C" {
-void step(int, python_block*);
-void sine_wave(int, python_block*);
-void pulse_generator(int, python_block*);
-void ramp(int, python_block*);
-void model_clock(int, python_block*);
-void counter(int, python_block*);
-}
 
 namespace {
 

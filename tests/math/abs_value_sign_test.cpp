@@ -3,10 +3,8 @@
 
 #include <cmath>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" void abs_value(int, python_block*);
-extern "C" void sign(int, python_block*);
 
 namespace {
 

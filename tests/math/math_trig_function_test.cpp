@@ -4,10 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" void math_function(int, python_block*);
-extern "C" void trig_function(int, python_block*);
 
 namespace {
 

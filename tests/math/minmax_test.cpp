@@ -2,9 +2,8 @@
 
 #include <cmath>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" void minmax(int, python_block*);
 
 namespace {
 

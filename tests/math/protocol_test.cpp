@@ -1,19 +1,8 @@
 // Flags that name no phase of these blocks leave a configured block alone.
 #include <gtest/gtest.h>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" {
-void gain(int, python_block*);
-void sum(int, python_block*);
-void product(int, python_block*);
-void abs_value(int, python_block*);
-void sign(int, python_block*);
-void minmax(int, python_block*);
-void math_function(int, python_block*);
-void trig_function(int, python_block*);
-void polynomial(int, python_block*);
-}
 
 namespace {
 

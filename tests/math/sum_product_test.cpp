@@ -2,10 +2,8 @@
 
 #include <cmath>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" void sum(int, python_block*);
-extern "C" void product(int, python_block*);
 
 namespace {
 

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" void backlash(int, python_block*);
 
 namespace {
 

@@ -1,17 +1,8 @@
 // Flags that name no phase of these blocks leave a configured block alone.
 #include <gtest/gtest.h>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" {
-void saturation(int, python_block*);
-void dead_zone(int, python_block*);
-void rate_limiter(int, python_block*);
-void relay(int, python_block*);
-void quantizer(int, python_block*);
-void backlash(int, python_block*);
-void friction(int, python_block*);
-}
 
 namespace {
 

@@ -3,10 +3,8 @@
 
 #include <cmath>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" void quantizer(int, python_block*);
-extern "C" void friction(int, python_block*);
 
 namespace {
 

@@ -3,10 +3,8 @@
 
 #include <cmath>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" void saturation(int, python_block*);
-extern "C" void dead_zone(int, python_block*);
 
 namespace {
 

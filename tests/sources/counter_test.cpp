@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" void counter(int, python_block*);
 
 namespace {
 

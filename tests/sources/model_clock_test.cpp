@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "blocks.h"
 #include "fake_services.hpp"
 #include "init_refusal.hpp"
-
-extern "C" void model_clock(int, python_block*);
 
 namespace {
 

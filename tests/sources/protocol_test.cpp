@@ -1,16 +1,8 @@
 // Flags that name no phase of these blocks leave a configured block alone.
 #include <gtest/gtest.h>
 
+#include "blocks.h"
 #include "init_refusal.hpp"
-
-extern "C" {
-void step(int, python_block*);
-void sine_wave(int, python_block*);
-void pulse_generator(int, python_block*);
-void ramp(int, python_block*);
-void model_clock(int, python_block*);
-void counter(int, python_block*);
-}
 
 namespace {
 

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "blocks.h"
 #include "fake_services.hpp"
 #include "init_refusal.hpp"
-
-extern "C" void sine_wave(int, python_block*);
 
 namespace {
 

@@ -2,10 +2,9 @@
 
 #include <cmath>
 
+#include "blocks.h"
 #include "fake_services.hpp"
 #include "init_refusal.hpp"
-
-extern "C" void step(int, python_block*);
 
 namespace {
 

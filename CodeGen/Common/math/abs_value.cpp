@@ -2,7 +2,8 @@
 #include <cmath>
 
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // (((p0 u + p1) u + p2) ...). NaN inputs give NaN, except for a constant
 // polynomial (one coefficient), whose output ignores the input.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

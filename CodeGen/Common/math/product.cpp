@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

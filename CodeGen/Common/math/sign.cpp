@@ -1,6 +1,7 @@
 // Sign of every input: 1 above zero, -1 below, 0 for +0 and -0; NaN stays NaN.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

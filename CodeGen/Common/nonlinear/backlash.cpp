@@ -3,7 +3,8 @@
 // u - width/2 or u + width/2, once the input pushes an edge. It starts from
 // `initial`. A NaN input keeps the output.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // u - lower below it. A limit may be infinite (the zone then reaches that
 // side without end); a NaN input passes as NaN.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // An infinite speed gives an infinite force of its sign (with viscous = 0:
 // +-coulomb); NaN stays NaN.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // starts from `initial`. A NaN input, or a step with no defined size
 // (infinite input and output of the same sign), keeps the output.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // keeps its state in between; on_point >= off_point. Outputs on_value or
 // off_value. A NaN input keeps the state.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Saturation of every input to [lower, upper]. Either limit may be infinite
 // (a one-sided limit); a NaN input passes as NaN.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Counter: outputs initial, initial + 1, ..., upper, 0, 1, ..., one step per
 // period; the count wraps from upper back to 0.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Clock: the model time T in seconds, as the main program hands it to the
 // period (named model_clock: the C library already has a clock).
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Ramp: the initial output until the start time, then initial + slope *
 // (T - start), T the model time.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

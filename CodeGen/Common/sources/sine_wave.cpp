@@ -8,7 +8,8 @@
 #include <numbers>
 
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Step: the initial value before the step time, the final value from it on.
 #include "block_io.hpp"
-#include "block_params.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
 
 namespace {
 
