@@ -35,6 +35,7 @@ TEST(Gain, MatrixGainIsTheRowByColumnProduct) {
     std::fill_n(&b.output(0), c.rows, 99);
     gain(FLAG_OUTPUT, b.record());
     for (int r = 0; r < c.rows; ++r) EXPECT_EQ(b.output(r), c.expected[r]) << c.rows << "x" << c.cols << " row " << r;
+    gain(FLAG_END, b.record());
   }
 }
 

@@ -19,6 +19,7 @@ void expect_cases(orvel_test::Dispatcher block, const std::vector<ListCase>& cas
     block(FLAG_OUTPUT, b.record());
     if (std::isnan(c.expected)) EXPECT_TRUE(std::isnan(b.output(0))) << '"' << c.ops << '"';
     else EXPECT_EQ(b.output(0), c.expected) << '"' << c.ops << '"';
+    block(FLAG_END, b.record());
   }
 }
 
