@@ -47,7 +47,8 @@ TEST_P(MathModelProgram, RecordedSignalsMatchTheHandComputedValues) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(HandWrittenAndGenerated, MathModelProgram, ::testing::ValuesIn(kPrograms));
+INSTANTIATE_TEST_SUITE_P(Programs, MathModelProgram, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return info.index == 0 ? "HandWritten" : "Generated"; });
 
 TEST(MathModel, ARefusedSignListEndsTheProgramAtInit) {
   auto run = orvel_test::run_model_program(REFUSED_SUM_PATH, {"-f", "1"});

@@ -59,7 +59,8 @@ TEST_P(NonlinearModelProgram, RecordedSignalsFollowTheBlockDescriptions) {
   EXPECT_EQ(rows[2][6], 0.5 * 4) << "2 sin(2 pi / 5) = 1.90 quantizes to 2";
 }
 
-INSTANTIATE_TEST_SUITE_P(HandWrittenAndGenerated, NonlinearModelProgram, ::testing::ValuesIn(kPrograms));
+INSTANTIATE_TEST_SUITE_P(Programs, NonlinearModelProgram, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return info.index == 0 ? "HandWritten" : "Generated"; });
 
 TEST(NonlinearModel, CrossedLimitsEndTheProgramAtInit) {
   auto run = orvel_test::run_model_program(REFUSED_SATURATION_PATH, {"-f", "1"});

@@ -43,7 +43,8 @@ TEST_P(SourcesModelProgram, RecordedSignalsFollowTheirClosedForms) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(HandWrittenAndGenerated, SourcesModelProgram, ::testing::ValuesIn(kPrograms));
+INSTANTIATE_TEST_SUITE_P(Programs, SourcesModelProgram, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return info.index == 0 ? "HandWritten" : "Generated"; });
 
 TEST(SourcesModel, ARefusedParameterEndsTheProgramAtInit) {
   auto run = orvel_test::run_model_program(REFUSED_PULSE_GENERATOR_PATH, {"-f", "1"});
