@@ -13,6 +13,28 @@ namespace {
 
 constexpr const char* kType = "product";
 
+// The first N inputs taken in order (N known at compile time for the
+// common short lists, so that the loop unrolls).
+template <int N>
+double taken_in_order(python_block* b, const char* ops) {
+  double y = ops[0] == '/' ? 1.0 / orvel::in(b, 0) : orvel::in(b, 0);
+  for (int i = 1; i < N; ++i) {
+    const double u = orvel::in(b, i);
+    if (ops[i] == '/') y /= u;
+    else y *= u;
+  }
+  return y;
+}
+double taken_in_order(python_block* b, const char* ops, int n) {
+  double y = ops[0] == '/' ? 1.0 / orvel::in(b, 0) : orvel::in(b, 0);
+  for (int i = 1; i < n; ++i) {
+    const double u = orvel::in(b, i);
+    if (ops[i] == '/') y /= u;
+    else y *= u;
+  }
+  return y;
+}
+
 void inout(python_block* b) {
   const char* ops = b->str;
   double y;
@@ -20,10 +42,10 @@ void inout(python_block* b) {
     y = orvel::in(b, 0);
     for (int i = 1; i < b->nin; ++i) y *= orvel::in(b, i);
   } else {
-    y = ops[0] == '/' ? 1.0 / orvel::in(b, 0) : orvel::in(b, 0);
-    for (int i = 1; i < b->nin; ++i) {
-      if (ops[i] == '/') y /= orvel::in(b, i);
-      else y *= orvel::in(b, i);
+    switch (b->nin) {
+      case 2: y = taken_in_order<2>(b, ops); break;
+      case 3: y = taken_in_order<3>(b, ops); break;
+      default: y = taken_in_order(b, ops, b->nin); break;
     }
   }
   orvel::out(b, 0) = y;
