@@ -49,7 +49,9 @@ TEST(Product, MultipliesAndDividesAsTheOperatorListSays) {
                          {"/*", {0, 5}, INFINITY},
                          {"*/", {-1, 0}, -INFINITY},
                          {"*/", {0, 0}, NAN},
-                         {"//", {2, 4}, 0.125}});
+                         {"//", {2, 4}, 0.125},
+                         {"*/*/", {2, 4, 3, 6}, 0.25} /* past the unrolled lengths */,
+                         {"/", {-0.0}, -INFINITY}});
 }
 
 TEST(Product, RefusesBadOperatorLists) {
