@@ -46,6 +46,19 @@ TEST(RateLimiter, SlopePerSecondAtTheModelsPeriod) {
   rate_limiter(FLAG_END, b.record());
 }
 
+TEST(RateLimiter, RatesChangedWhileRunningActAtTheNextPeriod) {
+  orvel_test::set_Tsamp(0.25);
+  BlockUnderTest b({10}, {0}, {4, -2, 0});
+  orvel_test::init_accepted(rate_limiter, b);
+  rate_limiter(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), 1);
+  b.real_par(0) = 8;  // 2 per period from now on
+  rate_limiter(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), 3);
+  rate_limiter(FLAG_END, b.record());
+  orvel_test::set_Tsamp(0.0002);
+}
+
 TEST(RateLimiter, RefusesBadRates) {
   orvel_test::expect_refusals(rate_limiter, "rate_limiter", {
       {"negative rising", {0}, {0}, {-1, -1, 0}, {}, "", "parameter rising (realPar[0]) = -1 is negative"},

@@ -76,6 +76,21 @@ TEST(SineWave, InitWritesPeriodZeroAndASecondInitStartsAgain) {
   sine_wave(FLAG_END, b.record());  // a second end finds nothing to free
 }
 
+TEST(SineWave, ParametersChangedWhileRunningActAtTheNextPeriod) {
+  orvel_test::set_Tsamp(0.0002);
+  BlockUnderTest b({}, {0}, {1, 1250, 0, 0});
+  orvel_test::init_accepted(sine_wave, b);
+  sine_wave(FLAG_OUTPUT, b.record());  // k = 0
+  b.real_par(0) = 3;                   // amplitude
+  sine_wave(FLAG_OUTPUT, b.record());  // k = 1, a quarter cycle
+  EXPECT_EQ(b.output(0), 3);
+  b.real_par(1) = 0;                   // frequency 0: the angle stays at the phase
+  b.real_par(3) = -2;                  // bias
+  sine_wave(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), -2);
+  sine_wave(FLAG_END, b.record());
+}
+
 TEST(SineWave, RefusesBadParameters) {
   orvel_test::expect_refusals(sine_wave, "sine_wave", {
       {"three parameters", {}, {0}, {1, 1, 0}, {}, "", "expects 4 real parameters, the model gives 3"},
