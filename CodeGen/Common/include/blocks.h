@@ -62,6 +62,17 @@ void soustraction(int flag, python_block *block);
 void css(int flag, python_block *block);
 void integral(int flag, python_block *block);
 
+/* Common/math */
+void abs_value(int flag, python_block *block);
+void gain(int flag, python_block *block);
+void math_function(int flag, python_block *block);
+void minmax(int flag, python_block *block);
+void polynomial(int flag, python_block *block);
+void product(int flag, python_block *block);
+void sign(int flag, python_block *block);
+void sum(int flag, python_block *block);
+void trig_function(int flag, python_block *block);
+
 /* Common/matrix */
 void mxmult(int flag, python_block *block);
 
@@ -101,6 +112,15 @@ void hall3ph2sec(int flag, python_block *block);
 void init_enc(int flag, python_block *block);
 void pmsm_align(int flag, python_block *block);
 
+/* Common/nonlinear */
+void backlash(int flag, python_block *block);
+void dead_zone(int flag, python_block *block);
+void friction(int flag, python_block *block);
+void quantizer(int flag, python_block *block);
+void rate_limiter(int flag, python_block *block);
+void relay(int flag, python_block *block);
+void saturation(int flag, python_block *block);
+
 /* Common/posix */
 void TCPsocketAsync(int flag, python_block *block);
 void TCPsocketTxRx(int flag, python_block *block);
@@ -130,6 +150,14 @@ void ramp_function(int flag, python_block *block);
 void squareSignal(int flag, python_block *block);
 void unitDelay(int flag, python_block *block);
 void toNull(int flag, python_block *block);
+
+/* Common/sources */
+void counter(int flag, python_block *block);
+void model_clock(int flag, python_block *block);
+void pulse_generator(int flag, python_block *block);
+void ramp(int flag, python_block *block);
+void sine_wave(int flag, python_block *block);
+void step(int flag, python_block *block);
 
 /* LinuxRT/comedi */
 void comedi_analog_input(int flag, python_block *block);

@@ -24,9 +24,9 @@ typedef struct {
   void **u;            /* u[i]: address of the double feeding input i */
   void **y;            /* y[j]: address of the double written by output j */
   double *realPar;     /* writable real parameters (may hold block state) */
-  int realParNum;      /* count recorded by the model; blocks do not read it */
+  int realParNum;      /* count recorded by the model; checked at init by the blocks that refuse a wrong count */
   int *intPar;         /* writable integer parameters */
-  int intParNum;       /* count recorded by the model; blocks do not read it */
+  int intParNum;       /* count recorded by the model, checked like realParNum */
   char *str;           /* text parameter, "" when the block has none */
   void *ptrPar;        /* block-private handle, null before init */
   char **realParNames; /* descriptive names of realPar entries */

@@ -1,0 +1,27 @@
+// Absolute value of every input: -0 gives +0, NaN stays NaN.
+#include <cmath>
+
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "abs_value";
+
+void inout(python_block* b) {
+  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = std::fabs(orvel::in(b, i));
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_elementwise(b, kType)) return;
+  inout(b);
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void abs_value(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

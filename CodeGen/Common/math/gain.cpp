@@ -1,0 +1,95 @@
+// Gain: with rows = cols = 0, y[i] = K * u[i] for every input (one real
+// parameter K); otherwise y = K u with K a rows x cols matrix, row-major,
+// over cols inputs and rows outputs. Each output is the sum of its row's
+// products taken from the first column on. The matrix gain reads every input
+// before it writes any output, so an output may share an input's signal.
+#include <memory>
+#include <new>
+
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "gain";
+enum Int { kRows, kCols, kIntCount };
+
+struct State {
+  std::unique_ptr<double[]> u;  // the inputs of the period, for a matrix gain
+};
+
+// y = K u for a matrix of C columns known at compile time: the inputs are
+// held in registers while the rows are summed.
+template <int C>
+void matrix_times(python_block* b, const double* k, int rows) {
+  double u[C];
+  for (int c = 0; c < C; ++c) u[c] = orvel::in(b, c);
+  for (int r = 0; r < rows; ++r) {
+    const double* row = k + r * C;
+    double y = row[0] * u[0];
+    for (int c = 1; c < C; ++c) y += row[c] * u[c];
+    orvel::out(b, r) = y;
+  }
+}
+
+// Any number of columns: the inputs are copied to the state first.
+void matrix_times(python_block* b, const double* k, int rows, int cols) {
+  double* u = orvel::state<State>(b).u.get();
+  for (int c = 0; c < cols; ++c) u[c] = orvel::in(b, c);
+  for (int r = 0; r < rows; ++r) {
+    const double* row = k + r * cols;
+    double y = row[0] * u[0];
+    for (int c = 1; c < cols; ++c) y += row[c] * u[c];
+    orvel::out(b, r) = y;
+  }
+}
+
+void inout(python_block* b) {
+  const double* k = b->realPar;
+  const int rows = b->intPar[kRows];
+  if (rows == 0) {
+    const double g = k[0];
+    for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = g * orvel::in(b, i);
+    return;
+  }
+  switch (const int cols = b->intPar[kCols]) {
+    case 1: return matrix_times<1>(b, k, rows);
+    case 2: return matrix_times<2>(b, k, rows);
+    case 3: return matrix_times<3>(b, k, rows);
+    case 4: return matrix_times<4>(b, k, rows);
+    default: return matrix_times(b, k, rows, cols);
+  }
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (b->intParNum != kIntCount)
+    return orvel::refuse(kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
+  const int rows = b->intPar[kRows], cols = b->intPar[kCols];
+  if (rows < 0 || cols < 0 || (rows == 0) != (cols == 0))
+    return orvel::refuse(kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
+                         "both 0 for a scalar gain, or both positive for a matrix", rows, cols);
+  const int entries = rows == 0 ? 1 : rows * cols;
+  if (b->realParNum != entries)
+    return orvel::refuse(kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
+                         rows == 0 ? "a scalar gain" : "the rows x cols matrix", entries);
+  if (rows == 0 ? !orvel::expect_elementwise(b, kType) : !orvel::expect_ports(b, kType, cols, rows))
+    return;
+  for (int k = 0; k < entries; ++k)
+    if (!orvel::expect_finite(b, kType, k, "K")) return;
+  if (rows > 0) {
+    State* s = orvel::make_state<State>(b, kType);
+    if (s == nullptr) return;
+    s->u.reset(new (std::nothrow) double[cols]);
+    if (!s->u) return orvel::refuse(kType, "no memory for the block's state");
+  }
+  inout(b);
+}
+void end(python_block* b) { orvel::free_state<State>(b); }
+
+}  // namespace
+
+extern "C" void gain(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,49 @@
+// Minimum or maximum of the inputs, chosen by the text parameter "min" or
+// "max". A NaN input makes the output NaN. Between +0 and -0 the first in
+// input order wins.
+#include <cmath>
+#include <cstring>
+
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "minmax";
+
+void inout(python_block* b) {
+  double y = orvel::in(b, 0);
+  if (b->str[1] == 'i') {  // "min"
+    for (int i = 1; i < b->nin; ++i) {
+      const double u = orvel::in(b, i);
+      if (u < y || u != u) y = u;
+      if (y != y) break;
+    }
+  } else {
+    for (int i = 1; i < b->nin; ++i) {
+      const double u = orvel::in(b, i);
+      if (u > y || u != u) y = u;
+      if (y != y) break;
+    }
+  }
+  orvel::out(b, 0) = y;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, 0, 0)) return;
+  if (b->nin < 1 || b->nout != 1)
+    return orvel::refuse(kType, "expects at least 1 input and 1 output, the model gives %d and %d", b->nin, b->nout);
+  const char* mode = b->str != nullptr ? b->str : "";
+  if (std::strcmp(mode, "min") != 0 && std::strcmp(mode, "max") != 0)
+    return orvel::refuse(kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
+  inout(b);
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void minmax(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,41 @@
+// Polynomial of every input, coefficients highest power first:
+// y = p0 u^n + p1 u^(n-1) + ... + pn, evaluated by Horner's rule
+// (((p0 u + p1) u + p2) ...). NaN inputs give NaN, except for a constant
+// polynomial (one coefficient), whose output ignores the input.
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "polynomial";
+
+void inout(python_block* b) {
+  const double* p = b->realPar;
+  const int n = b->realParNum;
+  for (int i = 0; i < b->nin; ++i) {
+    const double u = orvel::in(b, i);
+    double y = p[0];
+    for (int k = 1; k < n; ++k) y = y * u + p[k];
+    orvel::out(b, i) = y;
+  }
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (b->intParNum != 0)
+    return orvel::refuse(kType, "expects no integer parameters, the model gives %d", b->intParNum);
+  if (b->realParNum < 1)
+    return orvel::refuse(kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
+  if (!orvel::expect_elementwise(b, kType)) return;
+  for (int k = 0; k < b->realParNum; ++k)
+    if (!orvel::expect_finite(b, kType, k, "coefficients")) return;
+  inout(b);
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void polynomial(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,28 @@
+// Sign of every input: 1 above zero, -1 below, 0 for +0 and -0; NaN stays NaN.
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "sign";
+
+void inout(python_block* b) {
+  for (int i = 0; i < b->nin; ++i) {
+    const double u = orvel::in(b, i);
+    orvel::out(b, i) = u > 0 ? 1.0 : u < 0 ? -1.0 : u == 0 ? 0.0 : u;
+  }
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_elementwise(b, kType)) return;
+  inout(b);
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void sign(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

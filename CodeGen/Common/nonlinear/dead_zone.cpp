@@ -1,0 +1,38 @@
+// Dead zone of every input: 0 inside [lower, upper], u - upper above it,
+// u - lower below it. A limit may be infinite (the zone then reaches that
+// side without end); a NaN input passes as NaN.
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "dead_zone";
+enum Real { kLower, kUpper, kRealCount };
+
+void inout(python_block* b) {
+  const double lower = b->realPar[kLower], upper = b->realPar[kUpper];
+  for (int i = 0; i < b->nin; ++i) {
+    const double u = orvel::in(b, i);
+    orvel::out(b, i) = u > upper ? u - upper : u < lower ? u - lower : u == u ? 0.0 : u;
+  }
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
+      !orvel::expect_not_nan(b, kType, kLower, "lower") ||
+      !orvel::expect_not_nan(b, kType, kUpper, "upper"))
+    return;
+  if (b->realPar[kLower] > b->realPar[kUpper])
+    return orvel::refuse(kType, "parameter lower (realPar[0]) = %g is above upper (realPar[1]) = %g",
+                         b->realPar[kLower], b->realPar[kUpper]);
+  inout(b);
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void dead_zone(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

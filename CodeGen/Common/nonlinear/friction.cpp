@@ -1,0 +1,42 @@
+// Coulomb and viscous friction of every input (a speed):
+// y = sign(u) * coulomb + viscous * u, 0 at standstill (u = +0 or -0).
+// An infinite speed gives an infinite force of its sign (with viscous = 0:
+// +-coulomb); NaN stays NaN.
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "friction";
+enum Real { kCoulomb, kViscous, kRealCount };
+
+void inout(python_block* b) {
+  const double coulomb = b->realPar[kCoulomb], viscous = b->realPar[kViscous];
+  for (int i = 0; i < b->nin; ++i) {
+    const double u = orvel::in(b, i);
+    double v = viscous * u;
+    if (v != v && u == u) v = 0;  // an infinite speed without viscous friction
+    orvel::out(b, i) = u > 0 ? coulomb + v : u < 0 ? v - coulomb : u == 0 ? 0.0 : u;
+  }
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
+      !orvel::expect_finite(b, kType, kCoulomb, "coulomb") ||
+      !orvel::expect_finite(b, kType, kViscous, "viscous"))
+    return;
+  if (b->realPar[kCoulomb] < 0)
+    return orvel::refuse(kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
+  if (b->realPar[kViscous] < 0)
+    return orvel::refuse(kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
+  inout(b);
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void friction(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,35 @@
+// Quantizer of every input: y = interval * round(u / interval), halves
+// rounded away from zero. Infinities stay infinite, NaN stays NaN.
+#include <cmath>
+
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "quantizer";
+enum Real { kInterval, kRealCount };
+
+void inout(python_block* b) {
+  const double q = b->realPar[kInterval];
+  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = q * std::round(orvel::in(b, i) / q);
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
+      !orvel::expect_finite(b, kType, kInterval, "interval"))
+    return;
+  if (!(b->realPar[kInterval] > 0))
+    return orvel::refuse(kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
+                         b->realPar[kInterval]);
+  inout(b);
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void quantizer(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

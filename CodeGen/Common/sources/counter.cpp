@@ -1,0 +1,41 @@
+// Counter: outputs initial, initial + 1, ..., upper, 0, 1, ..., one step per
+// period; the count wraps from upper back to 0.
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "counter";
+enum Int { kUpper, kInitial, kIntCount };
+
+struct State {
+  int count = 0;  // value of the next output
+};
+
+void inout(python_block* b) {
+  auto& s = orvel::state<State>(b);
+  orvel::out(b, 0) = s.count;
+  s.count = s.count == b->intPar[kUpper] ? 0 : s.count + 1;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, 0, kIntCount) || !orvel::expect_ports(b, kType, 0, 1)) return;
+  const int* n = b->intPar;
+  if (n[kUpper] < 0) return orvel::refuse(kType, "parameter upper (intPar[0]) is %d, it must not be negative", n[kUpper]);
+  if (n[kInitial] < 0 || n[kInitial] > n[kUpper])
+    return orvel::refuse(kType, "parameter initial (intPar[1]) is %d, it must lie in 0..upper (%d)",
+                         n[kInitial], n[kUpper]);
+  State* s = orvel::make_state<State>(b, kType);
+  if (s == nullptr) return;
+  s->count = n[kInitial];
+  orvel::out(b, 0) = s->count;
+}
+void end(python_block* b) { orvel::free_state<State>(b); }
+
+}  // namespace
+
+extern "C" void counter(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,24 @@
+// Clock: the model time T in seconds, as the main program hands it to the
+// period (named model_clock: the C library already has a clock).
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "model_clock";
+
+void inout(python_block* b) { orvel::out(b, 0) = get_run_time(); }
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_ports(b, kType, 0, 1)) return;
+  inout(b);
+}
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void model_clock(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

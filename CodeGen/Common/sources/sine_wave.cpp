@@ -1,0 +1,52 @@
+// Sine wave: bias + amplitude * sin(w * k + phase), k the number of periods
+// since init and w = 2 pi * frequency * Tsamp. The angle comes from the
+// period count, not from an accumulated time, so it does not drift. The
+// parameters are read every period: a new frequency takes effect at once
+// (the angle jumps to w' * k).
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "block_io.hpp"
+#include "blocks.h"
+#include "param_checks.hpp"
+
+namespace {
+
+constexpr const char* kType = "sine_wave";
+enum Real { kAmplitude, kFrequency, kPhase, kBias, kRealCount };
+
+struct State {
+  double tsamp = 0;     // the model's sampling period
+  std::uint64_t k = 0;  // periods output so far
+};
+
+void inout(python_block* b) {
+  auto& s = orvel::state<State>(b);
+  const double* p = b->realPar;
+  const double w = 2 * std::numbers::pi * p[kFrequency] * s.tsamp;
+  orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(w * static_cast<double>(s.k) + p[kPhase]);
+  ++s.k;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 0, 1) ||
+      !orvel::expect_finite(b, kType, kAmplitude, "amplitude") ||
+      !orvel::expect_finite(b, kType, kFrequency, "frequency") ||
+      !orvel::expect_finite(b, kType, kPhase, "phase") ||
+      !orvel::expect_finite(b, kType, kBias, "bias"))
+    return;
+  State* s = orvel::make_state<State>(b, kType);
+  if (s == nullptr) return;
+  s->tsamp = get_Tsamp();
+  const double* p = b->realPar;
+  orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(p[kPhase]);  // the value of period 0
+}
+void end(python_block* b) { orvel::free_state<State>(b); }
+
+}  // namespace
+
+extern "C" void sine_wave(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,1 @@
+orvel_add_benchmark(nonlinear_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/nonlinear_bench.cpp)
