@@ -123,8 +123,8 @@ void BM_friction_inline(benchmark::State& s) {
   BlockUnderTest b({0}, {0}, {0.5, 2});
   run_inline(s, b, 1.5, -0.5, [](python_block* r) {
     const double u = in(r, 0), coulomb = r->realPar[0];
-    double v = r->realPar[1] * u;
-    if (v != v && u == u) v = 0;
+    const double viscous = r->realPar[1];
+    const double v = viscous != 0 ? viscous * u : 0.0;
     out(r, 0) = u > 0 ? coulomb + v : u < 0 ? v - coulomb : u == 0 ? 0.0 : u;
   });
 }

@@ -15,8 +15,8 @@ void inout(python_block* b) {
   const double coulomb = b->realPar[kCoulomb], viscous = b->realPar[kViscous];
   for (int i = 0; i < b->nin; ++i) {
     const double u = orvel::in(b, i);
-    double v = viscous * u;
-    if (v != v && u == u) v = 0;  // an infinite speed without viscous friction
+    // Without viscous friction the term is 0 even at an infinite speed.
+    const double v = viscous != 0 ? viscous * u : 0.0;
     orvel::out(b, i) = u > 0 ? coulomb + v : u < 0 ? v - coulomb : u == 0 ? 0.0 : u;
   }
 }
