@@ -83,7 +83,11 @@ TEST_P(Relational, OneOrZero) {
 }
 TEST_P(Relational, CompareToConstantAgrees) {
   const auto& c = GetParam();
-  if (std::isnan(c.b)) GTEST_SKIP() << "a NaN constant is refused";
+  if (std::isnan(c.b)) {  // where the relational block compares with NaN, this one refuses
+    BlockUnderTest b({c.a}, {0}, {c.b}, {c.op});
+    orvel_test::expect_refused(compare_to_constant, b, "compare_to_constant: c: is NaN");
+    return;
+  }
   EXPECT_EQ(once(compare_to_constant, {c.a}, {c.b}, {c.op}), c.expected);
 }
 INSTANTIATE_TEST_SUITE_P(
