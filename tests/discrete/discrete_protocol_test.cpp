@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "block_steps.hpp"
-#include "discrete_blocks.hpp"
+#include "blocks.h"
 #include "protocol_checks.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "block_steps.hpp"
-#include "discrete_blocks.hpp"
+#include "blocks.h"
 
 namespace {
 

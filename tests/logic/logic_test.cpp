@@ -4,16 +4,8 @@
 #include <vector>
 
 #include "block_steps.hpp"
+#include "blocks.h"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void switch_block(int, python_block*);
-void multiport_switch(int, python_block*);
-void relational(int, python_block*);
-void logical(int, python_block*);
-void compare_to_constant(int, python_block*);
-void edge_detector(int, python_block*);
-}
 
 namespace {
 

@@ -5,12 +5,8 @@
 #include <vector>
 
 #include "block_steps.hpp"
+#include "blocks.h"
 #include "protocol_checks.hpp"
-
-extern "C" {
-void lookup_1d(int, python_block*);
-void lookup_2d(int, python_block*);
-}
 
 namespace {
 

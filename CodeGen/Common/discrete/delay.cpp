@@ -5,6 +5,7 @@
 // unitDelay, the initial value stays a parameter and is never overwritten.
 #include <vector>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

@@ -1,6 +1,7 @@
 // Discrete derivative y(k) = K (u(k) - u(k-1)) / T, T the model's sampling
 // period; before the first period u(k-1) is the parameter u_init. A NaN or
 // infinite input gives a NaN or infinite output for the two periods that see it.
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

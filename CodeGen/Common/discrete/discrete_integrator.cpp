@@ -8,6 +8,7 @@
 // when present, resets: while it is non-zero (NaN included) the output is x0
 // and the next period starts over from x0. A NaN input makes output and state
 // NaN until a reset.
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

@@ -6,6 +6,7 @@
 // advances the state from them, whatever the table order.
 #include <vector>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

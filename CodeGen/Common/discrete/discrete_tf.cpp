@@ -8,6 +8,7 @@
 // state with exactly the (u, y) pair of this period, whatever the table order.
 #include <vector>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

@@ -7,6 +7,7 @@
 // recomputes a at the next update. A NaN input makes the state NaN for good.
 #include <cmath>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

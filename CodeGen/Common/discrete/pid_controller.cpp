@@ -16,6 +16,7 @@
 // derivative, keeps it NaN afterwards.
 #include <cmath>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

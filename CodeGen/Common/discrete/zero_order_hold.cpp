@@ -2,6 +2,7 @@
 // periods 0, M, 2M, ... and the output holds it for M periods in between. The
 // period count advances in the update, so the output call alone never moves
 // the sampling instants. M = 1 passes the input through.
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

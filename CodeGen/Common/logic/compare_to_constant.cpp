@@ -1,6 +1,7 @@
 // Compare to constant y = (u OP c) as 1 or 0; OP by intPar[0] as in the
 // relational block (0 ==, 1 !=, 2 <, 3 <=, 4 >, 5 >=), c = realPar[0], not
 // NaN. A NaN input gives 0 for every operator except != (1).
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "relations.hpp"

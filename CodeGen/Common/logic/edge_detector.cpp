@@ -3,6 +3,7 @@
 // otherwise. Direction by intPar[0]: 0 rising, 1 falling, 2 either. The value
 // before the first period is realPar[0] (u_init). The output call holds the
 // truth value; the update makes it the previous one.
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

@@ -2,6 +2,7 @@
 // is non-zero (NaN is non-zero, so true). Operator by intPar[0]:
 // 0 and, 1 or, 2 xor (true when an odd number of inputs is true),
 // 3 not (exactly one input), 4 nand, 5 nor.
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "relations.hpp"

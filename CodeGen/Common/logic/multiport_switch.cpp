@@ -5,6 +5,7 @@
 // NaN the last.
 #include <cmath>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

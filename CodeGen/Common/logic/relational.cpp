@@ -1,6 +1,7 @@
 // Relational operator y = (u0 OP u1) as 1 or 0; OP by intPar[0]:
 // 0 ==, 1 !=, 2 <, 3 <=, 4 >, 5 >=. With a NaN input every operator gives 0
 // except != (1).
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "relations.hpp"

@@ -2,6 +2,7 @@
 // u2 otherwise. Criterion by intPar[0]: 0 u1 >= threshold, 1 u1 > threshold,
 // 2 u1 != 0 (threshold unused). A NaN control selects u2 under 0 and 1 and
 // u0 under 2 (NaN is non-zero).
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 

@@ -6,6 +6,7 @@
 // Search: the last interval first, then binary search (interval_search.hpp).
 #include <cmath>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "interval_search.hpp"

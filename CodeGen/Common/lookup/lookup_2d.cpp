@@ -7,6 +7,7 @@
 // Search per axis: the last interval first, then binary search.
 #include <cmath>
 
+#include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "interval_search.hpp"
