@@ -57,17 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"hold zero multiple", zero_order_hold, 1, {}, {0}, "zero_order_hold: M: must be at least 1, is 0"},
         Refusal{"hold with a real parameter", zero_order_hold, 1, {1}, {2},
                 "zero_order_hold: real parameters: expects 0 entries, has 1"},
-        Refusal{"pid lower above upper", pid_controller, 1, {1, 1, 0, kInf, 1, -1, 0, 0}, {0},
+        Refusal{"pid lower above upper", pid_controller, 1, {1, 1, 0, 0, 1, -1, 0, 0}, {0},
                 "pid_controller: lower: 1 is above upper -1"},
-        Refusal{"pid NaN limit", pid_controller, 1, {1, 1, 0, kInf, NAN, 1, 0, 0}, {0},
+        Refusal{"pid NaN limit", pid_controller, 1, {1, 1, 0, 0, NAN, 1, 0, 0}, {0},
                 "pid_controller: lower: is NaN"},
-        Refusal{"pid N zero", pid_controller, 1, {1, 1, 0, 0, -1, 1, 0, 0}, {0},
-                "pid_controller: N: must be positive (inf: no filter), is 0"},
-        Refusal{"pid anti-windup mode", pid_controller, 1, {1, 1, 0, kInf, -1, 1, 0, 0}, {3},
+        Refusal{"pid negative Tf", pid_controller, 1, {1, 1, 0, -0.1, -1, 1, 0, 0}, {0},
+                "pid_controller: Tf: must be finite and not negative, is -0.1"},
+        Refusal{"pid inf Tf", pid_controller, 1, {1, 1, 0, kInf, -1, 1, 0, 0}, {0},
+                "pid_controller: Tf: must be finite and not negative, is inf"},
+        Refusal{"pid anti-windup mode", pid_controller, 1, {1, 1, 0, 0, -1, 1, 0, 0}, {3},
                 "pid_controller: anti_windup: must be 0 to 2, is 3"},
-        Refusal{"pid inf gain", pid_controller, 1, {1, kInf, 0, kInf, -1, 1, 0, 0}, {0},
+        Refusal{"pid inf gain", pid_controller, 1, {1, kInf, 0, 0, -1, 1, 0, 0}, {0},
                 "pid_controller: Ki: must be finite, is inf"},
-        Refusal{"pid count", pid_controller, 1, {1, 1, 0, kInf, -1, 1, 0}, {0},
+        Refusal{"pid count", pid_controller, 1, {1, 1, 0, 0, -1, 1, 0}, {0},
                 "pid_controller: real parameters: expects 8 entries, has 7"}),
     [](const auto& info) { return orvel_test::test_name(info.param.label); });
 
@@ -89,7 +91,7 @@ const Config kConfigs[] = {
     {"delay", delay, 1, {1}, {2}},
     {"moving_average", moving_average, 1, {0}, {3}},
     {"zero_order_hold", zero_order_hold, 1, {}, {2}},
-    {"pid_controller", pid_controller, 1, {1, 100, 0.01, 50, -1, 1, 1, 0}, {1}},
+    {"pid_controller", pid_controller, 1, {1, 100, 0.01, 0.02, -1, 1, 1, 0}, {1}},
 };
 
 class DiscreteFamily : public ::testing::TestWithParam<Config> {};

@@ -1,9 +1,9 @@
 // Discrete PID controller on the error e (input 0), T the model's period:
 //   P(k) = Kp e(k)
 //   I(k)   integral term, I(0) = I0, forward Euler: I(k+1) = I(k) + Ki T e(k)
-//   D(k) = (D(k-1) + Kd N (e(k) - e(k-1))) / (1 + N T)
-//          the derivative filtered by N/(s + N), backward Euler; e(-1) = 0 and
-//          D(-1) = 0, so a step of the error kicks the derivative. N = inf
+//   D(k) = (Tf D(k-1) + Kd (e(k) - e(k-1))) / (Tf + T)
+//          the derivative Kd s / (Tf s + 1), backward Euler; e(-1) = 0 and
+//          D(-1) = 0, so a step of the error kicks the derivative. Tf = 0
 //          gives the unfiltered D(k) = Kd (e(k) - e(k-1)) / T.
 //   v(k) = P + I + D,  y(k) = v(k) held in [lower, upper].
 // Anti-windup (intPar[0]):
@@ -14,8 +14,6 @@
 // The output call holds e, D and v and changes no state, so it may be
 // repeated within a period; the update advances the integral from them. A NaN error makes the output NaN and, through the integral and the
 // derivative, keeps it NaN afterwards.
-#include <cmath>
-
 #include "blocks.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
@@ -23,7 +21,7 @@
 namespace {
 
 constexpr const char* kType = "pid_controller";
-enum RealSlot { kKp, kKi, kKd, kN, kLower, kUpper, kKb, kI0, kRealCount };
+enum RealSlot { kKp, kKi, kKd, kTf, kLower, kUpper, kKb, kI0, kRealCount };
 enum IntSlot { kAntiWindup, kIntCount };
 enum AntiWindup { kNone, kClamping, kBackCalculation, kAntiWindupCount };
 
@@ -42,10 +40,8 @@ void inout(python_block* b) {
   State& st = orvel::params::state<State>(b);
   const double* p = b->realPar;
   const double e = orvel::in(b, 0);
-  const double n = p[kN];
   st.error = e;
-  st.derivative = std::isinf(n) ? p[kKd] * (e - st.last_error) / st.step
-                                : (st.last_derivative + p[kKd] * n * (e - st.last_error)) / (1.0 + n * st.step);
+  st.derivative = (p[kTf] * st.last_derivative + p[kKd] * (e - st.last_error)) / (p[kTf] + st.step);
   st.unlimited = p[kKp] * e + st.integral + st.derivative;
   const double v = st.unlimited;
   st.output = v > p[kUpper] ? p[kUpper] : (v < p[kLower] ? p[kLower] : v);
@@ -77,10 +73,14 @@ void init(python_block* b) {
     return;
   const double* p = b->realPar;
   if (!mode(kType, "anti_windup", b->intPar[kAntiWindup], kAntiWindupCount)) return;
+  if (!(get_Tsamp() > 0)) { refuse(kType, "sampling period", "must be positive, is %g", get_Tsamp()); return; }
   if (!finite(kType, "Kp", p[kKp]) || !finite(kType, "Ki", p[kKi]) || !finite(kType, "Kd", p[kKd]) ||
       !finite(kType, "Kb", p[kKb]) || !finite(kType, "I0", p[kI0]))
     return;
-  if (!(p[kN] > 0)) { refuse(kType, "N", "must be positive (inf: no filter), is %g", p[kN]); return; }
+  if (!(p[kTf] >= 0) || std::isinf(p[kTf])) {
+    refuse(kType, "Tf", "must be finite and not negative, is %g", p[kTf]);
+    return;
+  }
   if (!limits(kType, "lower", p[kLower], "upper", p[kUpper])) return;
   State* st = create_state<State>(b, kType);
   if (st == nullptr) return;
