@@ -88,6 +88,29 @@ TEST(Lookup1d, SearchFindsTheSameIntervalAsAScanWhateverTheInputPath) {
   lookup_1d(FLAG_END, b.record());
 }
 
+TEST(Lookup1d, SearchAgreesWithAScanOnEverySmallTableSize) {
+  for (int n = 2; n <= 17; ++n) {
+    std::vector<double> x, y;
+    for (int i = 0; i < n; ++i) {
+      x.push_back(i * 2 + (i % 3) * 0.5);
+      y.push_back((i * 5) % 7);
+    }
+    std::vector<double> par = x;
+    par.insert(par.end(), y.begin(), y.end());
+    BlockUnderTest b({0}, {0}, par, {n, 0});
+    orvel_test::init_ok(lookup_1d, b);
+    // every breakpoint, every midpoint, in an order that jumps
+    for (int k = 0; k < 4 * n; ++k) {
+      const int i = (k * 7) % (2 * n - 1);
+      const double u = i % 2 == 0 ? x[i / 2] : (x[i / 2] + x[i / 2 + 1]) / 2;
+      b.input(0) = u;
+      lookup_1d(FLAG_OUTPUT, b.record());
+      ASSERT_EQ(b.output(0), scan_1d(x, y, u)) << "n = " << n << ", u = " << u;
+    }
+    lookup_1d(FLAG_END, b.record());
+  }
+}
+
 // xr = {0, 1}, xc = {0, 2, 4}, z rows {0, 2, 4} and {10, 12, 20}.
 struct Case2d {
   double row, column;

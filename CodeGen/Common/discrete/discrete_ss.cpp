@@ -15,11 +15,8 @@ namespace {
 constexpr const char* kType = "discrete_ss";
 enum IntSlot { kStates, kIntCount };
 
-struct State {
-  State(int n, int m) : x(n), next(n), u(m) {}
-  std::vector<double> x, next, u;
-};
-
+// Where each matrix starts in realPar; the record's arrays never move, so
+// init works this out once.
 struct Layout {
   int n, m, p;
   const double *A, *B, *C, *D, *x0;
@@ -34,9 +31,15 @@ Layout layout(const python_block* b) {
   return l;
 }
 
+struct State {
+  explicit State(const Layout& layout) : l(layout), x(l.n), next(l.n), u(l.m) {}
+  Layout l;
+  std::vector<double> x, next, u;
+};
+
 void inout(python_block* b) {
   State& st = orvel::params::state<State>(b);
-  const Layout l = layout(b);
+  const Layout& l = st.l;
   for (int j = 0; j < l.m; ++j) st.u[j] = orvel::in(b, j);
   for (int i = 0; i < l.p; ++i) {
     double y = 0.0;
@@ -48,7 +51,7 @@ void inout(python_block* b) {
 
 void update(python_block* b) {
   State& st = orvel::params::state<State>(b);
-  const Layout l = layout(b);
+  const Layout& l = st.l;
   for (int i = 0; i < l.n; ++i) {
     double v = 0.0;
     for (int k = 0; k < l.n; ++k) v += l.A[i * l.n + k] * st.x[k];
@@ -73,7 +76,7 @@ void init(python_block* b) {
       !all_finite(kType, "C", l.C, l.p * l.n) || !all_finite(kType, "D", l.D, l.p * l.m) ||
       !all_finite(kType, "x0", l.x0, l.n))
     return;
-  State* st = create_state<State>(b, kType, l.n, l.m);
+  State* st = create_state<State>(b, kType, l);
   if (st == nullptr) return;
   for (int i = 0; i < l.n; ++i) st->x[i] = l.x0[i];
 }

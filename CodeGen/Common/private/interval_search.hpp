@@ -1,7 +1,7 @@
 // Where an input falls among strictly increasing breakpoints, for the lookup
 // tables. The interval of the previous call is tried first, then its upper
 // neighbour (a slowly moving input stays there: O(1)); otherwise a binary
-// search finds it in at most ceil(log2(n - 1)) halvings.
+// search finds it in ceil(log2(n - 1)) halvings.
 #pragma once
 
 namespace orvel::lookup {
@@ -31,13 +31,16 @@ inline Position locate(const double* x, int n, double u, bool extrapolate, int& 
     if (i >= 0 && i + 2 <= n - 1 && x[i + 1] <= u && u < x[i + 2]) {
       i = i + 1;
     } else {
-      int lo = 0, hi = n - 1;  // x[lo] <= u < x[hi]
-      while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        if (u < x[mid]) hi = mid;
-        else lo = mid;
+      // The last of x[0..n-2] not above u (x[0] is not): halving without a
+      // branch on the data, so a jumping input costs no mispredictions.
+      const double* base = x;
+      int len = n - 1;
+      while (len > 1) {
+        const int half = len / 2;
+        base = base[half] <= u ? base + half : base;
+        len -= half;
       }
-      i = lo;
+      i = static_cast<int>(base - x);
     }
     hint = i;
   }
