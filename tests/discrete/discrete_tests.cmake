@@ -15,3 +15,11 @@ if(TARGET orvel-gen)
   target_compile_definitions(discrete_family_test PRIVATE
     DISCRETE_FAMILY="$<TARGET_FILE:discrete_family>" DISCRETE_REFUSAL="$<TARGET_FILE:discrete_refusal>")
 endif()
+
+# The worked example of docs/diagrams.md.
+if(TARGET orvel-gen)
+  orvel_add_model_program(pid_antiwindup ${PROJECT_SOURCE_DIR}/docs/examples/pid_antiwindup/pid_antiwindup.yaml)
+  orvel_add_test(pid_example_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/pid_example_test.cpp)
+  add_dependencies(pid_example_test pid_antiwindup)
+  target_compile_definitions(pid_example_test PRIVATE PID_EXAMPLE="$<TARGET_FILE:pid_antiwindup>")
+endif()
