@@ -100,6 +100,7 @@ struct AverageCase {
   double u_init;
   std::vector<double> u, expected;
 };
+void PrintTo(const AverageCase& c, std::ostream* os) { *os << c.label; }
 class MovingAverage : public ::testing::TestWithParam<AverageCase> {};
 TEST_P(MovingAverage, MeanOfTheLastNInputs) {
   const auto& c = GetParam();

@@ -18,6 +18,7 @@ struct IntegratorCase {
   double gain, x0, lower, upper;
   std::vector<double> u, expected;
 };
+void PrintTo(const IntegratorCase& c, std::ostream* os) { *os << c.label; }
 class DiscreteIntegrator : public orvel_test::ExactPeriod,
                            public ::testing::WithParamInterface<IntegratorCase> {};
 

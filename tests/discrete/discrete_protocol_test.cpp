@@ -81,6 +81,7 @@ struct Config {
   std::vector<double> real;
   std::vector<int> ints;
 };
+void PrintTo(const Config& c, std::ostream* os) { *os << c.label; }
 const Config kConfigs[] = {
     {"discrete_tf", discrete_tf, 1, {0.5, 0.25, 1, -0.5, 0.25}, {2, 3}},
     {"discrete_ss", discrete_ss, 1, {0.5, 1, 1, 0.5, 2}, {1}},

@@ -23,6 +23,7 @@ struct ExactCase {
   const char* label;
   std::vector<double> num, den, u, expected;
 };
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.label; }
 class DiscreteTfExact : public ::testing::TestWithParam<ExactCase> {};
 
 // Coefficients and inputs chosen so that every value is exact in binary.

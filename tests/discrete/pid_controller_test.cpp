@@ -18,6 +18,7 @@ struct PidCase {
   int anti_windup;
   std::vector<double> error, expected;
 };
+void PrintTo(const PidCase& c, std::ostream* os) { *os << c.label; }
 class PidController : public orvel_test::ExactPeriod, public ::testing::WithParamInterface<PidCase> {};
 
 TEST_P(PidController, HandComputedSequence) {

@@ -122,6 +122,7 @@ struct EdgeCase {
   double u_init;
   std::vector<double> u, expected;
 };
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.label; }
 class EdgeDetector : public ::testing::TestWithParam<EdgeCase> {};
 TEST_P(EdgeDetector, OnePeriodPulsePerEdge) {
   const auto& c = GetParam();
