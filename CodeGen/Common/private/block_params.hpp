@@ -5,6 +5,10 @@
 // during the init pass that happens at once, before the first period, after
 // the message "TYPE: NAME: what is wrong" is printed. The checks return
 // false after refusing, so that init can return without touching anything.
+//
+// The blocks keep their init and end phases out of line
+// ([[gnu::noinline, gnu::cold]]): inlined into the dispatcher, their calls
+// make every output call save and restore registers it does not need.
 #pragma once
 
 #include <cmath>
