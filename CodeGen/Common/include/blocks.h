@@ -62,6 +62,29 @@ void soustraction(int flag, python_block *block);
 void css(int flag, python_block *block);
 void integral(int flag, python_block *block);
 
+/* Common/discrete */
+void delay(int flag, python_block *block);
+void discrete_derivative(int flag, python_block *block);
+void discrete_integrator(int flag, python_block *block);
+void discrete_ss(int flag, python_block *block);
+void discrete_tf(int flag, python_block *block);
+void first_order_filter(int flag, python_block *block);
+void moving_average(int flag, python_block *block);
+void pid_controller(int flag, python_block *block);
+void zero_order_hold(int flag, python_block *block);
+
+/* Common/logic */
+void compare_to_constant(int flag, python_block *block);
+void edge_detector(int flag, python_block *block);
+void logical(int flag, python_block *block);
+void multiport_switch(int flag, python_block *block);
+void relational(int flag, python_block *block);
+void switch_block(int flag, python_block *block);
+
+/* Common/lookup */
+void lookup_1d(int flag, python_block *block);
+void lookup_2d(int flag, python_block *block);
+
 /* Common/math */
 void abs_value(int flag, python_block *block);
 void gain(int flag, python_block *block);

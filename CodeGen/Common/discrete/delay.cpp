@@ -1,0 +1,55 @@
+// Delay of N periods (N = 1: a unit delay) with an initial value:
+//   y(k) = x0 for k < N,   y(k) = u(k - N) afterwards.
+// The output call reads only the stored samples and the update stores the
+// input, so the block can close a loop whatever the table order. Unlike
+// unitDelay, the initial value stays a parameter and is never overwritten.
+#include <vector>
+
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+
+namespace {
+
+constexpr const char* kType = "delay";
+enum RealSlot { kInitial, kRealCount };
+enum IntSlot { kPeriods, kIntCount };
+
+struct State {
+  State(int n, double x0) : ring(static_cast<std::size_t>(n), x0) {}
+  std::vector<double> ring;  // the last N inputs, oldest at `head`
+  std::size_t head = 0;
+};
+
+void inout(python_block* b) {
+  const State& st = orvel::params::state<State>(b);
+  orvel::out(b, 0) = st.ring[st.head];
+}
+
+void update(python_block* b) {
+  State& st = orvel::params::state<State>(b);
+  st.ring[st.head] = orvel::in(b, 0);
+  if (++st.head == st.ring.size()) st.head = 0;
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) ||
+      !inputs(b, kType, 1) || !outputs(b, kType, 1))
+    return;
+  const int n = b->intPar[kPeriods];
+  if (n < 1) { refuse(kType, "N", "must be at least 1, is %d", n); return; }
+  if (!not_nan(kType, "x0", b->realPar[kInitial])) return;
+  create_state<State>(b, kType, n, b->realPar[kInitial]);
+}
+
+[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+
+}  // namespace
+
+extern "C" void delay(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_UPDATE) update(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,52 @@
+// Discrete derivative y(k) = K (u(k) - u(k-1)) / T, T the model's sampling
+// period; before the first period u(k-1) is the parameter u_init. A NaN or
+// infinite input gives a NaN or infinite output for the two periods that see it.
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+
+namespace {
+
+constexpr const char* kType = "discrete_derivative";
+enum RealSlot { kGain, kInitialInput, kRealCount };
+
+struct State {
+  double previous = 0;  // u(k-1)
+  double u = 0;         // u(k), held for the update
+  double step = 0;      // T
+};
+
+void inout(python_block* b) {
+  State& st = orvel::params::state<State>(b);
+  st.u = orvel::in(b, 0);
+  orvel::out(b, 0) = b->realPar[kGain] * (st.u - st.previous) / st.step;
+}
+
+void update(python_block* b) {
+  State& st = orvel::params::state<State>(b);
+  st.previous = st.u;
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!real_count(b, kType, kRealCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
+  if (!finite(kType, "K", b->realPar[kGain]) || !finite(kType, "u_init", b->realPar[kInitialInput]))
+    return;
+  const double step = get_Tsamp();
+  if (!(step > 0)) { refuse(kType, "sampling period", "must be positive, is %g", step); return; }
+  State* st = create_state<State>(b, kType);
+  if (st == nullptr) return;
+  st->step = step;
+  st->previous = b->realPar[kInitialInput];
+}
+
+[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+
+}  // namespace
+
+extern "C" void discrete_derivative(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_UPDATE) update(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,66 @@
+// First-order low-pass filter 1/(tau s + 1), discretised exactly for an input
+// held over each period (zero-order hold):
+//   y(k) = x(k),   x(k+1) = x(k) + a (u(k) - x(k)),   a = 1 - exp(-T/tau).
+// The output does not depend on the input of the same period, so the filter
+// can close a loop. tau = 0 makes it a unit delay. A step of height h from
+// x0 = 0 gives h (1 - exp(-k T / tau)) at period k. A live change of tau
+// recomputes a at the next update. A NaN input makes the state NaN for good.
+#include <cmath>
+
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+
+namespace {
+
+constexpr const char* kType = "first_order_filter";
+enum RealSlot { kTimeConstant, kInitial, kRealCount };
+
+struct State {
+  double x = 0;
+  double tau = 0;   // the tau that `a` was computed for
+  double a = 1;
+  double step = 0;  // T
+};
+
+double smoothing(double tau, double step) { return tau > 0 ? -std::expm1(-step / tau) : 1.0; }
+
+void inout(python_block* b) { orvel::out(b, 0) = orvel::params::state<State>(b).x; }
+
+void update(python_block* b) {
+  State& st = orvel::params::state<State>(b);
+  const double tau = b->realPar[kTimeConstant];
+  if (tau != st.tau) {
+    st.tau = tau;
+    st.a = smoothing(tau, st.step);
+  }
+  st.x = st.x + st.a * (orvel::in(b, 0) - st.x);
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!real_count(b, kType, kRealCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
+  const double tau = b->realPar[kTimeConstant];
+  if (!(tau >= 0) || std::isinf(tau)) {
+    refuse(kType, "tau", "must be finite and not negative, is %g", tau);
+    return;
+  }
+  if (!finite(kType, "x0", b->realPar[kInitial])) return;
+  State* st = create_state<State>(b, kType);
+  if (st == nullptr) return;
+  st->step = get_Tsamp();
+  st->tau = tau;
+  st->a = smoothing(tau, st->step);
+  st->x = b->realPar[kInitial];
+}
+
+[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+
+}  // namespace
+
+extern "C" void first_order_filter(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_UPDATE) update(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,49 @@
+// Zero-order hold at M times the model's period: the input is sampled at
+// periods 0, M, 2M, ... and the output holds it for M periods in between. The
+// period count advances in the update, so the output call alone never moves
+// the sampling instants. M = 1 passes the input through.
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+
+namespace {
+
+constexpr const char* kType = "zero_order_hold";
+enum IntSlot { kMultiple, kIntCount };
+
+struct State {
+  int count = 0;  // periods since the last sample
+  double held = 0;
+};
+
+void inout(python_block* b) {
+  State& st = orvel::params::state<State>(b);
+  if (st.count == 0) st.held = orvel::in(b, 0);
+  orvel::out(b, 0) = st.held;
+}
+
+void update(python_block* b) {
+  State& st = orvel::params::state<State>(b);
+  if (++st.count >= b->intPar[kMultiple]) st.count = 0;
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, 0) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
+  if (b->intPar[kMultiple] < 1) {
+    refuse(kType, "M", "must be at least 1, is %d", b->intPar[kMultiple]);
+    return;
+  }
+  create_state<State>(b, kType);
+}
+
+[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+
+}  // namespace
+
+extern "C" void zero_order_hold(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_UPDATE) update(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

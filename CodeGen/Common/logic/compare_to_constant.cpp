@@ -1,0 +1,37 @@
+// Compare to constant y = (u OP c) as 1 or 0; OP by intPar[0] as in the
+// relational block (0 ==, 1 !=, 2 <, 3 <=, 4 >, 5 >=), c = realPar[0], not
+// NaN. A NaN input gives 0 for every operator except != (1).
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+#include "relations.hpp"
+
+namespace {
+
+constexpr const char* kType = "compare_to_constant";
+enum IntSlot { kOperator, kIntCount };
+enum RealSlot { kConstant, kRealCount };
+
+void inout(python_block* b) {
+  orvel::out(b, 0) = orvel::logic::as_signal(
+      orvel::logic::holds(b->intPar[kOperator], orvel::in(b, 0), b->realPar[kConstant]));
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) || !inputs(b, kType, 1) ||
+      !outputs(b, kType, 1))
+    return;
+  if (!mode(kType, "operator", b->intPar[kOperator], orvel::logic::kRelationCount)) return;
+  not_nan(kType, "c", b->realPar[kConstant]);
+}
+
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void compare_to_constant(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,42 @@
+// Multiport switch: input 0 is the control, inputs 1..nin-1 the data. The
+// control, rounded to the nearest integer (halves away from zero), names the
+// data input counted from intPar[0] (1: the first data input is selected by
+// 1). A control below the range selects the first data input, one above it or
+// NaN the last.
+#include <cmath>
+
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+
+namespace {
+
+constexpr const char* kType = "multiport_switch";
+enum IntSlot { kFirstIndex, kIntCount };
+
+void inout(python_block* b) {
+  const int data = b->nin - 1;
+  const double k = std::round(orvel::in(b, 0)) - b->intPar[kFirstIndex];
+  int port;
+  if (k >= 0 && k < data) port = static_cast<int>(k);
+  else if (k < 0) port = 0;
+  else port = data - 1;  // above the range, or NaN
+  orvel::out(b, 0) = orvel::in(b, 1 + port);
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, 0) || !inputs_at_least(b, kType, 2) ||
+      !outputs(b, kType, 1))
+    return;
+}
+
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void multiport_switch(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

@@ -1,0 +1,33 @@
+// Relational operator y = (u0 OP u1) as 1 or 0; OP by intPar[0]:
+// 0 ==, 1 !=, 2 <, 3 <=, 4 >, 5 >=. With a NaN input every operator gives 0
+// except != (1).
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+#include "relations.hpp"
+
+namespace {
+
+constexpr const char* kType = "relational";
+enum IntSlot { kOperator, kIntCount };
+
+void inout(python_block* b) {
+  orvel::out(b, 0) =
+      orvel::logic::as_signal(orvel::logic::holds(b->intPar[kOperator], orvel::in(b, 0), orvel::in(b, 1)));
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 2) || !outputs(b, kType, 1)) return;
+  mode(kType, "operator", b->intPar[kOperator], orvel::logic::kRelationCount);
+}
+
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void relational(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

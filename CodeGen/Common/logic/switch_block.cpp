@@ -1,0 +1,44 @@
+// Two-way switch: y = u0 when the control input u1 passes the criterion,
+// u2 otherwise. Criterion by intPar[0]: 0 u1 >= threshold, 1 u1 > threshold,
+// 2 u1 != 0 (threshold unused). A NaN control selects u2 under 0 and 1 and
+// u0 under 2 (NaN is non-zero).
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+
+namespace {
+
+constexpr const char* kType = "switch_block";
+enum RealSlot { kThreshold, kRealCount };
+enum IntSlot { kCriterion, kIntCount };
+enum Criterion { kAtLeast, kAbove, kNonZero, kCriterionCount };
+
+void inout(python_block* b) {
+  const double c = orvel::in(b, 1);
+  bool first;
+  switch (b->intPar[kCriterion]) {
+    case kAtLeast: first = c >= b->realPar[kThreshold]; break;
+    case kAbove: first = c > b->realPar[kThreshold]; break;
+    default: first = c != 0.0; break;
+  }
+  orvel::out(b, 0) = orvel::in(b, first ? 0 : 2);
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) || !inputs(b, kType, 3) ||
+      !outputs(b, kType, 1))
+    return;
+  if (!mode(kType, "criterion", b->intPar[kCriterion], kCriterionCount)) return;
+  not_nan(kType, "threshold", b->realPar[kThreshold]);
+}
+
+void end(python_block*) {}
+
+}  // namespace
+
+extern "C" void switch_block(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}

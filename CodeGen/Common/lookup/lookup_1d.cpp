@@ -1,0 +1,55 @@
+// 1-D lookup table: n breakpoints x (strictly increasing, checked at init)
+// and n values y; linear interpolation between breakpoints. Outside the
+// breakpoints (intPar[1]): 0 clip to the end value, 1 extrapolate along the
+// end segment. A NaN input gives NaN; an infinite input gives the end value
+// when clipping or the segment is flat, and an infinite value otherwise.
+// Search: the last interval first, then binary search (interval_search.hpp).
+#include <cmath>
+
+#include "blocks.h"
+#include "block_io.hpp"
+#include "block_params.hpp"
+#include "interval_search.hpp"
+
+namespace {
+
+constexpr const char* kType = "lookup_1d";
+enum IntSlot { kCount, kEnds, kIntCount };
+
+struct State {
+  int hint = 0;
+};
+
+void inout(python_block* b) {
+  const double u = orvel::in(b, 0);
+  if (std::isnan(u)) {
+    orvel::out(b, 0) = u;
+    return;
+  }
+  const int n = b->intPar[kCount];
+  const double* x = b->realPar;
+  const double* y = x + n;
+  const auto at = orvel::lookup::locate(x, n, u, b->intPar[kEnds] != 0,
+                                        orvel::params::state<State>(b).hint);
+  orvel::out(b, 0) = orvel::lookup::blend(y[at.i0], y[at.i1], at.t);
+}
+
+[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+  using namespace orvel::params;
+  if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
+  const int n = b->intPar[kCount];
+  if (n < 2) { refuse(kType, "n", "needs at least 2 breakpoints, is %d", n); return; }
+  if (!mode(kType, "ends", b->intPar[kEnds], 2) || !real_count(b, kType, 2 * n)) return;
+  if (!increasing(kType, "x", b->realPar, n) || !all_finite(kType, "y", b->realPar + n, n)) return;
+  create_state<State>(b, kType);
+}
+
+[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+
+}  // namespace
+
+extern "C" void lookup_1d(int flag, python_block* block) {
+  if (flag == FLAG_OUTPUT) inout(block);
+  else if (flag == FLAG_END) end(block);
+  else if (flag == FLAG_INIT) init(block);
+}
