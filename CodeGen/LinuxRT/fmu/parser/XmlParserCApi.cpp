@@ -8,6 +8,8 @@
 #include "fmu20/XmlElement.h"
 #include "fmu20/XmlParser.h"
 
+using orvel::fmi::ElementList;
+
 namespace {
 
 template <class F, class R>
@@ -149,11 +151,10 @@ const char* getAttributeValue(Element* el, Att att) {
   return el ? el->getAttributeValue(att) : nullptr;
 }
 
-namespace {
-void missing(ValueStatus* vs) {
+// static: an unnamed namespace does not keep a C-linkage name in the object.
+static void missing(ValueStatus* vs) {
   if (vs != nullptr) *vs = valueMissing;
 }
-}  // namespace
 
 int getAttributeInt(Element* el, Att att, ValueStatus* vs) {
   if (el == nullptr) return missing(vs), 0;

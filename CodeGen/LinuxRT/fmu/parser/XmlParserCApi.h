@@ -60,6 +60,32 @@ typedef enum {
   valueIllegal   /* present but not convertible to the requested type */
 } ValueStatus;
 
+/* Opaque to C. In C++ these are the parser's classes, kept in a namespace of
+ * their own so that their names never meet a program's. */
+#ifdef __cplusplus
+}
+namespace orvel::fmi {
+class Element;
+class ModelDescription;
+class ModelStructure;
+class ScalarVariable;
+class Component;
+class SimpleType;
+class Unit;
+class ListElement;
+class XmlParser;
+}  // namespace orvel::fmi
+extern "C" {
+typedef orvel::fmi::Element Element;
+typedef orvel::fmi::ModelDescription ModelDescription;
+typedef orvel::fmi::ModelStructure ModelStructure;
+typedef orvel::fmi::ScalarVariable ScalarVariable;
+typedef orvel::fmi::Component Component;
+typedef orvel::fmi::SimpleType SimpleType;
+typedef orvel::fmi::Unit Unit;
+typedef orvel::fmi::ListElement ListElement;
+typedef orvel::fmi::XmlParser XmlParser;
+#else
 typedef struct Element Element;
 typedef struct ModelDescription ModelDescription;
 typedef struct ModelStructure ModelStructure;
@@ -69,6 +95,7 @@ typedef struct SimpleType SimpleType;
 typedef struct Unit Unit;
 typedef struct ListElement ListElement;
 typedef struct XmlParser XmlParser;
+#endif
 
 /* Life cycle. parse returns null when the file cannot be read or is not a
  * valid FMI 2.0 model description; the caller owns the tree. */

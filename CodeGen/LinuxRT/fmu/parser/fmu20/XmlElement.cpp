@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace orvel::fmi {
+
 namespace {
 
 void report(XmlParser::ValueStatus* vs, XmlParser::ValueStatus what) {
@@ -125,3 +127,5 @@ const char* ModelDescription::getDescriptionForVariable(const ScalarVariable* sv
   if (const SimpleType* t = getSimpleType(declared)) return t->getAttributeValue(att_description);
   return nullptr;
 }
+
+}  // namespace orvel::fmi

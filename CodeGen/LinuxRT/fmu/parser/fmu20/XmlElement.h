@@ -9,6 +9,8 @@
 
 #include "XmlParser.h"
 
+namespace orvel::fmi {
+
 // Owning, ordered sequence with range-checked access by index.
 template <class T>
 using ElementList = std::vector<std::unique_ptr<T>>;
@@ -97,3 +99,5 @@ class ModelDescription : public Element {
   // The variable's description, or that of its declared type.
   const char* getDescriptionForVariable(const ScalarVariable* sv) const;
 };
+
+}  // namespace orvel::fmi

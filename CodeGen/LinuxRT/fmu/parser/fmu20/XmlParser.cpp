@@ -16,6 +16,8 @@
 
 #include "XmlElement.h"
 
+namespace orvel::fmi {
+
 static_assert(elm_Unknown == SIZEOF_ELM - 1 && att_canRunAsynchronuously == SIZEOF_ATT - 1 &&
               enu_calculated == SIZEOF_ENU - 1);
 static_assert(att_guid == 2 && att_tolerance == 34 && att_modelIdentifier == 49);
@@ -580,3 +582,5 @@ ModelDescription* XmlParser::parse() {
   xmlReader_ = nullptr;
   return result;
 }
+
+}  // namespace orvel::fmi

@@ -9,6 +9,8 @@
 
 #include "XmlParserCApi.h"
 
+namespace orvel::fmi {
+
 class ModelDescription;
 
 class XmlParser {
@@ -40,3 +42,5 @@ class XmlParser {
   std::string xmlPath_;
   xmlTextReaderPtr xmlReader_ = nullptr;
 };
+
+}  // namespace orvel::fmi
