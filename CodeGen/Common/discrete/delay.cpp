@@ -32,7 +32,7 @@ void update(python_block* b) {
   if (++st.head == st.ring.size()) st.head = 0;
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) ||
       !inputs(b, kType, 1) || !outputs(b, kType, 1))
@@ -43,7 +43,7 @@ void update(python_block* b) {
   create_state<State>(b, kType, n, b->realPar[kInitial]);
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

@@ -27,7 +27,7 @@ void update(python_block* b) {
   st.previous = st.u;
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!real_count(b, kType, kRealCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
   if (!finite(kType, "K", b->realPar[kGain]) || !finite(kType, "u_init", b->realPar[kInitialInput]))
@@ -40,7 +40,7 @@ void update(python_block* b) {
   st->previous = b->realPar[kInitialInput];
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

@@ -69,7 +69,7 @@ void update(python_block* b) {
   }
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount)) return;
   if (b->nin != 1 && b->nin != 2) { refuse(kType, "inputs", "expects 1 or 2, has %d", b->nin); return; }
@@ -84,7 +84,7 @@ void update(python_block* b) {
   st->x = clamp(p[kInitial], p[kLower], p[kUpper]);
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

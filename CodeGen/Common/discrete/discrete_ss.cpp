@@ -61,7 +61,7 @@ void update(python_block* b) {
   st.x.swap(st.next);
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount)) return;
   const int n = b->intPar[kStates];
@@ -81,7 +81,7 @@ void update(python_block* b) {
   for (int i = 0; i < l.n; ++i) st->x[i] = l.x0[i];
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

@@ -51,7 +51,7 @@ void update(python_block* b) {
     st.s[i] = coef(num(b), nb, i + 1) * st.u - coef(den(b), na, i + 1) * st.y + st.s[i + 1];
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
   const int nb = num_count(b), na = den_count(b);
@@ -66,7 +66,7 @@ void update(python_block* b) {
   st->inv_a0 = 1.0 / st->a0;
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

@@ -37,7 +37,7 @@ void update(python_block* b) {
   st.x = st.x + st.a * (orvel::in(b, 0) - st.x);
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!real_count(b, kType, kRealCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
   const double tau = b->realPar[kTimeConstant];
@@ -54,7 +54,7 @@ void update(python_block* b) {
   st->x = b->realPar[kInitial];
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

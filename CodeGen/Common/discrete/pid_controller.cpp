@@ -66,7 +66,7 @@ void update(python_block* b) {
   st.last_derivative = st.derivative;
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) ||
       !inputs(b, kType, 1) || !outputs(b, kType, 1))
@@ -88,7 +88,7 @@ void update(python_block* b) {
   st->integral = p[kI0];
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

@@ -27,7 +27,7 @@ void update(python_block* b) {
   if (++st.count >= b->intPar[kMultiple]) st.count = 0;
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !real_count(b, kType, 0) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
   if (b->intPar[kMultiple] < 1) {
@@ -37,7 +37,7 @@ void update(python_block* b) {
   create_state<State>(b, kType);
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

@@ -17,7 +17,7 @@ void inout(python_block* b) {
       orvel::logic::holds(b->intPar[kOperator], orvel::in(b, 0), b->realPar[kConstant]));
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) || !inputs(b, kType, 1) ||
       !outputs(b, kType, 1))

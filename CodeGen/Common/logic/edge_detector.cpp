@@ -35,7 +35,7 @@ void update(python_block* b) {
   st.previous = st.current;
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) || !inputs(b, kType, 1) ||
       !outputs(b, kType, 1))
@@ -46,7 +46,7 @@ void update(python_block* b) {
   st->previous = st->current = b->realPar[kInitial] != 0.0;
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

@@ -33,7 +33,7 @@ void inout(python_block* b) {
   orvel::out(b, 0) = orvel::logic::as_signal(v);
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !outputs(b, kType, 1) ||
       !mode(kType, "operator", b->intPar[kOperator], kOperatorCount))

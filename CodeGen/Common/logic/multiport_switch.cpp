@@ -24,7 +24,7 @@ void inout(python_block* b) {
   orvel::out(b, 0) = orvel::in(b, 1 + port);
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !real_count(b, kType, 0) || !inputs_at_least(b, kType, 2) ||
       !outputs(b, kType, 1))

@@ -16,7 +16,7 @@ void inout(python_block* b) {
       orvel::logic::as_signal(orvel::logic::holds(b->intPar[kOperator], orvel::in(b, 0), orvel::in(b, 1)));
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 2) || !outputs(b, kType, 1)) return;
   mode(kType, "operator", b->intPar[kOperator], orvel::logic::kRelationCount);

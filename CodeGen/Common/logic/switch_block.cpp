@@ -24,7 +24,7 @@ void inout(python_block* b) {
   orvel::out(b, 0) = orvel::in(b, first ? 0 : 2);
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) || !inputs(b, kType, 3) ||
       !outputs(b, kType, 1))

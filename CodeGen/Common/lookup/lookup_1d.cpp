@@ -34,7 +34,7 @@ void inout(python_block* b) {
   orvel::out(b, 0) = orvel::lookup::blend(y[at.i0], y[at.i1], at.t);
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
   const int n = b->intPar[kCount];
@@ -44,7 +44,7 @@ void inout(python_block* b) {
   create_state<State>(b, kType);
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

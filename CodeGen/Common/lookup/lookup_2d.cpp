@@ -41,7 +41,7 @@ void inout(python_block* b) {
   orvel::out(b, 0) = blend(blend(z0[c.i0], z0[c.i1], c.t), blend(z1[c.i0], z1[c.i1], c.t), r.t);
 }
 
-[[gnu::noinline, gnu::cold]] void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 2) || !outputs(b, kType, 1)) return;
   const int nr = b->intPar[kRows], nc = b->intPar[kColumns];
@@ -54,7 +54,7 @@ void inout(python_block* b) {
   create_state<State>(b, kType);
 }
 
-[[gnu::noinline, gnu::cold]] void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
 
 }  // namespace
 

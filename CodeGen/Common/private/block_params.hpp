@@ -6,9 +6,9 @@
 // the message "TYPE: NAME: what is wrong" is printed. The checks return
 // false after refusing, so that init can return without touching anything.
 //
-// The blocks keep their init and end phases out of line
-// ([[gnu::noinline, gnu::cold]]): inlined into the dispatcher, their calls
-// make every output call save and restore registers it does not need.
+// The blocks keep their init and end phases out of line (ORVEL_INIT_ROUTINE):
+// inlined into the dispatcher, their calls make every output call save and
+// restore registers it does not need.
 #pragma once
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <new>
 
+#include "param_checks.hpp"
 #include "pyblock.h"
 
 namespace orvel::params {
