@@ -132,4 +132,8 @@ class Channel {
   Command scratch_;  // a member: a command is too large to clear every period
 };
 
+// The running monitor's channel, or null: set before the model loop starts,
+// cleared after it ended (monitor_loop.cpp).
+extern Channel* g_loop_channel;
+
 }  // namespace orvel::monitor

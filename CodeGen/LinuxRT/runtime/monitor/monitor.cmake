@@ -74,6 +74,7 @@ add_custom_command(
 
 target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/monitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/monitor_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/params.cpp
   ${orvel_monitor_out}/monitor_assets.cpp)

@@ -705,7 +705,6 @@ std::string Server::model_message() const {
 }
 
 Server* g_server = nullptr;
-Channel* g_channel = nullptr;  // read by the loop: set before it starts, cleared after
 
 }  // namespace
 }  // namespace orvel::monitor
@@ -716,21 +715,13 @@ extern "C" int orvel_monitor_start(const char* address_port, int read_only,
   auto server = std::make_unique<Server>(table, read_only != 0);
   if (server->start(address_port) != 0) return -1;
   orvel::monitor::g_server = server.release();
-  orvel::monitor::g_channel = &orvel::monitor::g_server->channel;
+  orvel::monitor::g_loop_channel = &orvel::monitor::g_server->channel;
   return 0;
-}
-
-extern "C" void orvel_monitor_period(double t) {
-  if (orvel::monitor::g_channel != nullptr) orvel::monitor::g_channel->after_period(t);
-}
-
-extern "C" void orvel_monitor_sample(double t) {
-  if (orvel::monitor::g_channel != nullptr) orvel::monitor::g_channel->sample(t);
 }
 
 extern "C" void orvel_monitor_stop(void) {
   if (orvel::monitor::g_server == nullptr) return;
-  orvel::monitor::g_channel = nullptr;
+  orvel::monitor::g_loop_channel = nullptr;
   orvel::monitor::g_server->stop();
   delete orvel::monitor::g_server;
   orvel::monitor::g_server = nullptr;
