@@ -6,6 +6,7 @@
  * diagram, not this module. */
 #include "blocks.h"
 #include "model_table.h"
+#include "orvel_monitor.h"
 
 python_block block_pmsm_sim_boucle_courant[88];
 orvel_model_ctx pmsm_sim_boucle_courant_ctx;
@@ -1866,7 +1867,6 @@ void pmsm_sim_boucle_courant_isr(double t)
 {
   int i;
 
-  (void)t;
   constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[0]);
   constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[1]);
   constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[2]);
@@ -1955,6 +1955,7 @@ void pmsm_sim_boucle_courant_isr(double t)
   toFile(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[85]);
   toFile(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[86]);
   mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[87]);
+  orvel_monitor_sample(t);
 
   block_pmsm_sim_boucle_courant[19].realPar[0] = 2e-05;
   block_pmsm_sim_boucle_courant[20].realPar[0] = 2e-05;

@@ -4,6 +4,7 @@
  * file: edit the diagram, not this module. */
 #include "blocks.h"
 #include "model_table.h"
+#include "orvel_monitor.h"
 
 python_block block_pmsm_target[56];
 orvel_model_ctx pmsm_target_ctx;
@@ -1183,7 +1184,6 @@ void pmsm_target_init(void)
 
 void pmsm_target_isr(double t)
 {
-  (void)t;
   constant(FLAG_OUTPUT, &block_pmsm_target[0]);
   constant(FLAG_OUTPUT, &block_pmsm_target[1]);
   constant(FLAG_OUTPUT, &block_pmsm_target[2]);
@@ -1240,6 +1240,7 @@ void pmsm_target_isr(double t)
   pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[53]);
   pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[54]);
   pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[55]);
+  orvel_monitor_sample(t);
 }
 
 void pmsm_target_end(void)

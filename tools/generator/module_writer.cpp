@@ -120,7 +120,7 @@ std::string module_text(const Model& m) {
             number_text(h) + " s per period";
   head += ". Written by orvel-gen from the diagram file: edit the diagram, not this module.";
   o << wrapped_comment(head);
-  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n\n";
+  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_monitor.h\"\n\n";
   o << "python_block " << table << "[" << m.blocks.size() << "];\n";
   o << "orvel_model_ctx " << M << "_ctx;\n";
   o << "extern orvel_platform_model_ctx " << M << "_pt_ctx;\n\n";
@@ -185,8 +185,9 @@ std::string module_text(const Model& m) {
 
   o << "void " << M << "_isr(double t)\n{\n";
   if (loop) o << "  int i;\n\n";
-  o << "  (void)t;\n";
   for (std::size_t i = 0; i < m.blocks.size(); ++i) call("  ", i, "FLAG_OUTPUT");
+  // The live monitor samples the signals as the recorders of this pass saw them.
+  o << "  orvel_monitor_sample(t);\n";
   if (!discrete.empty()) {
     o << "\n";
     for (std::size_t i : discrete) call("  ", i, "FLAG_UPDATE");
