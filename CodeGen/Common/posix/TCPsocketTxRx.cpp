@@ -81,8 +81,7 @@ Moved read_frame(int fd, void* data, std::size_t size) {
   return Moved::kAll;
 }
 
-void stopped_waiting(python_block* b, TxRxState* s, const char* what) {
-  (void)b;
+void stopped_waiting(TxRxState* s, const char* what) {
   s->connection_lost = true;  // a frame was cut: its boundaries are gone
   std::fprintf(stderr, "TCPsocketTxRx %s: %s when the run was stopped, outputs hold\n",
                s->peer.c_str(), what);
@@ -114,11 +113,11 @@ void inout(python_block* b) {
     send(socket_of(b), nullptr, 0, MSG_NOSIGNAL | MSG_DONTWAIT);
   } else if (send_frame(socket_of(b), s->request.data(), s->request.size() * sizeof(double)) ==
              Moved::kStopped) {
-    return stopped_waiting(b, s, "the server was not reading");
+    return stopped_waiting(s, "the server was not reading");
   }
   if (b->nout <= 0) return;
   const Moved got = read_frame(socket_of(b), s->reply.data(), s->reply.size() * sizeof(double));
-  if (got == Moved::kStopped) return stopped_waiting(b, s, "no reply from the server");
+  if (got == Moved::kStopped) return stopped_waiting(s, "no reply from the server");
   if (got == Moved::kLost) {
     s->connection_lost = true;
     std::fprintf(stderr, "TCPsocketTxRx: connection lost before a whole reply frame, outputs hold\n");
