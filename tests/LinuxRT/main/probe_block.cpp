@@ -9,10 +9,14 @@
 //                          period k has been counted
 //   PROBE_STOP_IN_INIT=1   request the stop in the init pass
 //   PROBE_SPIN_EVERY=n     every n-th period busy-waits PROBE_SPIN_US us
+//   PROBE_SHOW_SCHED=1     write the loop thread's scheduling policy and
+//                          priority on standard error in the first period
 //   PROBE_MARK_AT=k        write "probe: period k" on standard output in
 //                          period k, for tests that signal a run mid-way
 // Lines: "probe: init" (also on standard output, for tests that wait for it)
 // and "probe: end periods=N" in the end pass.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +36,7 @@ bool twice = false;
 long spin_every = 0;
 long spin_us = 0;
 long mark_at = 0;
+bool show_sched = false;
 std::thread requester;
 std::atomic<bool> ending{false};
 
@@ -68,6 +73,7 @@ void init(python_block*) {
   spin_every = env_long("PROBE_SPIN_EVERY");
   spin_us = env_long("PROBE_SPIN_US");
   mark_at = env_long("PROBE_MARK_AT");
+  show_sched = env_long("PROBE_SHOW_SCHED") != 0;
   std::fputs("probe: init\n", stderr);
   std::fputs("probe: init\n", stdout);
   std::fflush(stdout);
@@ -85,6 +91,13 @@ void inout(python_block*) {
   const long k = periods.fetch_add(1) + 1;
   if (spin_every > 0 && k % spin_every == 0) spin(spin_us);
   if (k == stop_at) request(stop_status);
+  if (k == 1 && show_sched) {
+    int policy = 0;
+    sched_param param{};
+    pthread_getschedparam(pthread_self(), &policy, &param);
+    std::fprintf(stderr, "probe: policy=%s priority=%d\n", policy == SCHED_FIFO ? "FIFO" : "other",
+                 param.sched_priority);
+  }
   if (k == mark_at) {
     std::printf("probe: period %ld\n", k);
     std::fflush(stdout);
