@@ -17,6 +17,5 @@ orvel_add_model_program(probe_model
 
 orvel_add_test(stop_path_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stop_path_test.cpp)
 add_dependencies(stop_path_test probe_model)
-target_include_directories(stop_path_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/common_dev)
 target_compile_definitions(stop_path_test PRIVATE
   PROBE_MODEL_PATH="$<TARGET_FILE:probe_model>")

@@ -4,7 +4,6 @@ target_include_directories(pacer_test PRIVATE ${PROJECT_SOURCE_DIR}/CodeGen/Linu
 
 orvel_add_test(realtime_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/realtime_program_test.cpp)
 add_dependencies(realtime_program_test pmsm_target probe_model)
-target_include_directories(realtime_program_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/common_dev)
 target_compile_definitions(realtime_program_test PRIVATE
   PMSM_TARGET_PATH="$<TARGET_FILE:pmsm_target>"
   PROBE_MODEL_PATH="$<TARGET_FILE:probe_model>")
