@@ -46,7 +46,10 @@ double FinalTime = 0;
 
 namespace {
 
-volatile std::sig_atomic_t end = 0;
+// Set by the stop signals' handler, which may run on any thread: a
+// lock-free atomic is safe both in a handler and across threads.
+std::atomic<int> end{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<bool> init_done{false};
 // A stop requested by a block: the first request wins. The claimer fills
 // the status and message, then publishes them; the loop reads them after it
@@ -74,7 +77,7 @@ const char* timing_path = nullptr;
 pthread_t loop_thread;
 
 void endme(int signo) {
-  end = 1;
+  end.store(1);
   // The kernel may hand the signal to a block's thread; the loop thread gets
   // it too, so that a blocking call there returns EINTR and sees the stop.
   if (!pthread_equal(pthread_self(), loop_thread)) pthread_kill(loop_thread, signo);
@@ -231,7 +234,8 @@ extern "C" void orvel_stop_run(int status, const char* message) {
 }
 
 extern "C" int orvel_stop_requested(void) {
-  return end != 0 || stop_published.load(std::memory_order_acquire) != 0;
+  return end.load(std::memory_order_relaxed) != 0 ||
+         stop_published.load(std::memory_order_acquire) != 0;
 }
 
 int main(int argc, char** argv) {

@@ -19,8 +19,8 @@
 namespace {
 
 using orvel_test::ProgramResult;
-using orvel_test::RunOptions;
 using orvel_test::run_program;
+using orvel_test::RunOptions;
 
 const char* const kEndlessNotice =
     "No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n";
@@ -189,11 +189,12 @@ TEST_P(EndlessNotice, IsPrintedOnceForAnUnpacedEndlessRun) {
       << r.result.err;
   EXPECT_EQ(r.result.err.find(kEndlessNotice, 1), std::string::npos);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EndlessNotice,
-    ::testing::Values(NoticeCase{{}, true}, NoticeCase{{"-f", "inf"}, true},
-                      NoticeCase{{"-f", "nan"}, true}, NoticeCase{{"-f", "1", "-f", "inf"}, true},
-                      NoticeCase{{"-f", "1"}, false}, NoticeCase{{"-R"}, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, EndlessNotice,
+                         ::testing::Values(NoticeCase{{}, true}, NoticeCase{{"-f", "inf"}, true},
+                                           NoticeCase{{"-f", "nan"}, true},
+                                           NoticeCase{{"-f", "1", "-f", "inf"}, true},
+                                           NoticeCase{{"-f", "1"}, false},
+                                           NoticeCase{{"-R"}, false}));
 
 struct OptionCase {
   std::vector<std::string> args;

@@ -62,7 +62,8 @@ struct Run {
 Run* run = nullptr;
 
 void refused(const char* what, int error) {
-  std::fprintf(stderr, "real-time: %s refused: %s; running without it\n", what, std::strerror(error));
+  std::fprintf(stderr, "real-time: %s refused: %s; running without it\n", what,
+               std::strerror(error));
 }
 
 std::size_t timing_rows_for(const orvel_realtime_settings& s) {
@@ -72,7 +73,7 @@ std::size_t timing_rows_for(const orvel_realtime_settings& s) {
   // periods; two more cover the rounding of the sum.
   const double periods = std::ceil(s.final_time / s.tsamp) + 2;
   return periods >= static_cast<double>(kMaxTimingRows) ? kMaxTimingRows
-                                                         : static_cast<std::size_t>(periods);
+                                                        : static_cast<std::size_t>(periods);
 }
 
 void take_fifo_priority(int priority) {
@@ -192,9 +193,11 @@ extern "C" void orvel_realtime_finish(void) {
       std::fprintf(stderr, "real-time: writing the timing file \"%s\" failed: %s\n",
                    run->settings.timing_path, std::strerror(write_error));
     } else if (dropped > 0) {
-      std::fprintf(stderr, "real-time: the timing file keeps the last %llu periods (%llu earlier ones dropped)\n",
-                   static_cast<unsigned long long>(run->pacer->periods() - dropped),
-                   static_cast<unsigned long long>(dropped));
+      std::fprintf(
+          stderr,
+          "real-time: the timing file keeps the last %llu periods (%llu earlier ones dropped)\n",
+          static_cast<unsigned long long>(run->pacer->periods() - dropped),
+          static_cast<unsigned long long>(dropped));
     }
   }
   delete run;

@@ -95,11 +95,11 @@ TEST_P(NoDrift, OverAMillionPeriods) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoDrift,
-    ::testing::Values(
-        DriftCase{0.0002, [](std::int64_t k) { return k * 200'000; }},
-        // 1/3 ms: k * 10^6 / 3 ns rounded to nearest; a period rounded to
-        // 333333 ns would be a millisecond off after 3 million periods.
-        DriftCase{1.0 / 3000, [](std::int64_t k) { return (k * 1'000'000 + 1) / 3; }}));
+    ::testing::Values(DriftCase{0.0002, [](std::int64_t k) { return k * 200'000; }},
+                      // 1/3 ms: k * 10^6 / 3 ns rounded to nearest; a period rounded to
+                      // 333333 ns would be a millisecond off after 3 million periods.
+                      DriftCase{1.0 / 3000,
+                                [](std::int64_t k) { return (k * 1'000'000 + 1) / 3; }}));
 
 struct OverrunCase {
   Nanoseconds wake_late;  // of the period that overruns

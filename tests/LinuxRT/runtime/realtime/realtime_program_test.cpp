@@ -20,8 +20,8 @@
 namespace {
 
 using orvel_test::ProgramResult;
-using orvel_test::RunOptions;
 using orvel_test::run_program;
+using orvel_test::RunOptions;
 
 struct Report {
   bool found = false;
@@ -118,10 +118,11 @@ TEST_P(LoopPriority, FollowsMinusP) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopPriority,
-    ::testing::Values(PriorityCase{{"-R", "-f", "0.001"}, "probe: policy=FIFO priority=99\n"},
-                      PriorityCase{{"-R", "-p", "0", "-f", "0.001"}, "probe: policy=FIFO priority=99\n"},
-                      PriorityCase{{"-p", "10", "-R", "-f", "0.001"}, "probe: policy=FIFO priority=10\n"},
-                      PriorityCase{{"-p", "10", "-f", "0.001"}, "probe: policy=other priority=0\n"}));
+    ::testing::Values(
+        PriorityCase{{"-R", "-f", "0.001"}, "probe: policy=FIFO priority=99\n"},
+        PriorityCase{{"-R", "-p", "0", "-f", "0.001"}, "probe: policy=FIFO priority=99\n"},
+        PriorityCase{{"-p", "10", "-R", "-f", "0.001"}, "probe: policy=FIFO priority=10\n"},
+        PriorityCase{{"-p", "10", "-f", "0.001"}, "probe: policy=other priority=0\n"}));
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -208,11 +209,11 @@ TEST(Refusals, AnUnprivilegedUserGetsALinePerRefusalAndAFullRun) {
   chmod(program.c_str(), 0755);
   RunOptions o;
   o.working_dir = dir.path().string();
-  const auto r = run_program({"/usr/bin/prlimit", "--memlock=0:0", "--rtprio=0:0", "/usr/bin/setpriv",
-                              "--reuid=65534", "--regid=65534", "--clear-groups",
-                              "--inh-caps=-all", "--bounding-set=-all", program.string(), "-R",
-                              "-f", "0.01"},
-                             o);
+  const auto r =
+      run_program({"/usr/bin/prlimit", "--memlock=0:0", "--rtprio=0:0", "/usr/bin/setpriv",
+                   "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
+                   "--bounding-set=-all", program.string(), "-R", "-f", "0.01"},
+                  o);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   const auto lines = lines_of(r.err);
   ASSERT_EQ(lines.size(), 4u) << r.err;
