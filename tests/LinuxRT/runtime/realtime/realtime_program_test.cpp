@@ -8,8 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,23 +29,59 @@ struct Report {
   double latency[4] = {}, compute[4] = {};
 };
 
-// The report line, which must be the last line of stderr.
-Report report_of(const std::string& err) {
-  static const std::regex line(
-      "real-time: periods=(\\d+) overruns=(\\d+) skipped=(\\d+) "
-      "latency_us=(\\d+\\.\\d)/(\\d+\\.\\d)/(\\d+\\.\\d)/(\\d+\\.\\d) "
-      "compute_us=(\\d+\\.\\d)/(\\d+\\.\\d)/(\\d+\\.\\d)/(\\d+\\.\\d)\n$");
-  Report r;
-  std::smatch m;
-  if (!std::regex_search(err, m, line)) return r;
-  r.found = true;
-  r.periods = std::stol(m[1]);
-  r.overruns = std::stol(m[2]);
-  r.skipped = std::stol(m[3]);
-  for (int i = 0; i < 4; ++i) {
-    r.latency[i] = std::stod(m[4 + i]);
-    r.compute[i] = std::stod(m[8 + i]);
+// Digits, then a point and exactly `decimals` digits when `decimals` > 0.
+bool is_number(const std::string& text, std::size_t decimals) {
+  const auto point = text.find('.');
+  const std::string whole = decimals ? text.substr(0, point) : text;
+  const std::string part = decimals && point != std::string::npos ? text.substr(point + 1) : "";
+  auto digits = [](const std::string& d) {
+    return !d.empty() && d.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return digits(whole) &&
+         (decimals == 0 ? point == std::string::npos
+                        : point != std::string::npos && part.size() == decimals && digits(part));
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (auto at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
+    parts.push_back(text.substr(from, at - from));
+    from = at + 1;
   }
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+// The report line, which must be the last line of stderr, in exactly the
+// documented form; `found` stays false otherwise.
+Report report_of(const std::string& err) {
+  Report r;
+  if (err.empty() || err.back() != '\n') return r;
+  const auto start = err.rfind('\n', err.size() - 2);
+  const std::string line = err.substr(start == std::string::npos ? 0 : start + 1);
+  const auto words = split(line.substr(0, line.size() - 1), ' ');
+  if (words.size() != 6 || words[0] != "real-time:") return r;
+  const char* const counts[] = {"periods=", "overruns=", "skipped="};
+  long* const count_of[] = {&r.periods, &r.overruns, &r.skipped};
+  for (int i = 0; i < 3; ++i) {
+    const std::string& w = words[static_cast<std::size_t>(i + 1)];
+    if (w.rfind(counts[i], 0) != 0 || !is_number(w.substr(std::strlen(counts[i])), 0)) return r;
+    *count_of[i] = std::stol(w.substr(std::strlen(counts[i])));
+  }
+  const char* const names[] = {"latency_us=", "compute_us="};
+  double* const figures_of[] = {r.latency, r.compute};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& w = words[static_cast<std::size_t>(i + 4)];
+    if (w.rfind(names[i], 0) != 0) return r;
+    const auto figures = split(w.substr(std::strlen(names[i])), '/');
+    if (figures.size() != 4) return r;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (!is_number(figures[k], 1)) return r;
+      figures_of[i][k] = std::stod(figures[k]);
+    }
+  }
+  r.found = true;
   return r;
 }
 
@@ -136,12 +172,13 @@ void expect_timing_rows(const std::string& csv, long periods) {
   const auto lines = lines_of(csv);
   ASSERT_EQ(static_cast<long>(lines.size()), periods + 1) << csv.substr(0, 200);
   EXPECT_EQ(lines[0], "period,latency_us,compute_us");
-  static const std::regex row("(\\d+),(\\d+\\.\\d{3}),(\\d+\\.\\d{3})");
   for (long k = 0; k < periods; ++k) {
-    std::smatch m;
     const auto& line = lines[static_cast<std::size_t>(k + 1)];
-    ASSERT_TRUE(std::regex_match(line, m, row)) << line;
-    EXPECT_EQ(std::stol(m[1]), k);
+    const auto fields = split(line, ',');
+    ASSERT_EQ(fields.size(), 3u) << line;
+    ASSERT_TRUE(is_number(fields[0], 0) && is_number(fields[1], 3) && is_number(fields[2], 3))
+        << line;
+    EXPECT_EQ(std::stol(fields[0]), k);
   }
 }
 
@@ -220,11 +257,13 @@ TEST(Refusals, AnUnprivilegedUserGetsALinePerRefusalAndAFullRun) {
   // What and why: the reason is the system's own text for the error.
   const char* const what[] = {"SCHED_FIFO at priority 99", "locking memory (mlockall)",
                               "holding /dev/cpu_dma_latency at 0"};
-  const std::regex refusal("real-time: (.+) refused: [A-Z][a-z ]+; running without it");
+  const std::string tail = "; running without it";
   for (std::size_t i = 0; i < 3; ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[i], m, refusal)) << lines[i];
-    EXPECT_EQ(m[1], what[i]);
+    const std::string head = std::string("real-time: ") + what[i] + " refused: ";
+    const auto& line = lines[i];
+    EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+    ASSERT_GT(line.size(), head.size() + tail.size()) << line;  // a reason in between
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
   }
   EXPECT_EQ(report_of(r.err).periods, 50) << r.err;
 }
