@@ -252,13 +252,19 @@ TEST(Refusals, AnUnprivilegedUserGetsALinePerRefusalAndAFullRun) {
                    "--bounding-set=-all", program.string(), "-R", "-f", "0.01"},
                   o);
   EXPECT_EQ(r.exit_status, 0) << r.err;
+  // The address and thread sanitizers turn mlockall into a no-op that succeeds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::vector<std::string> what = {"SCHED_FIFO at priority 99",
+                                         "holding /dev/cpu_dma_latency at 0"};
+#else
+  const std::vector<std::string> what = {"SCHED_FIFO at priority 99", "locking memory (mlockall)",
+                                         "holding /dev/cpu_dma_latency at 0"};
+#endif
   const auto lines = lines_of(r.err);
-  ASSERT_EQ(lines.size(), 4u) << r.err;
+  ASSERT_EQ(lines.size(), what.size() + 1) << r.err;
   // What and why: the reason is the system's own text for the error.
-  const char* const what[] = {"SCHED_FIFO at priority 99", "locking memory (mlockall)",
-                              "holding /dev/cpu_dma_latency at 0"};
   const std::string tail = "; running without it";
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < what.size(); ++i) {
     const std::string head = std::string("real-time: ") + what[i] + " refused: ";
     const auto& line = lines[i];
     EXPECT_EQ(line.rfind(head, 0), 0u) << line;
