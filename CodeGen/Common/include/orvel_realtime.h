@@ -28,7 +28,8 @@ typedef struct {
 } orvel_realtime_settings;
 
 /* Creates the -T file and reserves every buffer the loop fills. Returns 0,
- * or -1 after a message on stderr when the -T file cannot be created. */
+ * or -1 after a message on stderr when the -T file cannot be created or the
+ * sampling period is not a usable length (1 ns to 10^6 s). */
 int orvel_realtime_prepare(const orvel_realtime_settings *settings);
 
 /* Takes what real time needs: SCHED_FIFO at the priority, locked memory, a

@@ -1,7 +1,10 @@
 /* A small model module laid out as a code generator writes one: a constant
  * recorded by toFile into probe_rec.csv, and the probe block (see
  * probe_block.cpp) that stops the run or overruns its periods on request.
- * Sampling period 0.0002 s, as in the shipped models. */
+ * Sampling period 0.0002 s, as in the shipped models, unless PROBE_TSAMP
+ * gives another. */
+#include <stdlib.h>
+
 #include "pyblock.h"
 
 void constant(int flag, python_block *block);
@@ -19,7 +22,12 @@ static double Node_1 = 0.0;
 static void *outptr_0[] = {&Node_1};
 static void *inptr_1[] = {&Node_1};
 
-double probe_model_get_tsamp(void) { return 0.0002; }
+/* PROBE_TSAMP=s gives another sampling period, for tests of -R's checks. */
+double probe_model_get_tsamp(void)
+{
+  const char *tsamp = getenv("PROBE_TSAMP");
+  return tsamp ? strtod(tsamp, 0) : 0.0002;
+}
 
 static void set_record(python_block *b, int nin, int nout, int *nx, void **u, void **y, char *str)
 {

@@ -141,6 +141,12 @@ using orvel::realtime::run;
 
 extern "C" int orvel_realtime_prepare(const orvel_realtime_settings* settings) {
   using namespace orvel::realtime;
+  // A grid needs a period: 1 ns at the least, and a deadline count that a
+  // double holds exactly for years.
+  if (!(settings->tsamp >= 1e-9 && settings->tsamp <= 1e6)) {
+    std::fprintf(stderr, "real-time: a sampling period of %g s cannot be paced\n", settings->tsamp);
+    return -1;
+  }
   auto r = std::make_unique<Run>();
   r->settings = *settings;
   if (settings->timing_path != nullptr) {

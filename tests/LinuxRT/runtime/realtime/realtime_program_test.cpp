@@ -218,6 +218,21 @@ TEST(TimingFile, ThatCannotBeCreatedEndsTheProgramBeforeAnyBlockRuns) {
             "directory\n");
 }
 
+// A model whose sampling period is no length cannot be paced: said, status
+// 1, before any block runs.
+TEST(RealTimeRun, ASamplingPeriodThatIsNoLengthIsRefused) {
+  for (const char* tsamp : {"0", "-0.001", "nan", "1e-12"}) {
+    orvel_test::TempWorkingDir dir;
+    RunOptions o;
+    o.env = {std::string("PROBE_TSAMP=") + tsamp};
+    o.working_dir = dir.path().string();
+    const auto r = run_program({PROBE_MODEL_PATH, "-R", "-f", "1"}, o);
+    EXPECT_EQ(r.exit_status, 1) << tsamp;
+    EXPECT_EQ(r.err.rfind("real-time: a sampling period of ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("probe: init"), std::string::npos) << r.err;
+  }
+}
+
 // A CPU that this machine does not have: said on one line, run completed.
 TEST(Refusals, PinningToAMissingCpuIsSaidAndTheRunCompletes) {
   for (const char* cpu : {"999", "5000"}) {
