@@ -142,10 +142,6 @@ class StopSignal : public ::testing::TestWithParam<SignalCase> {};
 // Sent from outside once 1000 periods have run: status 0, the end pass ran
 // and the recording is complete. A -R run also gives its report.
 TEST_P(StopSignal, EndsAnEndlessRunInOrder) {
-#if defined(__SANITIZE_THREAD__)
-  if (!GetParam().realtime)
-    GTEST_SKIP() << "ThreadSanitizer holds an asynchronous signal until an intercepted call";
-#endif
   RunOptions o;
   o.signal_after_output = GetParam().signo;
   o.signal_when_out_contains = "probe: period 1000\n";
