@@ -90,7 +90,8 @@ void install_stop_handlers() {
   action.sa_handler = endme;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (const int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
+  const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (const int signo : stop_signals) sigaction(signo, &action, nullptr);
 }
 
 // A whole decimal number in [low, high], or -1.
