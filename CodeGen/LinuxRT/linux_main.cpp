@@ -2,19 +2,25 @@
 // ORVEL_MODEL names the module, whose entry points are ORVEL_MODEL_get_tsamp,
 // ORVEL_MODEL_init, ORVEL_MODEL_isr and ORVEL_MODEL_end.
 //
-// The loop is not paced: periods follow one another as fast as the blocks
-// compute, and the model time is the accumulated sum of sampling periods.
+// Without -R the loop is not paced: periods follow one another as fast as the
+// blocks compute. With -R each period starts on a grid of clock deadlines
+// (orvel_realtime.h). Either way the model time is the accumulated sum of
+// sampling periods.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "model_table.h"
 #include "orvel_monitor.h"
 #include "orvel_parameters.h"
+#include "orvel_realtime.h"
 #include "orvel_recording.h"
 #include "pyblock.h"
 
@@ -40,13 +46,21 @@ double FinalTime = 0;
 
 namespace {
 
-volatile std::sig_atomic_t end = 0;
-bool init_done = false;
-// A stop requested by a block: the first request wins.
+// Set by the stop signals' handler, which may run on any thread: a
+// lock-free atomic is safe both in a handler and across threads.
+std::atomic<int> end{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<bool> init_done{false};
+// A stop requested by a block: the first request wins. The claimer fills
+// the status and message, then publishes them; the loop reads them after it
+// has seen the publication.
 std::atomic<int> stop_claimed{0};
 std::atomic<int> stop_published{0};
 int stop_status = 0;
-const char* stop_message = nullptr;
+// A copy: the block's text may live on its stack or be freed by its end pass.
+char stop_message[1024];
+bool stop_has_message = false;
+bool stop_message_printed = false;
 double T = 0;
 double Tsamp = 0;
 const char rtversion[4] = "0.9";
@@ -57,8 +71,43 @@ int parameter_count = 0;
 bool list_model = false;
 const char* monitor_address = nullptr;  // -m
 int monitor_read_only = 0;              // -M
+bool realtime = false;
+int loop_cpu = -1;
+const char* timing_path = nullptr;
+pthread_t loop_thread;
 
-void endme(int) { end = 1; }
+void endme(int signo) {
+  end.store(1);
+  // The kernel may hand the signal to a block's thread; the loop thread gets
+  // it too, so that a blocking call there returns EINTR and sees the stop.
+  if (!pthread_equal(pthread_self(), loop_thread)) pthread_kill(loop_thread, signo);
+}
+
+// SIGINT, SIGTERM and SIGHUP all end the run in order. No SA_RESTART: a
+// blocking call in a block returns EINTR and can check orvel_stop_requested.
+void install_stop_handlers() {
+  struct sigaction action {};
+  action.sa_handler = endme;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (const int signo : stop_signals) sigaction(signo, &action, nullptr);
+}
+
+// A whole decimal number in [low, high], or -1.
+long whole_number(const char* text, long low, long high) {
+  char* rest = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &rest, 10);
+  if (rest == text || *rest != '\0' || errno == ERANGE || value < low || value > high) return -1;
+  return value;
+}
+
+void print_stop_message() {
+  if (stop_message_printed || stop_published.load(std::memory_order_acquire) == 0) return;
+  stop_message_printed = true;
+  if (stop_has_message) std::fprintf(stderr, "%s\n", stop_message);
+}
 
 void print_usage() {
   std::fputs(
@@ -66,6 +115,9 @@ void print_usage() {
       "  -f <final time> set the final time of the execution\n  -v  verbose output\n"
       "  -p <priority>  set rt task priority (default 99)\n  -e  external clock\n"
       "  -w  wait to start\n  -V  print version\n"
+      "  -R  real time: periods paced to the clock, SCHED_FIFO, locked memory\n"
+      "  -c <cpu>  pin the model loop to a CPU (with -R)\n"
+      "  -T <file>  write per-period timing as CSV (with -R)\n"
       "  -r <size>  cap each recording file at size bytes (suffix k, M, G: 1024^n)\n"
       "  -m [ADDRESS:]PORT  live monitor: a web page of the signals and parameters\n"
       "  -M  the monitor is read-only (no parameter writes)\n"
@@ -78,7 +130,7 @@ void print_usage() {
 void proc_opt(int argc, char** argv) {
   int c;
   parameter_args = new char*[argc];  // at most one per argument, for the life of the program
-  while ((c = getopt(argc, argv, "ef:hMm:p:r:vVwP:L")) != -1) {
+  while ((c = getopt(argc, argv, "ef:hMm:p:r:vVwRc:T:P:L")) != -1) {
     switch (c) {
       case 'f':
         if (std::strstr(optarg, "inf") != nullptr) {
@@ -107,7 +159,24 @@ void proc_opt(int argc, char** argv) {
         monitor_read_only = 1;
         break;
       case 'p':
-        priority_com = static_cast<int>(std::strtol(optarg, nullptr, 10));
+        priority_com = static_cast<int>(whole_number(optarg, 0, 99));
+        if (priority_com < 0) {
+          std::fputs("-> Invalid priority: give a whole number from 0 to 99.\n", stdout);
+          std::exit(1);
+        }
+        break;
+      case 'R':
+        realtime = true;
+        break;
+      case 'c':
+        loop_cpu = static_cast<int>(whole_number(optarg, 0, 1 << 20));
+        if (loop_cpu < 0) {
+          std::fputs("-> Invalid CPU: give a CPU number from 0.\n", stdout);
+          std::exit(1);
+        }
+        break;
+      case 'T':
+        timing_path = optarg;
         break;
       case 'P':
         parameter_args[parameter_count++] = optarg;
@@ -151,26 +220,42 @@ extern "C" int get_priority_for_com(void) { return priority_com; }
 extern "C" const orvel_model_table* orvel_get_model_table(void) { return &MODEL_FN(_table); }
 
 extern "C" void orvel_stop_run(int status, const char* message) {
-  if (!init_done) {  // during the init pass the blocks before may be half set up
-    if (message != nullptr) std::fprintf(stderr, "%s\n", message);
+  int expected = 0;
+  if (!stop_claimed.compare_exchange_strong(expected, 1)) return;  // the first request wins
+  stop_status = status;
+  if (message != nullptr) {
+    std::strncpy(stop_message, message, sizeof stop_message - 1);
+    stop_has_message = true;
+  }
+  if (!init_done.load()) {  // during the init pass the blocks before may be half set up
+    if (stop_has_message) std::fprintf(stderr, "%s\n", stop_message);
     std::exit(status);
   }
-  int expected = 0;
-  if (!stop_claimed.compare_exchange_strong(expected, 1)) return;
-  stop_status = status;
-  stop_message = message;
   stop_published.store(1, std::memory_order_release);
 }
 
 extern "C" int orvel_stop_requested(void) {
-  return end != 0 || stop_published.load(std::memory_order_acquire) != 0;
+  return end.load(std::memory_order_relaxed) != 0 ||
+         stop_published.load(std::memory_order_acquire) != 0;
 }
 
 int main(int argc, char** argv) {
   Tsamp = MODEL_FN(_get_tsamp)();  // valid for blocks from the start
   proc_opt(argc, argv);
   apply_parameter_options();
-  std::signal(SIGINT, endme);
+  if (!realtime && (loop_cpu >= 0 || timing_path != nullptr)) {
+    std::fputs("-> -c and -T need -R.\n", stdout);
+    return 1;
+  }
+  if (!(FinalTime > 0) && !realtime)
+    std::fputs("No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n", stderr);
+  if (realtime) {
+    const orvel_realtime_settings settings{Tsamp, priority_com > 0 ? priority_com : 99, loop_cpu,
+                                           timing_path, FinalTime};
+    if (orvel_realtime_prepare(&settings) != 0) return 1;
+  }
+  loop_thread = pthread_self();
+  install_stop_handlers();
 
   if (monitor_address != nullptr &&
       orvel_monitor_start(monitor_address, monitor_read_only, orvel_get_model_table()) != 0)
@@ -178,17 +263,27 @@ int main(int argc, char** argv) {
 
   T = 0;
   MODEL_FN(_init)();
-  init_done = true;
+  init_done.store(true);
+  if (realtime) orvel_realtime_start();
   for (;;) {
     if (orvel_stop_requested()) break;
+    if (realtime && orvel_realtime_wait_period() == 0) break;
     MODEL_FN(_isr)(T);
     orvel_monitor_period(T);  // returns at once without -m
+    if (realtime) orvel_realtime_period_done();
     T = T + Tsamp;  // accumulated, never k * Tsamp
     if (FinalTime > 0 && T >= FinalTime) break;
   }
-  if (stop_published.load(std::memory_order_acquire) != 0 && stop_message != nullptr)
-    std::fprintf(stderr, "%s\n", stop_message);
+  // A request claimed by another thread is published a few instructions
+  // later; sleeping lets that thread run even under the loop's priority.
+  for (int i = 0; i < 1000 && stop_claimed.load() != 0 && stop_published.load() == 0; ++i) {
+    const timespec pause{0, 100'000};
+    nanosleep(&pause, nullptr);
+  }
+  print_stop_message();
   MODEL_FN(_end)();
+  print_stop_message();  // a block may have asked for the status in its end pass
   orvel_monitor_stop();
+  if (realtime) orvel_realtime_finish();
   return stop_published.load(std::memory_order_acquire) != 0 ? stop_status : 0;
 }

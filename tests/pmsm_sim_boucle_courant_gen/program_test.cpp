@@ -106,7 +106,8 @@ TEST(Interrupt, RecordingsAreCompleteAfterCtrlC) {
   const auto r = run_program({"/bin/sh", "-c", script, SIM_PROGRAM}, o);
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "status=0\n");
-  EXPECT_EQ(r.err, "");
+  // Only the notice of a run without a final time.
+  EXPECT_EQ(r.err, "No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n");
   const std::size_t periods = read_recording(dir.path() / "plot3.csv").rows.size();
   EXPECT_GT(periods, 100u);
   expect_complete_recordings(dir.path(), periods);

@@ -56,10 +56,15 @@ int get_priority_for_com(void); /* -p option of the program, 0 when not given */
  * on stderr, the end pass runs for every block (recordings completed, drives
  * zeroed, devices released), and the program exits with the status. The
  * first request wins; later ones are ignored. Safe from any thread: it
- * neither allocates, locks nor prints. A request made during the init pass
- * ends the program at once with the status, after printing the message. */
+ * neither allocates, locks nor prints. The message is copied (its first 1023
+ * characters), so it may live in the caller's stack. A request made during
+ * the init pass ends the program at once with the status, after printing
+ * the message; one made during the end pass still sets the status. */
 void orvel_stop_run(int status, const char *message);
-/* Non-zero once a stop has been requested (by orvel_stop_run or a signal). */
+/* Non-zero once a stop has been requested (by orvel_stop_run or SIGINT,
+ * SIGTERM, SIGHUP). The signal handlers are installed without SA_RESTART: a
+ * blocking call interrupted by one returns EINTR, and the block then checks
+ * this before it retries. */
 int orvel_stop_requested(void);
 
 #ifdef __cplusplus

@@ -8,3 +8,14 @@ orvel_add_test(linux_main_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/linux_main_test
 add_dependencies(linux_main_test counting_model)
 target_compile_definitions(linux_main_test PRIVATE
   COUNTING_MODEL_PATH="$<TARGET_FILE:counting_model>")
+
+# The stop path, the stop signals and the option checks, over a model that
+# records into a file and stops or overruns on request.
+orvel_add_model_program(probe_model
+  ${CMAKE_CURRENT_LIST_DIR}/probe_model.c
+  ${CMAKE_CURRENT_LIST_DIR}/probe_block.cpp)
+
+orvel_add_test(stop_path_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stop_path_test.cpp)
+add_dependencies(stop_path_test probe_model)
+target_compile_definitions(stop_path_test PRIVATE
+  PROBE_MODEL_PATH="$<TARGET_FILE:probe_model>")

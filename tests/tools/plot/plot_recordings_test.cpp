@@ -65,6 +65,19 @@ TEST(PlotRecordings, ImagesGoNextToTheRecordsByDefault) {
   EXPECT_EQ(png_size("run/plot3.png").width, 1000u);
 }
 
+// The timing file of a -R run is plotted against its period column; a first
+// column of another name is still refused.
+TEST(PlotRecordings, TimingFilesOfRealTimeRunsArePlottedByPeriod) {
+  orvel_test::TempWorkingDir dir;
+  write("timing.csv", "period,latency_us,compute_us\n0,12.679,3.757\n1,7.855,0.481\n");
+  write("other.csv", "step,u1\n0,1\n");
+  const auto r = plot({"timing.csv", "other.csv"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(png_size("timing.png").height, 550u);
+  EXPECT_NE(r.err.find("other.csv: the first column must be time"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists("other.png"));
+}
+
 TEST(PlotRecordings, BrokenRecordsAreReportedAndTheOthersStillPlotted) {
   orvel_test::TempWorkingDir dir;
   write("short_row.csv", "time,u1,u2\n0,1,2\n0.0002,1\n");
