@@ -1,7 +1,6 @@
 // Receives datagrams on a local address in a reader thread; each output step
 // shows the newest values received before it.
 #include <arpa/inet.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,13 +14,13 @@
 #include "block_io.hpp"
 #include "net_common.hpp"
 #include "pyblock.h"
+#include "reader_thread.hpp"
 
 namespace {
 
 using orvel::out;
 
 struct RxState {
-  pthread_t reader{};
   int fd = -1;
   std::vector<double> datagram;  // the reader's own buffer
   std::mutex lock;               // guards latest and fresh_values
@@ -29,39 +28,27 @@ struct RxState {
   // Ports whose value arrived since the last step: a short datagram carries,
   // and so updates, only its first values.
   std::size_t fresh_values = 0;
+  orvel::ReaderThread reader;  // last member: stopped before the others go
 };
 
 RxState* state(python_block* b) { return static_cast<RxState*>(b->ptrPar); }
 
-// The reader is cancelled while blocked in the receive call, and the frames
-// that cancellation unwinds must hold no stack objects: AddressSanitizer
-// cannot clear the guard zones of frames left that way. So the lock and the
-// message live out of line.
-
-[[gnu::noinline]] void publish(RxState* s, std::size_t values) {
+void publish(RxState* s, std::size_t values) {
   std::lock_guard<std::mutex> guard(s->lock);
   for (std::size_t i = 0; i < values; ++i) s->latest[i] = s->datagram[i];
   if (values > s->fresh_values) s->fresh_values = values;
 }
 
-// Printed with cancellation held off, so that the stream is never left locked.
-[[gnu::noinline]] void report_receive_failure(int err) {
-  int old = 0;
-  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
-  std::fprintf(stderr, "UDPsocketRx: receive failed: %d, no more datagrams are read\n", err);
-  pthread_setcancelstate(old, nullptr);
-}
-
-void* UDP_data_read(void* arg) {
-  auto* s = static_cast<RxState*>(arg);
+void UDP_data_read(RxState* s, orvel::ReaderThread& reader) {
   const std::size_t capacity = s->datagram.size() * sizeof(double);
-  for (;;) {
+  // A socket error shows as kGone; the receive below reads and clears it.
+  while (reader.wait_readable(s->fd) != orvel::ReaderThread::Wait::kStop) {
     // A datagram longer than a frame is cut to the frame.
-    const ssize_t n = recvfrom(s->fd, s->datagram.data(), capacity, 0, nullptr, nullptr);
+    const ssize_t n = recvfrom(s->fd, s->datagram.data(), capacity, MSG_DONTWAIT, nullptr, nullptr);
     if (n < 0) {
-      if (errno == EINTR || errno == ECONNREFUSED) continue;
-      report_receive_failure(errno);
-      return nullptr;
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNREFUSED) continue;
+      std::fprintf(stderr, "UDPsocketRx: receive failed: %d, no more datagrams are read\n", errno);
+      return;
     }
     const std::size_t values = static_cast<std::size_t>(n) / sizeof(double);
     if (values > 0) publish(s, values);
@@ -87,7 +74,7 @@ void init(python_block* b) {
   s->latest.assign(n, 0.0);
   b->ptrPar = s;
   // A receiver without its reader could never show a value.
-  if (pthread_create(&s->reader, nullptr, UDP_data_read, s) != 0) std::exit(1);
+  if (s->reader.start([s](orvel::ReaderThread& r) { UDP_data_read(s, r); }) != 0) std::exit(1);
 }
 
 void inout(python_block* b) {
@@ -100,8 +87,7 @@ void inout(python_block* b) {
 void end(python_block* b) {
   RxState* s = state(b);
   if (s == nullptr) return;
-  pthread_cancel(s->reader);  // it is blocked in the receive call
-  pthread_join(s->reader, nullptr);
+  s->reader.stop();  // wakes it in its wait and joins it
   close(b->intPar[1]);
   delete s;
   b->ptrPar = nullptr;
