@@ -534,8 +534,8 @@ TEST_F(Startup, AVanishedBoardStopsTheReaderOnce) {
                 ar2inoSetup(FLAG_INIT, setup.record());
                 emu->send_raw({0x03, 0x07, 0x2A, 0x00, 0x00, 0x00});
                 if (!pin_becomes(7, 42)) return "no answer taken";
-                emu.reset();
-                if (!becomes_true([&] { return threads_of_this_process() == threads; }))
+                emu.reset();  // its serving thread ends too
+                if (!becomes_true([&] { return threads_of_this_process() == threads - 1; }))
                   return "the reader still runs";
                 BlockUnderTest enc({}, {0}, {}, {7, 1, 0});
                 ar2inoENC(FLAG_OUTPUT, enc.record());

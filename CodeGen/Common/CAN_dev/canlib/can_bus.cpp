@@ -44,9 +44,9 @@ class Bus {
       // values received.
       if (!r.stop_requested())
         std::fprintf(stderr,
-                     "CAN bus: device %s lost%s%s, no more frames are received; the read "
+                     "CAN bus: device %s lost (%s), no more frames are received; the read "
                      "blocks keep their last values\n",
-                     device_.c_str(), err != 0 ? ": " : "", err != 0 ? std::strerror(err) : "");
+                     device_.c_str(), err != 0 ? std::strerror(err) : "hung up");
     });
     if (rc != 0) {
       std::fprintf(stderr, "canOpenTH: cannot open CAN device \"%s\": no reception thread (%s)\n",
