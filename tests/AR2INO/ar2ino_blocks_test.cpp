@@ -2,7 +2,6 @@
 // pseudo-terminal. Most tests share one link, as the blocks of one model
 // do; the start-up cases that need a process of their own (another rate, a
 // failed open, a pin out of range, a second set-up block) run in a child.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -22,8 +21,11 @@
 #include "ar2ino_link.hpp"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
+#include "thread_count.hpp"
 
 namespace {
+
+using orvel_test::threads_of_this_process;
 
 using ar2ino_emulator::Emulator;
 using ar2ino_emulator::Request;
@@ -55,16 +57,6 @@ void make_line_cooked(const std::string& path) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   apply_settings(path, t);
-}
-
-int threads_of_this_process() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
 }
 
 template <typename Condition>

@@ -25,3 +25,14 @@ if(TARGET ar2ino_emulator)
     AR2INO_LOOP_MODEL_PATH="$<TARGET_FILE:ar2ino_loop_model>"
     AR2INO_EMULATOR_PATH="$<TARGET_FILE:ar2ino_emulator>")
 endif()
+
+# The same model on a line that nobody reads, named through the environment:
+# Ctrl-C must still end the run in order.
+add_executable(ar2ino_stalled_model ${ORVEL_MAIN_SOURCE} ${CMAKE_CURRENT_LIST_DIR}/ar2ino_loop_model.c)
+target_compile_definitions(ar2ino_stalled_model PRIVATE ORVEL_MODEL=ar2ino_loop_model
+  "AR2INO_LINK=\"$ORVEL_TEST_AR2INO_LINE\"")
+target_link_libraries(ar2ino_stalled_model PRIVATE orvel::blocks)
+orvel_add_test(ar2ino_stalled_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ar2ino_stalled_program_test.cpp)
+add_dependencies(ar2ino_stalled_program_test ar2ino_stalled_model)
+target_compile_definitions(ar2ino_stalled_program_test PRIVATE
+  AR2INO_STALLED_MODEL_PATH="$<TARGET_FILE:ar2ino_stalled_model>")

@@ -1,6 +1,5 @@
 // The library over a real pseudo-terminal to the simulated nodes: frames on
 // the wire, values read back, open/close counting, and start-up failures.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,8 +21,11 @@
 #include <vector>
 
 #include "can_sim_fixture.hpp"
+#include "thread_count.hpp"
 
 namespace {
+
+using orvel_test::threads_of_this_process;
 
 using orvel::sim::NodeKind;
 using orvel_test::frame;
@@ -154,16 +156,6 @@ TEST_F(CanBus, TakesABitRateAfterThePath) {
   uint8_t nmt[2] = {0x80, 0x00};
   sendMsg(0, nmt, 2);
   expect_bus({frame(0, {0x80, 0x00})});
-}
-
-int threads_of_this_process() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
 }
 
 template <typename Condition>

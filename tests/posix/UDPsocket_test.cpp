@@ -12,6 +12,7 @@
 #include "child_process.hpp"
 #include "loopback.hpp"
 #include "protocol_checks.hpp"
+#include "thread_count.hpp"
 
 namespace {
 
@@ -117,6 +118,22 @@ TEST(UDPsocketRx, OutputsShowTheNewestValuesOnlyAtSteps) {
     return rx.outputs()[0] == 5;
   }));
   EXPECT_EQ(rx.outputs()[1], 4);
+}
+
+// The reader waits where a stop request wakes it: end joins it at once,
+// whether or not a datagram ever came, and no reader outlives its block.
+TEST(UDPsocketRx, EndJoinsTheReader) {
+  const int before = threads_of_this_process();
+  {
+    RxBlock quiet(1, "127.0.0.1"), busy(2, "127.0.0.1");
+    quiet.init();
+    busy.init();
+    EXPECT_EQ(threads_of_this_process(), before + 2);
+    Fd sender(socket(AF_INET, SOCK_DGRAM, 0));
+    busy.send(sender.get(), {1, 2});
+    ASSERT_TRUE(wait_until([&] { return busy.drained(); }));
+  }  // both ended here
+  EXPECT_EQ(threads_of_this_process(), before);
 }
 
 struct DatagramCase {

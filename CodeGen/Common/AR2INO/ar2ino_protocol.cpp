@@ -26,7 +26,8 @@ bool answer_plausible(const Answer& a, PinRole role) {
     case PinRole::kUnknown:
       // No block of this run reads the pin: nothing reads the value either,
       // but it must still be one a reading can give.
-      return a.command == 0 || ::ar2ino::answer_possible(static_cast<std::uint8_t>(a.command), a.value);
+      return a.command == 0 ||
+             ::ar2ino::answer_possible(static_cast<std::uint8_t>(a.command), a.value);
     case PinRole::kAnalogInput:
       asked = kRequestAnalog;
       break;

@@ -9,7 +9,9 @@ using namespace orvel::canblk;
 using orvel::canopen::kBaumerPosition;
 
 uint16_t request_cob(python_block* b) { return static_cast<uint16_t>(b->intPar[0]); }
-uint16_t answer_cob(python_block* b) { return cob(b->intPar[0], orvel::canopen::kBaumerAnswerOffset); }
+uint16_t answer_cob(python_block* b) {
+  return cob(b->intPar[0], orvel::canopen::kBaumerAnswerOffset);
+}
 
 int16_t read_count(python_block* b) {
   return static_cast<int16_t>(read_object_at(request_cob(b), answer_cob(b), kBaumerPosition, 0) &

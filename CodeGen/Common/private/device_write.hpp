@@ -33,10 +33,11 @@ class DeviceWriter {
   // `path` names the device in the message; it must outlive the writer.
   explicit DeviceWriter(const char* path) : path_(path) {}
 
-  // Writes all n bytes for `block` (named in the message). kStalled: a stop was requested while the device
-  // took nothing (reported once; later writes after that try once without
-  // waiting, so the end pass of every block on the line goes quickly).
-  // kFailed: the device refused the bytes (an error other than a full line).
+  // Writes all n bytes for `block` (named in the message). kStalled: a
+  // stop was requested while the device took nothing (reported once; later
+  // writes after that try once without waiting, so the end pass of every
+  // block on the line goes quickly). kFailed: the device refused the bytes
+  // (an error other than a full line, EIO once the device has gone).
   Result write_all(const char* block, int fd, const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
     long grace_end_ms = -1;

@@ -1,7 +1,6 @@
 // Serial-line blocks: the frame layout byte for byte, the line settings on a
 // termios record and read back from a pseudo-terminal, frames received and
 // sent over the pseudo-terminal, and the failed open.
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -21,9 +20,12 @@
 #include "fake_services.hpp"
 #include "protocol_checks.hpp"
 #include "pty_pair.hpp"
+#include "thread_count.hpp"
 #include "serial_line.hpp"
 
 namespace {
+
+using orvel_test::threads_of_this_process;
 
 using orvel_test::BlockUnderTest;
 using orvel_test::Dispatcher;
@@ -341,16 +343,6 @@ TEST(SerialOutFloat, SendsOneFrameOfFloatsPerStep) {
 }
 
 // ---- faults of the device --------------------------------------------------
-
-int threads_of_this_process() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
 
 template <typename Condition>
 bool becomes_true(Condition c, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
