@@ -4,9 +4,19 @@
 
 #include <dirent.h>
 
+#include <thread>
+
 namespace orvel_test {
 
 inline int threads_of_this_process() {
+  // The thread sanitizer starts a thread of its own when the process first
+  // starts one; a thread started and joined first keeps it out of the counts
+  // a test compares.
+  static const bool settled = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)settled;
   int n = 0;
   if (DIR* d = opendir("/proc/self/task")) {
     while (const dirent* e = readdir(d))
