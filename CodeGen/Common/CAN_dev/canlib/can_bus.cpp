@@ -20,6 +20,10 @@ namespace {
 
 class Bus {
  public:
+  // At exit, for a bus no block closed: the reader goes first, before the
+  // store it writes to.
+  ~Bus() { reader_.stop(); }
+
   int open(const char* text) {
     std::lock_guard lock(mu_);
     if (users_ > 0) {
