@@ -494,13 +494,13 @@ TEST_F(Startup, ImplausibleAnswersAreDropped) {
                 ar2inoDO(FLAG_INIT, dout.record());
                 ar2inoDO(FLAG_OUTPUT, dout.record());  // pins[12] = 1, sent
                 const Bytes dropped[] = {
-                    {0x01, 9, 0x86, 0x6A, 0xF5, 0x77},  // reading 2,012,578,438
-                    {0x01, 9, 0x00, 0x04, 0x00, 0x00},  // reading 1024
-                    {0x01, 9, 0xFF, 0xFF, 0xFF, 0xFF},  // reading -1
-                    {0x04, 9, 0x01, 0x00, 0x00, 0x00},  // a level for the analog pin
-                    {0x04, 13, 0x02, 0x00, 0x00, 0x00}, // level 2
-                    {0x00, 12, 0x00, 0x00, 0x00, 0x00}, // the output pin
-                    {0x05, 12, 0x00, 0x00, 0x00, 0x00}, // the output pin, a write echoed
+                    {0x01, 9, 0x86, 0x6A, 0xF5, 0x77},   // reading 2,012,578,438
+                    {0x01, 9, 0x00, 0x04, 0x00, 0x00},   // reading 1024
+                    {0x01, 9, 0xFF, 0xFF, 0xFF, 0xFF},   // reading -1
+                    {0x04, 9, 0x01, 0x00, 0x00, 0x00},   // a level for the analog pin
+                    {0x04, 13, 0x02, 0x00, 0x00, 0x00},  // level 2
+                    {0x00, 12, 0x00, 0x00, 0x00, 0x00},  // the output pin
+                    {0x05, 12, 0x00, 0x00, 0x00, 0x00},  // the output pin, a write echoed
                 };
                 for (const Bytes& f : dropped) emu.send_raw(f);
                 // Taken: the largest reading, a level, a frame with byte 0 left 0.

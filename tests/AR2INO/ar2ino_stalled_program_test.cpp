@@ -85,8 +85,8 @@ TEST(StalledBoard, CtrlCEndsTheRunInOrderNamingTheStuckBlock) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Said once, for the block that was stuck; the end pass (the PWM output
   // driven to 0 on the same stalled line) adds nothing and does not wait.
-  EXPECT_EQ(err, "ar2inoAI: device " + line +
-                     " stopped taking output; the stop goes on without it\n");
+  EXPECT_EQ(err,
+            "ar2inoAI: device " + line + " stopped taking output; the stop goes on without it\n");
 }
 
 }  // namespace

@@ -227,7 +227,8 @@ TEST(CanBusStalled, AnAdapterThatStopsReadingCannotKeepTheRunFromStopping) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   orvel_test::clear_stop_requests();
   close(master);
-  EXPECT_EQ(err, "sendMsg: device " + path + " stopped taking output; the stop goes on without it\n");
+  EXPECT_EQ(err,
+            "sendMsg: device " + path + " stopped taking output; the stop goes on without it\n");
 }
 
 // Adapters that end lines with "\r\n" and write lower-case hex.

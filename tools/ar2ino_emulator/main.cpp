@@ -49,24 +49,12 @@ std::string describe(const ar2ino_emulator::Request& r) {
             : value == ar2ino::kModeEncoder ? "encoder"
                                             : "?");
       break;
-    case ar2ino::kReadAnalog:
-      s << "analog reading requested";
-      break;
-    case ar2ino::kWritePwm:
-      s << "pwm " << value;
-      break;
-    case ar2ino::kReadEncoder:
-      s << "encoder count requested";
-      break;
-    case ar2ino::kReadDigital:
-      s << "digital reading requested";
-      break;
-    case ar2ino::kWriteDigital:
-      s << "digital " << (value != 0 ? 1 : 0);
-      break;
-    case ar2ino::kWriteAnalog:
-      s << "analog " << value;
-      break;
+    case ar2ino::kReadAnalog: s << "analog reading requested"; break;
+    case ar2ino::kWritePwm: s << "pwm " << value; break;
+    case ar2ino::kReadEncoder: s << "encoder count requested"; break;
+    case ar2ino::kReadDigital: s << "digital reading requested"; break;
+    case ar2ino::kWriteDigital: s << "digital " << (value != 0 ? 1 : 0); break;
+    case ar2ino::kWriteAnalog: s << "analog " << value; break;
     default:
       s << "unknown command " << int{r[0]};
       break;

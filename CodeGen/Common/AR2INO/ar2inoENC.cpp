@@ -11,8 +11,7 @@ using namespace orvel::ar2ino;
 
 void init(python_block* b) {
   require_pin_in_range(b, "ar2inoENC");
-  if (b->intPar[2] != 0)
-    send_pin_mode("ar2inoENC", b->intPar[0], kModeEncoder, PinRole::kEncoder);
+  if (b->intPar[2] != 0) send_pin_mode("ar2inoENC", b->intPar[0], kModeEncoder, PinRole::kEncoder);
   else note_role(b->intPar[0], PinRole::kEncoder);
 }
 void inout(python_block* b) {

@@ -32,8 +32,8 @@ std::atomic<PinRole> roles[kPinCount];
 struct Link {
   std::string path;
   DeviceWriter writer{""};
-  bool gone = false;      // a write failed: said once, nothing more is sent
-  ReaderThread reader;    // last member: stopped before the others go
+  bool gone = false;    // a write failed: said once, nothing more is sent
+  ReaderThread reader;  // last member: stopped before the others go
 };
 
 Link& link() {

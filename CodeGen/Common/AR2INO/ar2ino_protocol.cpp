@@ -21,22 +21,15 @@ std::optional<Answer> parse_answer(const unsigned char* frame, ssize_t got) {
 bool answer_plausible(const Answer& a, PinRole role) {
   unsigned char asked = 0;
   switch (role) {
-    case PinRole::kOutput:
-      return false;
+    case PinRole::kOutput: return false;
     case PinRole::kUnknown:
       // No block of this run reads the pin: nothing reads the value either,
       // but it must still be one a reading can give.
       return a.command == 0 ||
              ::ar2ino::answer_possible(static_cast<std::uint8_t>(a.command), a.value);
-    case PinRole::kAnalogInput:
-      asked = kRequestAnalog;
-      break;
-    case PinRole::kDigitalInput:
-      asked = kRequestDigital;
-      break;
-    case PinRole::kEncoder:
-      asked = kRequestEncoder;
-      break;
+    case PinRole::kAnalogInput: asked = kRequestAnalog; break;
+    case PinRole::kDigitalInput: asked = kRequestDigital; break;
+    case PinRole::kEncoder: asked = kRequestEncoder; break;
   }
   // Byte 0 is the command answered; frames that leave it 0 are judged by
   // the pin's role alone.

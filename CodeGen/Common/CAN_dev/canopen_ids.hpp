@@ -20,11 +20,11 @@ inline constexpr uint8_t kNmtStartRemoteNode = 0x01;
 inline constexpr uint8_t kNmtEnterPreOperational = 0x80;
 
 // SDO command bytes (byte 0).
-inline constexpr uint8_t kSdoUpload = 0x40;       // upload request
-inline constexpr uint8_t kSdoDownload = 0x22;     // expedited download, size not given
-inline constexpr uint8_t kSdoDownload1 = 0x2F;    // expedited download of 1 byte
-inline constexpr uint8_t kSdoDownload2 = 0x2B;    // of 2 bytes
-inline constexpr uint8_t kSdoDownload4 = 0x23;    // of 4 bytes
+inline constexpr uint8_t kSdoUpload = 0x40;     // upload request
+inline constexpr uint8_t kSdoDownload = 0x22;   // expedited download, size not given
+inline constexpr uint8_t kSdoDownload1 = 0x2F;  // expedited download of 1 byte
+inline constexpr uint8_t kSdoDownload2 = 0x2B;  // of 2 bytes
+inline constexpr uint8_t kSdoDownload4 = 0x23;  // of 4 bytes
 
 // Controlword values (object 0x6040).
 inline constexpr uint8_t kCwShutdown = 0x06;

@@ -46,7 +46,8 @@ void UDP_data_read(RxState* s, orvel::ReaderThread& reader) {
     // A datagram longer than a frame is cut to the frame.
     const ssize_t n = recvfrom(s->fd, s->datagram.data(), capacity, MSG_DONTWAIT, nullptr, nullptr);
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNREFUSED) continue;
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNREFUSED)
+        continue;
       std::fprintf(stderr, "UDPsocketRx: receive failed: %d, no more datagrams are read\n", errno);
       return;
     }

@@ -56,8 +56,7 @@ class DeviceWriter {
         if (grace_end_ms < 0) grace_end_ms = now + kStopGraceMs;
         if (now >= grace_end_ms) {
           stalled_ = true;
-          std::fprintf(stderr,
-                       "%s: device %s stopped taking output; the stop goes on without it\n",
+          std::fprintf(stderr, "%s: device %s stopped taking output; the stop goes on without it\n",
                        block, path_);
           return Result::kStalled;
         }

@@ -22,7 +22,8 @@ class SlcanTransport final : public Transport {
  public:
   // The descriptor is non-blocking: an adapter that stops reading can hold a
   // write only until a stop is requested (see DeviceWriter).
-  SlcanTransport(int fd, std::string path) : fd_(fd), path_(std::move(path)), writer_(path_.c_str()) {}
+  SlcanTransport(int fd, std::string path)
+      : fd_(fd), path_(std::move(path)), writer_(path_.c_str()) {}
   ~SlcanTransport() override {
     const auto close_cmd = slcan::close_command;
     if (!writer_.stalled()) writer_.write_all("canClose", fd_, close_cmd.data(), close_cmd.size());

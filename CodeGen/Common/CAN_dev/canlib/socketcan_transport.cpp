@@ -57,7 +57,6 @@ class SocketCanTransport final : public Transport {
   // The kernel sends what was queued even after the socket is closed.
   void drain() override {}
 
-
  private:
   int fd_;
   std::mutex write_mu_;

@@ -1,7 +1,8 @@
 // Protocol core of the I/O board, over the frames of ar2ino_wire.h. No
-// Arduino header and no clock here: the board layer hands in the bytes, the pauses on the line and the
-// pin operations, so the same core runs on the board and on Linux.
-// C++11, without the standard library, for the AVR compiler.
+// Arduino header and no clock here: the board layer hands in the bytes, the
+// pauses on the line and the pin operations, so the same core runs on the
+// board and on Linux. C++11, without the standard library, for the AVR
+// compiler.
 #ifndef AR2INO_CORE_H
 #define AR2INO_CORE_H
 

@@ -64,14 +64,10 @@ static inline int32_t answer_value(const uint8_t* frame) {
 // no answer.
 static inline bool answer_possible(uint8_t command, int32_t value) {
   switch (command) {
-    case kReadAnalog:
-      return value >= 0 && value <= kAnalogFullScale;
-    case kReadDigital:
-      return value == 0 || value == 1;
-    case kReadEncoder:
-      return true;
-    default:
-      return false;
+    case kReadAnalog: return value >= 0 && value <= kAnalogFullScale;
+    case kReadDigital: return value == 0 || value == 1;
+    case kReadEncoder: return true;
+    default: return false;
   }
 }
 
