@@ -86,7 +86,10 @@ void start_reader() {
   tcflush(fdSerial.load(), TCIFLUSH);
   const int fd = fdSerial.load();
   const char* path = l.path.c_str();
-  l.reader.start([fd, path](ReaderThread& r) { read_answers(r, fd, path); });
+  if (const int rc = l.reader.start([fd, path](ReaderThread& r) { read_answers(r, fd, path); });
+      rc != 0)
+    std::fprintf(stderr, "ar2inoSetup: reader thread not started (%s), no answer is read\n",
+                 std::strerror(rc));
 }
 
 void stop_reader() { link().reader.stop(); }

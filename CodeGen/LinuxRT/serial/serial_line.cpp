@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "block_io.hpp"
 #include "device_path.hpp"
@@ -90,7 +91,10 @@ Receiver::Receiver(const char* block, std::string path, int fd, int count, std::
       count_(count),
       value_size_(value_size),
       values_(new std::atomic<double>[static_cast<std::size_t>(count)]()) {
-  reader_.start([this](ReaderThread& r) { run(r); });
+  // Without its reader the block can show nothing: said, and the run goes on.
+  if (const int rc = reader_.start([this](ReaderThread& r) { run(r); }); rc != 0)
+    std::fprintf(stderr, "%s: reader thread not started (%s), outputs stay as they are\n", block_,
+                 std::strerror(rc));
 }
 
 // The line is closed right after: the reader is joined first.
