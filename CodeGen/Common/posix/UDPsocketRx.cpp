@@ -4,10 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "blocks.h"
@@ -20,23 +21,39 @@ namespace {
 
 using orvel::out;
 
+// Values reach the model thread through a triple buffer, without a lock:
+// the reader fills its back slot and swaps it into the middle; a step swaps
+// the middle for its front slot when the middle is fresh.
+constexpr int kFresh = 0x100;
+
+struct Snapshot {
+  std::vector<double> values;  // newest value of each port
+  // Ports that have ever received a value: a short datagram carries, and so
+  // updates, only its first values. Applying a port again whose value did
+  // not change since the last step leaves its output as it was.
+  std::size_t received = 0;
+};
+
 struct RxState {
   int fd = -1;
-  std::vector<double> datagram;  // the reader's own buffer
-  std::mutex lock;               // guards latest and fresh_values
-  std::vector<double> latest;    // newest value of each port
-  // Ports whose value arrived since the last step: a short datagram carries,
-  // and so updates, only its first values.
-  std::size_t fresh_values = 0;
+  std::vector<double> datagram;  // the reader's own buffers
+  Snapshot latest;
+  Snapshot slots[3];
+  int back = 0;                // the reader's slot
+  std::atomic<int> middle{1};  // slot index, kFresh once the reader filled it
+  int front = 2;               // the model thread's slot
   orvel::ReaderThread reader;  // last member: stopped before the others go
 };
 
 RxState* state(python_block* b) { return static_cast<RxState*>(b->ptrPar); }
 
 void publish(RxState* s, std::size_t values) {
-  std::lock_guard<std::mutex> guard(s->lock);
-  for (std::size_t i = 0; i < values; ++i) s->latest[i] = s->datagram[i];
-  if (values > s->fresh_values) s->fresh_values = values;
+  for (std::size_t i = 0; i < values; ++i) s->latest.values[i] = s->datagram[i];
+  if (values > s->latest.received) s->latest.received = values;
+  Snapshot& back = s->slots[s->back];
+  std::copy(s->latest.values.begin(), s->latest.values.end(), back.values.begin());
+  back.received = s->latest.received;
+  s->back = s->middle.exchange(s->back | kFresh, std::memory_order_acq_rel) & ~kFresh;
 }
 
 void UDP_data_read(RxState* s, orvel::ReaderThread& reader) {
@@ -72,7 +89,8 @@ void init(python_block* b) {
   s->fd = fd;
   const std::size_t n = b->nout > 0 ? static_cast<std::size_t>(b->nout) : 0;
   s->datagram.assign(n, 0.0);
-  s->latest.assign(n, 0.0);
+  s->latest.values.assign(n, 0.0);
+  for (Snapshot& slot : s->slots) slot.values.assign(n, 0.0);
   b->ptrPar = s;
   // A receiver without its reader could never show a value.
   if (s->reader.start([s](orvel::ReaderThread& r) { UDP_data_read(s, r); }) != 0) std::exit(1);
@@ -80,9 +98,10 @@ void init(python_block* b) {
 
 void inout(python_block* b) {
   RxState* s = state(b);
-  std::lock_guard<std::mutex> guard(s->lock);
-  for (std::size_t i = 0; i < s->fresh_values; ++i) out(b, static_cast<int>(i)) = s->latest[i];
-  s->fresh_values = 0;
+  if ((s->middle.load(std::memory_order_relaxed) & kFresh) == 0) return;
+  s->front = s->middle.exchange(s->front, std::memory_order_acq_rel) & ~kFresh;
+  const Snapshot& now = s->slots[s->front];
+  for (std::size_t i = 0; i < now.received; ++i) out(b, static_cast<int>(i)) = now.values[i];
 }
 
 void end(python_block* b) {
