@@ -11,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "device_path.hpp"
+#include "env_text.hpp"
+#include "open_failure.hpp"
 #include "device_write.hpp"
 #include "reader_thread.hpp"
 
@@ -65,7 +66,7 @@ void read_answers(ReaderThread& reader, int fd, const char* path) {
 void open_link_or_exit(python_block* setup) {
   Link& l = link();
   l.reader.stop();  // a reader of an earlier set-up reads no more
-  l.path = text_or_environment_or_exit(setup->str);
+  l.path = env_text_or_exit(setup->str);
   l.writer = DeviceWriter(l.path.c_str());
   l.gone = false;
   const int fd = open(l.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

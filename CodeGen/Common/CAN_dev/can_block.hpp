@@ -14,7 +14,7 @@
 #include "can_pause.hpp"
 #include "canopen.h"
 #include "canopen_ids.hpp"
-#include "device_path.hpp"
+#include "env_text.hpp"
 
 namespace orvel::canblk {
 
@@ -24,7 +24,7 @@ using Frame = std::array<uint8_t, 8>;
 // why. The text may name the device through an environment variable
 // ("$CAN_DEVICE"), as the network blocks name their host.
 inline void open_bus_or_exit(python_block* b) {
-  std::string device = orvel::text_or_environment_or_exit(b->str);
+  std::string device = orvel::env_text_or_exit(b->str);
   if (canOpenTH(device.data()) != 0) std::exit(1);
 }
 

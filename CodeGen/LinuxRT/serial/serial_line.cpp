@@ -12,7 +12,8 @@
 #include <cstring>
 
 #include "block_io.hpp"
-#include "device_path.hpp"
+#include "env_text.hpp"
+#include "open_failure.hpp"
 
 namespace orvel::serial {
 namespace {
@@ -67,7 +68,7 @@ void put_float(double v, unsigned char* frame, std::size_t i) {
   for (std::size_t k = 0; k < 4; ++k) frame[4 * i + k] = static_cast<unsigned char>(w >> (8 * k));
 }
 
-std::string line_path_or_exit(const char* text) { return text_or_environment_or_exit(text); }
+std::string line_path_or_exit(const char* text) { return env_text_or_exit(text); }
 
 int open_line_or_exit(const char* block, const std::string& path, void (*configure)(termios&)) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
