@@ -2,14 +2,16 @@
 // pseudo-terminal. Most tests share one link, as the blocks of one model
 // do; the start-up cases that need a process of their own (another rate, a
 // failed open, a pin out of range, a second set-up block) run in a child.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +21,11 @@
 #include "ar2ino_link.hpp"
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
+#include "thread_count.hpp"
 
 namespace {
+
+using orvel_test::threads_of_this_process;
 
 using ar2ino_emulator::Emulator;
 using ar2ino_emulator::Request;
@@ -52,16 +57,6 @@ void make_line_cooked(const std::string& path) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   apply_settings(path, t);
-}
-
-int threads_of_this_process() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (const dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
 }
 
 template <typename Condition>
@@ -347,15 +342,13 @@ TEST_P(AnyBlock, IgnoresOtherFlagsAndSendsNothingForThem) {
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, AnyBlock, kAllBlocks, block_name);
 
-TEST(Ar2inoSetup, OutputStepAndEndDoNothing) {
+TEST(Ar2inoSetup, OutputStepSendsNothing) {
   RequestsFromNow from_now;
   auto& setup = shared_link().setup;
   const auto before = setup.state();
   ar2inoSetup(FLAG_OUTPUT, setup.record());
-  ar2inoSetup(FLAG_END, setup.record());
   EXPECT_TRUE(setup.state() == before);
   EXPECT_EQ(from_now.next_up_to_probe(), Requests{});
-  EXPECT_GE(fcntl(fdSerial.load(), F_GETFD), 0) << "the line is never closed";
 }
 
 // ---- start-up, each in a process of its own ---------------------------------------
@@ -391,6 +384,8 @@ TEST_F(Startup, ConfiguresTheLineAtTheRequestedRateAndStartsOneReader) {
                 if ((t.c_cflag & (CLOCAL | CREAD)) != (CLOCAL | CREAD)) return "CLOCAL/CREAD";
                 if ((t.c_cflag & (CSTOPB | CRTSCTS)) != 0) return "CSTOPB/CRTSCTS";
                 if (t.c_cc[VMIN] != 0 || t.c_cc[VTIME] != 6) return "VMIN/VTIME";
+                ar2inoSetup(FLAG_END, setup.record());
+                if (threads_of_this_process() != threads) return "the reader outlived end";
                 return "";
               }),
               ::testing::ExitedWithCode(0), "^$");
@@ -438,6 +433,7 @@ TEST_F(Startup, ASecondSetUpMovesTheOneReaderToItsLine) {
                   return "the request did not reach the second line";
                 if (first.request_count() != 0) return "the first line got a request";
                 if (!pin_becomes(7, 1)) return "the second line's answer was not read";
+                ar2inoSetup(FLAG_END, setup2.record());
                 return "";
               }),
               ::testing::ExitedWithCode(0), "^$");
@@ -446,16 +442,154 @@ TEST_F(Startup, ASecondSetUpMovesTheOneReaderToItsLine) {
 TEST_F(Startup, AShortReadIsDroppedWhole) {
   EXPECT_EXIT(in_child([]() -> std::string {
                 Emulator emu;
-                // Four bytes wait on the line before the reader starts, so that its
-                // first read returns exactly them.
-                emu.send_raw({0x00, 0x06, 0x09, 0x00});
-                if (!becomes_true([&] { return emu.unread_by_host() == 4; })) return "bytes lost";
                 auto setup = setup_block(emu.path(), 115200);
                 ar2inoSetup(FLAG_INIT, setup.record());
+                // Four bytes in one write, given time to pass the terminal layer
+                // alone: the reader's read returns exactly them.
+                emu.send_raw({0x00, 0x06, 0x09, 0x00});
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 if (!becomes_true([&] { return emu.unread_by_host() == 0; })) return "not read";
                 emu.send_raw({0x00, 0x15, 0x05, 0x00, 0x00, 0x00});
                 if (!pin_becomes(0x15, 5)) return "the next whole frame was not taken";
                 if (pins[6].load() != 0) return "the short read changed pins[6]";
+                ar2inoSetup(FLAG_END, setup.record());
+                return "";
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+// ---- faults of the board and the line, each in a process of its own --------
+
+// Answers an earlier run left on the line are no answers to this one: today
+// the first readings of a new run are stale.
+TEST_F(Startup, InputLeftFromAnEarlierRunIsDiscarded) {
+  EXPECT_EXIT(in_child([]() -> std::string {
+                Emulator emu;
+                emu.send_raw({0x01, 0x09, 0x10, 0x00, 0x00, 0x00});
+                if (!becomes_true([&] { return emu.unread_by_host() == 6; })) return "bytes lost";
+                auto setup = setup_block(emu.path(), 115200);
+                ar2inoSetup(FLAG_INIT, setup.record());
+                emu.send_raw({0x00, 0x15, 0x05, 0x00, 0x00, 0x00});
+                if (!pin_becomes(0x15, 5)) return "the frame sent after the set-up was not taken";
+                if (pins[9].load() != 0) return "the stale answer was taken";
+                ar2inoSetup(FLAG_END, setup.record());
+                return "";
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+// Frames the board cannot have sent for the pin they name are dropped: a
+// 10-bit reading beyond 1023, a level that is not 0 or 1, an answer for an
+// output pin (whose entry holds the value last sent), an answer to a request
+// the pin's block does not make.
+TEST_F(Startup, ImplausibleAnswersAreDropped) {
+  EXPECT_EXIT(in_child([]() -> std::string {
+                Emulator emu;
+                auto setup = setup_block(emu.path(), 115200);
+                ar2inoSetup(FLAG_INIT, setup.record());
+                BlockUnderTest ai({}, {0}, {0, 1}, {9}), di({}, {0}, {}, {13});
+                BlockUnderTest dout({0.9}, {}, {0.5}, {12});
+                ar2inoAI(FLAG_INIT, ai.record());
+                ar2inoDI(FLAG_INIT, di.record());
+                ar2inoDO(FLAG_INIT, dout.record());
+                ar2inoDO(FLAG_OUTPUT, dout.record());  // pins[12] = 1, sent
+                const Bytes dropped[] = {
+                    {0x01, 9, 0x86, 0x6A, 0xF5, 0x77},   // reading 2,012,578,438
+                    {0x01, 9, 0x00, 0x04, 0x00, 0x00},   // reading 1024
+                    {0x01, 9, 0xFF, 0xFF, 0xFF, 0xFF},   // reading -1
+                    {0x04, 9, 0x01, 0x00, 0x00, 0x00},   // a level for the analog pin
+                    {0x04, 13, 0x02, 0x00, 0x00, 0x00},  // level 2
+                    {0x00, 12, 0x00, 0x00, 0x00, 0x00},  // the output pin
+                    {0x05, 12, 0x00, 0x00, 0x00, 0x00},  // the output pin, a write echoed
+                };
+                for (const Bytes& f : dropped) emu.send_raw(f);
+                // Taken: the largest reading, a level, a frame with byte 0 left 0.
+                emu.send_raw({0x01, 9, 0xFF, 0x03, 0x00, 0x00});
+                emu.send_raw({0x00, 13, 0x01, 0x00, 0x00, 0x00});
+                if (!pin_becomes(13, 1)) return "the plausible frames were not taken";
+                if (pins[9].load() != 1023) return "pins[9] is " + std::to_string(pins[9].load());
+                if (pins[12].load() != 1) return "the output pin's entry was overwritten";
+                ar2inoSetup(FLAG_END, setup.record());
+                return "";
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+// The board is unplugged mid-run (the pty master closes): the reader says so
+// once and ends instead of spinning; the input blocks keep the last values.
+TEST_F(Startup, AVanishedBoardStopsTheReaderOnce) {
+  EXPECT_EXIT(in_child([]() -> std::string {
+                auto emu = std::make_unique<Emulator>();
+                const std::string path = emu->path();
+                const int threads = threads_of_this_process();
+                auto setup = setup_block(path, 115200);
+                ar2inoSetup(FLAG_INIT, setup.record());
+                emu->send_raw({0x03, 0x07, 0x2A, 0x00, 0x00, 0x00});
+                if (!pin_becomes(7, 42)) return "no answer taken";
+                emu.reset();  // its serving thread ends too
+                if (!becomes_true([&] { return threads_of_this_process() == threads - 1; }))
+                  return "the reader still runs";
+                BlockUnderTest enc({}, {0}, {}, {7, 1, 0});
+                ar2inoENC(FLAG_OUTPUT, enc.record());
+                ar2inoENC(FLAG_OUTPUT, enc.record());
+                if (enc.output(0) != 42.0) return "the last value was lost";
+                ar2inoSetup(FLAG_END, setup.record());
+                return "";
+              }),
+              ::testing::ExitedWithCode(0),
+              "^ar2inoSetup: device /dev/pts/[0-9]+ is gone \\((hung up|Input/output error)\\), "
+              "reading stopped; outputs keep their last values\n"
+              "ar2inoENC: device /dev/pts/[0-9]+ is gone \\(Input/output error\\), nothing more "
+              "is sent to the board\n$");
+}
+
+// A board that stops reading fills the line; the output step then waits for
+// room, but a stop request ends the wait, the message names the block, and
+// the end pass (every output driven to 0) returns at once. Today the write
+// blocks for ever.
+TEST_F(Startup, AStalledBoardCannotKeepTheRunFromStopping) {
+  EXPECT_EXIT(in_child([]() -> std::string {
+                const int master = posix_openpt(O_RDWR | O_NOCTTY);  // never read
+                if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pty";
+                auto setup = setup_block(ptsname(master), 115200);
+                ar2inoSetup(FLAG_INIT, setup.record());
+                BlockUnderTest pwm({0.0}, {}, {0, 1}, {3});
+                std::atomic<long> steps{0};
+                std::thread stepping([&] {
+                  for (long k = 0; !orvel_stop_requested(); ++k) {
+                    pwm.input(0) = (k % 2 == 0) ? 0.25 : 0.75;  // a new value every step
+                    ar2inoPWM(FLAG_OUTPUT, pwm.record());
+                    steps.fetch_add(1);
+                  }
+                });
+                long seen = -1;
+                while (steps.load() != seen) {
+                  seen = steps.load();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                orvel_stop_run(0, "stop");
+                stepping.join();
+                ar2inoPWM(FLAG_END, pwm.record());
+                ar2inoSetup(FLAG_END, setup.record());
+                return seen > 100 ? "" : "the line filled too early";
+              }),
+              ::testing::ExitedWithCode(0),
+              "^ar2inoPWM: device /dev/pts/[0-9]+ stopped taking output; the stop goes on "
+              "without it\n$");
+}
+
+// "$NAME" takes the device path from the environment.
+TEST_F(Startup, DevicePathFromAnEnvironmentVariable) {
+  EXPECT_EXIT(in_child([]() -> std::string {
+                Emulator emu;
+                setenv("ORVEL_TEST_AR2INO_LINE", emu.path().c_str(), 1);
+                auto setup = setup_block("$ORVEL_TEST_AR2INO_LINE", 115200);
+                ar2inoSetup(FLAG_INIT, setup.record());
+                emu.set_digital_input(8, true);
+                BlockUnderTest di({}, {0}, {}, {8});
+                ar2inoDI(FLAG_OUTPUT, di.record());
+                if (!pin_becomes(8, 1)) return "no answer through the line the variable names";
+                ar2inoSetup(FLAG_END, setup.record());
                 return "";
               }),
               ::testing::ExitedWithCode(0), "^$");
@@ -464,7 +598,8 @@ TEST_F(Startup, AShortReadIsDroppedWhole) {
 TEST_F(Startup, FailedOpenEndsTheProcess) {
   auto setup = setup_block("/nonexistent/ttyACM0", 115200);
   EXPECT_EXIT(ar2inoSetup(FLAG_INIT, setup.record()), ::testing::ExitedWithCode(1),
-              "^ Error opening USB\n$");
+              "^ Error opening USB\nar2inoSetup: cannot open /nonexistent/ttyACM0: No such file or "
+              "directory\n$");
 }
 
 struct PinCase {

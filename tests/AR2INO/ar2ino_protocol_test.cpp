@@ -79,6 +79,47 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"read_error", {0x00, 0x05, 0x10, 0x00, 0x00, 0x00}, -1, false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the board can have sent for a pin, by the role its block gave it: a
+// 10-bit reading, a level 0 or 1, any count; never an answer for an output
+// pin; byte 0, where set, names the request the pin's block makes.
+struct PlausibleCase {
+  const char* name;
+  ar::PinRole role;
+  int command;
+  std::int32_t value;
+  bool kept;
+};
+void PrintTo(const PlausibleCase& c, std::ostream* os) { *os << c.name; }
+class Plausibility : public ::testing::TestWithParam<PlausibleCase> {};
+
+TEST_P(Plausibility, KeepsOnlyWhatTheBoardCanSend) {
+  const auto& c = GetParam();
+  EXPECT_EQ(ar::answer_plausible({c.command, 5, c.value}, c.role), c.kept);
+}
+using R = ar::PinRole;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Plausibility,
+    ::testing::Values(
+        PlausibleCase{"analog_0", R::kAnalogInput, 1, 0, true},
+        PlausibleCase{"analog_1023", R::kAnalogInput, 1, 1023, true},
+        PlausibleCase{"analog_1024", R::kAnalogInput, 1, 1024, false},
+        PlausibleCase{"analog_negative", R::kAnalogInput, 1, -1, false},
+        PlausibleCase{"analog_2012578438", R::kAnalogInput, 1, 2012578438, false},
+        PlausibleCase{"analog_byte0_left_0", R::kAnalogInput, 0, 512, true},
+        PlausibleCase{"analog_pin_answering_digital", R::kAnalogInput, 4, 1, false},
+        PlausibleCase{"digital_1", R::kDigitalInput, 4, 1, true},
+        PlausibleCase{"digital_2", R::kDigitalInput, 4, 2, false},
+        PlausibleCase{"digital_byte0_left_0", R::kDigitalInput, 0, 0, true},
+        PlausibleCase{"encoder_any_count", R::kEncoder, 3, -2147483647 - 1, true},
+        PlausibleCase{"encoder_answering_analog", R::kEncoder, 1, 7, false},
+        PlausibleCase{"output_pin", R::kOutput, 0, 0, false},
+        PlausibleCase{"output_pin_reading", R::kOutput, 1, 100, false},
+        PlausibleCase{"unknown_pin_reading", R::kUnknown, 1, 100, true},
+        PlausibleCase{"unknown_pin_bad_reading", R::kUnknown, 1, 5000, false},
+        PlausibleCase{"unknown_pin_byte0_left_0", R::kUnknown, 0, 123456, true},
+        PlausibleCase{"unknown_pin_no_such_request", R::kUnknown, 0xA5, 16, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ScaleCase {
   const char* name;
   double u, min, max;

@@ -88,6 +88,18 @@ TEST_F(CanBlocks, CanSdoRecvRequestsAndScalesTheAnswer) {
   expect_bus({request, request});
 }
 
+// "$NAME" takes the device from the environment, so a built program can be
+// pointed at another adapter without a rebuild.
+TEST_F(CanBlocks, DeviceFromAnEnvironmentVariable) {
+  setenv("ORVEL_TEST_CAN_DEVICE", device().c_str(), 1);
+  preset(2, 0x6064, 0, 12);
+  BlockUnderTest b({}, {0}, {1.0}, {2, 0x6064, 0}, "$ORVEL_TEST_CAN_DEVICE");
+  can_sdo_recv(FLAG_INIT, b.record());
+  can_sdo_recv(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), 12.0);
+  unsetenv("ORVEL_TEST_CAN_DEVICE");
+}
+
 TEST_F(CanBlocks, CanSdoRecvReadsUnderTheNodesAnswerCobId) {
   // Node 5 and node 2 both hold 0x6064; only node 2's answer (0x582) counts.
   preset(5, 0x6064, 0, 111);

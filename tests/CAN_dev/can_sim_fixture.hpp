@@ -98,6 +98,8 @@ class SimulatedBus : public ::testing::Test {
   }
 
   const std::string& device() const { return sim_->device_path(); }
+  // The adapter goes away (its pty master closes), as one unplugged mid-run.
+  void unplug() { sim_.reset(); }
   orvel::sim::Simulator& sim() { return *sim_; }
 
   // Frames sent through the library since the test began.

@@ -1,6 +1,9 @@
 // The library over a real pseudo-terminal to the simulated nodes: frames on
 // the wire, values read back, open/close counting, and start-up failures.
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <linux/can.h>
 #include <linux/can/raw.h>
@@ -8,14 +11,21 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "can_sim_fixture.hpp"
+#include "thread_count.hpp"
 
 namespace {
+
+using orvel_test::threads_of_this_process;
 
 using orvel::sim::NodeKind;
 using orvel_test::frame;
@@ -146,6 +156,79 @@ TEST_F(CanBus, TakesABitRateAfterThePath) {
   uint8_t nmt[2] = {0x80, 0x00};
   sendMsg(0, nmt, 2);
   expect_bus({frame(0, {0x80, 0x00})});
+}
+
+template <typename Condition>
+bool becomes_true(Condition c) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!c()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// The adapter is unplugged mid-run: said once (today nothing is said and the
+// blocks read stale values for ever without a word), the reception thread
+// ends, the values read so far stay, and closing still works.
+TEST_F(CanBus, LosingTheAdapterIsReportedOnce) {
+  const std::string path = device();
+  const int threads = threads_of_this_process();  // the simulator's serving thread among them
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(open(), 0);
+  EXPECT_EQ(threads_of_this_process(), threads + 1) << "one reception thread";
+  preset(1, 0x6064, 0, 77);
+  registerMsg(0x581, 0x6064, 0);
+  upload(0x601, 0x6064, 0);
+  ASSERT_EQ(getValue(0x581, 0x6064, 0), 77);
+  unplug();
+  EXPECT_TRUE(becomes_true([&] { return threads_of_this_process() == threads - 1; }))
+      << "the reception thread still runs";
+  orvel_test::set_Tsamp(0.02);  // no answer can come: a short wait
+  upload(0x601, 0x6064, 0);
+  EXPECT_EQ(getValue(0x581, 0x6064, 0), 77);
+  canClose();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  // The reason is the kernel's: a hang-up, or EIO from a read.
+  EXPECT_THAT(err, ::testing::MatchesRegex("CAN bus: device " + path +
+                                           " lost \\((hung up|Input/output error)\\), no more "
+                                           "frames are received; the read blocks keep their last "
+                                           "values\n"));
+}
+
+// An adapter that stops reading: sendMsg waits for room on the line, but a
+// stop request ends the wait, and closing the bus returns at once. Today
+// the write blocks for ever.
+TEST(CanBusStalled, AnAdapterThatStopsReadingCannotKeepTheRunFromStopping) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);  // never read
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string path = ptsname(master);
+  ASSERT_EQ(canOpenTH(path.data()), 0);
+  ::testing::internal::CaptureStderr();
+  std::atomic<long> sent{0};
+  auto sending = std::async(std::launch::async, [&] {
+    uint8_t f[8] = {0x40, 0x64, 0x60, 0, 0, 0, 0, 0};
+    while (!orvel_stop_requested()) {
+      sendMsg(0x601, f, 8);
+      sent.fetch_add(1);
+    }
+  });
+  long seen = -1;
+  while (sent.load() != seen) {
+    seen = sent.load();
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_GT(seen, 100) << "frames went out before the line filled";
+  orvel_stop_run(0, "stop");
+  EXPECT_EQ(sending.wait_for(5s), std::future_status::ready) << "sendMsg is still blocked";
+  canClose();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  orvel_test::clear_stop_requests();
+  close(master);
+  EXPECT_EQ(err,
+            "sendMsg: device " + path + " stopped taking output; the stop goes on without it\n");
 }
 
 // Adapters that end lines with "\r\n" and write lower-case hex.

@@ -16,6 +16,7 @@
 #include "fake_services.hpp"
 #include "loopback.hpp"
 #include "protocol_checks.hpp"
+#include "thread_count.hpp"
 
 namespace {
 
@@ -169,6 +170,22 @@ TEST(TCPsocketAsync, FrameSplitAcrossReadsIsAppliedWhenComplete) {
     a.step();
     return a.outputs() == std::vector<double>{3.25, -8};
   }));
+}
+
+// The reader waits where end's stop request wakes it, also in the middle of
+// a frame, and is joined: no thread of the block outlives its end.
+TEST(TCPsocketAsync, EndJoinsTheReaderWaitingInsideAFrame) {
+  Listener server;
+  const int before = orvel_test::threads_of_this_process();
+  AsyncBlock a({.nin = 0, .nout = 2, .port = server.port()});
+  a.init();
+  Fd peer = server.accept();
+  EXPECT_EQ(orvel_test::threads_of_this_process(), before + 1);
+  const double frame[2] = {1.5, 2.5};
+  send_bytes(peer.get(), reinterpret_cast<const char*>(frame), 5);
+  ASSERT_TRUE(wait_until([&] { return reader_took_everything(peer.get(), a.state().sockfd); }));
+  a.end();
+  EXPECT_EQ(orvel_test::threads_of_this_process(), before);
 }
 
 TEST(TCPsocketAsync, OfTwoFramesBetweenStepsOnlyTheNewerIsApplied) {

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "blocks.h"
@@ -12,6 +13,7 @@
 #include "child_process.hpp"
 #include "loopback.hpp"
 #include "protocol_checks.hpp"
+#include "thread_count.hpp"
 
 namespace {
 
@@ -117,6 +119,54 @@ TEST(UDPsocketRx, OutputsShowTheNewestValuesOnlyAtSteps) {
     return rx.outputs()[0] == 5;
   }));
   EXPECT_EQ(rx.outputs()[1], 4);
+}
+
+// The reader waits where a stop request wakes it: end joins it at once,
+// whether or not a datagram ever came, and no reader outlives its block.
+TEST(UDPsocketRx, EndJoinsTheReader) {
+  const int before = threads_of_this_process();
+  {
+    RxBlock quiet(1, "127.0.0.1"), busy(2, "127.0.0.1");
+    quiet.init();
+    busy.init();
+    EXPECT_EQ(threads_of_this_process(), before + 2);
+    Fd sender(socket(AF_INET, SOCK_DGRAM, 0));
+    busy.send(sender.get(), {1, 2});
+    ASSERT_TRUE(wait_until([&] { return busy.drained(); }));
+  }  // both ended here
+  EXPECT_EQ(threads_of_this_process(), before);
+}
+
+// Values pass to the step without a lock: a step shows whole datagrams,
+// never the first half of one with the second half of another, while a
+// burst arrives.
+TEST(UDPsocketRx, AStepNeverShowsPartsOfTwoDatagrams) {
+  RxBlock rx(2, "127.0.0.1");
+  rx.init();
+  Fd sender(socket(AF_INET, SOCK_DGRAM, 0));
+  constexpr int kDatagrams = 3000;
+  std::thread sending([&] {
+    for (int k = 1; k <= kDatagrams; ++k) {
+      rx.send(sender.get(), {double(k), double(-k)});
+      if (k % 64 == 0) std::this_thread::yield();
+    }
+  });
+  int steps = 0;
+  bool whole = true;
+  while (rx.outputs()[0] != kDatagrams && steps < 10000000) {
+    rx.step();
+    ++steps;
+    const auto v = rx.outputs();
+    if (v[0] != kUntouched && v[0] != -v[1]) whole = false;
+  }
+  sending.join();
+  EXPECT_TRUE(whole);
+  // The last datagram may have been dropped by a full socket buffer; the
+  // newest one that arrived is shown either way.
+  ASSERT_TRUE(wait_until([&] { return rx.drained(); }));
+  rx.step();
+  EXPECT_EQ(rx.outputs()[0], -rx.outputs()[1]);
+  EXPECT_GT(rx.outputs()[0], 0);
 }
 
 struct DatagramCase {

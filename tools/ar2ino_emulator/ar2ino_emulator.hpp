@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "ar2ino_wire.h"
+
 namespace ar2ino_emulator {
 
-using Request = std::array<std::uint8_t, 4>;
+using Request = std::array<std::uint8_t, ar2ino::kRequestSize>;
 
-inline constexpr int kPins = 127;
+inline constexpr int kPins = ar2ino::kPinCount;
 inline constexpr int kUnset = -1;  // an output or mode the host never set
 
 class Emulator {

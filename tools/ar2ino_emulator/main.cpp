@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ar2ino_emulator.hpp"
+#include "ar2ino_wire.h"
 
 namespace {
 
@@ -37,31 +38,23 @@ void print_line(const std::string& line) {
 
 std::string describe(const ar2ino_emulator::Request& r) {
   const int pin = r[1];
-  const int value = static_cast<std::int16_t>(static_cast<std::uint16_t>(r[2] | (r[3] << 8)));
+  const int value = ar2ino::request_value(r.data());
   std::ostringstream s;
   s << "pin " << pin << ' ';
   switch (r[0]) {
-    case 0:
-      s << "mode " << (value == 0 ? "input" : value == 1 ? "output" : value == 2 ? "encoder" : "?");
+    case ar2ino::kSetMode:
+      s << "mode "
+        << (value == ar2ino::kModeInput     ? "input"
+            : value == ar2ino::kModeOutput  ? "output"
+            : value == ar2ino::kModeEncoder ? "encoder"
+                                            : "?");
       break;
-    case 1:
-      s << "analog reading requested";
-      break;
-    case 2:
-      s << "pwm " << value;
-      break;
-    case 3:
-      s << "encoder count requested";
-      break;
-    case 4:
-      s << "digital reading requested";
-      break;
-    case 5:
-      s << "digital " << (value != 0 ? 1 : 0);
-      break;
-    case 6:
-      s << "analog " << value;
-      break;
+    case ar2ino::kReadAnalog: s << "analog reading requested"; break;
+    case ar2ino::kWritePwm: s << "pwm " << value; break;
+    case ar2ino::kReadEncoder: s << "encoder count requested"; break;
+    case ar2ino::kReadDigital: s << "digital reading requested"; break;
+    case ar2ino::kWriteDigital: s << "digital " << (value != 0 ? 1 : 0); break;
+    case ar2ino::kWriteAnalog: s << "analog " << value; break;
     default:
       s << "unknown command " << int{r[0]};
       break;
@@ -70,7 +63,8 @@ std::string describe(const ar2ino_emulator::Request& r) {
 }
 
 bool is_reading_request(const ar2ino_emulator::Request& r) {
-  return r[0] == 1 || r[0] == 3 || r[0] == 4;
+  return r[0] == ar2ino::kReadAnalog || r[0] == ar2ino::kReadEncoder ||
+         r[0] == ar2ino::kReadDigital;
 }
 
 void show(const ar2ino_emulator::Emulator& e) {

@@ -12,11 +12,11 @@ using namespace orvel::ar2ino;
 
 void init(python_block* b) {
   require_pin_in_range(b, "ar2inoAI");
-  send_pin_mode(b->intPar[0], kModeInput);
+  send_pin_mode("ar2inoAI", b->intPar[0], kModeInput, PinRole::kAnalogInput);
 }
 void inout(python_block* b) {
   const int pin = b->intPar[0];
-  send_request(kRequestAnalog, pin, 0);
+  send_request("ar2inoAI", kRequestAnalog, pin, 0);
   orvel::out(b, 0) = maprD2D(pins[pin].load() / 1023.0, b->realPar[0], b->realPar[1]);
 }
 void end(python_block*) {}

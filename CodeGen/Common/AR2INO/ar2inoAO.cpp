@@ -10,13 +10,13 @@ using namespace orvel::ar2ino;
 
 void init(python_block* b) {
   require_pin_in_range(b, "ar2inoAO");
-  send_pin_mode(b->intPar[0], kModeOutput);
+  send_pin_mode("ar2inoAO", b->intPar[0], kModeOutput, PinRole::kOutput);
 }
 void inout(python_block* b) {
-  output_step(b->intPar[0], kWriteAnalog,
+  output_step("ar2inoAO", b->intPar[0], kWriteAnalog,
               scaled_output(orvel::in(b, 0), b->realPar[0], b->realPar[1]));
 }
-void end(python_block* b) { output_end(b->intPar[0], kWriteAnalog); }
+void end(python_block* b) { output_end("ar2inoAO", b->intPar[0], kWriteAnalog); }
 
 }  // namespace
 

@@ -11,11 +11,11 @@ using namespace orvel::ar2ino;
 
 void init(python_block* b) {
   require_pin_in_range(b, "ar2inoDI");
-  send_pin_mode(b->intPar[0], kModeInput);
+  send_pin_mode("ar2inoDI", b->intPar[0], kModeInput, PinRole::kDigitalInput);
 }
 void inout(python_block* b) {
   const int pin = b->intPar[0];
-  send_request(kRequestDigital, pin, 0);
+  send_request("ar2inoDI", kRequestDigital, pin, 0);
   orvel::out(b, 0) = static_cast<double>(pins[pin].load());
 }
 void end(python_block*) {}

@@ -9,12 +9,13 @@ using namespace orvel::ar2ino;
 
 void init(python_block* b) {
   require_pin_in_range(b, "ar2inoDO");
-  send_pin_mode(b->intPar[0], kModeOutput);
+  send_pin_mode("ar2inoDO", b->intPar[0], kModeOutput, PinRole::kOutput);
 }
 void inout(python_block* b) {
-  output_step(b->intPar[0], kWriteDigital, digital_level(orvel::in(b, 0), b->realPar[0]));
+  output_step("ar2inoDO", b->intPar[0], kWriteDigital,
+              digital_level(orvel::in(b, 0), b->realPar[0]));
 }
-void end(python_block* b) { output_end(b->intPar[0], kWriteDigital); }
+void end(python_block* b) { output_end("ar2inoDO", b->intPar[0], kWriteDigital); }
 
 }  // namespace
 

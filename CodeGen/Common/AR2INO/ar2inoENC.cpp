@@ -11,11 +11,12 @@ using namespace orvel::ar2ino;
 
 void init(python_block* b) {
   require_pin_in_range(b, "ar2inoENC");
-  if (b->intPar[2] != 0) send_pin_mode(b->intPar[0], kModeEncoder);
+  if (b->intPar[2] != 0) send_pin_mode("ar2inoENC", b->intPar[0], kModeEncoder, PinRole::kEncoder);
+  else note_role(b->intPar[0], PinRole::kEncoder);
 }
 void inout(python_block* b) {
   const int pin = b->intPar[0];
-  send_request(kRequestEncoder, pin, 0);
+  send_request("ar2inoENC", kRequestEncoder, pin, 0);
   orvel::out(b, 0) = static_cast<double>(pins[pin].load()) / static_cast<double>(b->intPar[1]);
 }
 void end(python_block*) {}

@@ -1,12 +1,99 @@
-// What the I/O blocks share: the pin check, and sending through the link.
+// The link's shared state, its reader and sending through it.
 #include "ar2ino_link.hpp"
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "env_text.hpp"
+#include "open_failure.hpp"
+#include "device_write.hpp"
+#include "reader_thread.hpp"
+
+std::atomic<int> fdSerial{0};
+unsigned char BuffOut[orvel::ar2ino::kRequestSize];
+unsigned char BuffIn[orvel::ar2ino::kAnswerSize];
+std::atomic<std::int32_t> pins[orvel::ar2ino::kPinCount];
+// Both threads write pins without a lock: each entry a single aligned word.
+static_assert(std::atomic<std::int32_t>::is_always_lock_free);
+static_assert(sizeof(pins) == sizeof(std::int32_t) * orvel::ar2ino::kPinCount);
 
 namespace orvel::ar2ino {
+namespace {
+
+// Written by the model thread at init, read by the reader.
+std::atomic<PinRole> roles[kPinCount];
+
+struct Link {
+  std::string path;
+  DeviceWriter writer{""};
+  bool gone = false;    // a write failed: said once, nothing more is sent
+  ReaderThread reader;  // last member: stopped before the others go
+};
+
+Link& link() {
+  static Link l;  // destroyed at exit: a reader still running is joined then
+  return l;
+}
+
+void read_answers(ReaderThread& reader, int fd, const char* path) {
+  for (;;) {
+    const ReaderThread::Wait w = reader.wait_readable(fd);
+    if (w == ReaderThread::Wait::kStop) return;
+    if (w == ReaderThread::Wait::kGone) {
+      report_device_gone("ar2inoSetup", path, 0);
+      return;
+    }
+    const ssize_t got = read(fd, BuffIn, kAnswerSize);
+    if (read_says_gone(got, errno)) {
+      report_device_gone("ar2inoSetup", path, got < 0 ? errno : 0);
+      return;
+    }
+    const auto answer = parse_answer(BuffIn, got);
+    if (answer && answer_plausible(*answer, roles[answer->pin].load(std::memory_order_relaxed)))
+      pins[answer->pin].store(answer->value);
+  }
+}
+
+}  // namespace
+
+void open_link_or_exit(python_block* setup) {
+  Link& l = link();
+  l.reader.stop();  // a reader of an earlier set-up reads no more
+  l.path = env_text_or_exit(setup->str);
+  l.writer = DeviceWriter(l.path.c_str());
+  l.gone = false;
+  const int fd = open(l.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    std::fputs(" Error opening USB\n", stderr);
+    report_open_failure("ar2inoSetup", l.path, err);
+    std::exit(1);
+  }
+  fdSerial.store(fd);
+}
+
+void start_reader() {
+  Link& l = link();
+  l.reader.stop();
+  // Answers left on the line by an earlier run would be read as this run's
+  // first readings.
+  tcflush(fdSerial.load(), TCIFLUSH);
+  const int fd = fdSerial.load();
+  const char* path = l.path.c_str();
+  if (const int rc = l.reader.start([fd, path](ReaderThread& r) { read_answers(r, fd, path); });
+      rc != 0)
+    std::fprintf(stderr, "ar2inoSetup: reader thread not started (%s), no answer is read\n",
+                 std::strerror(rc));
+}
+
+void stop_reader() { link().reader.stop(); }
 
 void require_pin_in_range(const python_block* b, const char* block_name) {
   const int pin = b->intPar[0];
@@ -15,25 +102,35 @@ void require_pin_in_range(const python_block* b, const char* block_name) {
   std::exit(1);
 }
 
-void send_request(unsigned char command, int pin, std::int16_t value) {
+void send_request(const char* block, unsigned char command, int pin, std::int16_t value) {
+  Link& l = link();
+  if (l.gone) return;
   fill_request(BuffOut, command, pin, value);
-  [[maybe_unused]] const ssize_t sent = write(fdSerial.load(), BuffOut, kRequestSize);
+  if (l.writer.write_all(block, fdSerial.load(), BuffOut, kRequestSize) ==
+      DeviceWriter::Result::kFailed) {
+    l.gone = true;
+    std::fprintf(stderr, "%s: device %s is gone (%s), nothing more is sent to the board\n", block,
+                 l.path.c_str(), std::strerror(errno));
+  }
 }
 
-void send_pin_mode(int pin, std::int16_t mode) {
-  send_request(kSetMode, pin, mode);
+void note_role(int pin, PinRole role) { roles[pin].store(role, std::memory_order_relaxed); }
+
+void send_pin_mode(const char* block, int pin, std::int16_t mode, PinRole role) {
+  note_role(pin, role);
+  send_request(block, kSetMode, pin, mode);
   usleep(50000);
 }
 
-void output_step(int pin, unsigned char command, std::int16_t value) {
+void output_step(const char* block, int pin, unsigned char command, std::int16_t value) {
   if (pins[pin].load() == value) return;
   pins[pin].store(value);
-  send_request(command, pin, value);
+  send_request(block, command, pin, value);
 }
 
-void output_end(int pin, unsigned char command) {
+void output_end(const char* block, int pin, unsigned char command) {
   pins[pin].store(0);
-  send_request(command, pin, 0);
+  send_request(block, command, pin, 0);
 }
 
 }  // namespace orvel::ar2ino

@@ -7,11 +7,7 @@
 namespace orvel::ar2ino {
 
 void fill_request(unsigned char* frame, unsigned char command, int pin, std::int16_t value) {
-  const auto v = static_cast<std::uint16_t>(value);
-  frame[0] = command;
-  frame[1] = static_cast<unsigned char>(pin & 0xFF);
-  frame[2] = static_cast<unsigned char>(v & 0xFF);
-  frame[3] = static_cast<unsigned char>(v >> 8);
+  ::ar2ino::encode_request(frame, command, static_cast<unsigned char>(pin & 0xFF), value);
 }
 
 std::optional<Answer> parse_answer(const unsigned char* frame, ssize_t got) {
@@ -19,10 +15,26 @@ std::optional<Answer> parse_answer(const unsigned char* frame, ssize_t got) {
   if (got != kAnswerSize) return std::nullopt;
   const int pin = frame[1];
   if (!pin_in_range(pin)) return std::nullopt;
-  const std::uint32_t v =
-      static_cast<std::uint32_t>(frame[2]) | static_cast<std::uint32_t>(frame[3]) << 8 |
-      static_cast<std::uint32_t>(frame[4]) << 16 | static_cast<std::uint32_t>(frame[5]) << 24;
-  return Answer{pin, static_cast<std::int32_t>(v)};
+  return Answer{frame[0], pin, ::ar2ino::answer_value(frame)};
+}
+
+bool answer_plausible(const Answer& a, PinRole role) {
+  unsigned char asked = 0;
+  switch (role) {
+    case PinRole::kOutput: return false;
+    case PinRole::kUnknown:
+      // No block of this run reads the pin: nothing reads the value either,
+      // but it must still be one a reading can give.
+      return a.command == 0 ||
+             ::ar2ino::answer_possible(static_cast<std::uint8_t>(a.command), a.value);
+    case PinRole::kAnalogInput: asked = kRequestAnalog; break;
+    case PinRole::kDigitalInput: asked = kRequestDigital; break;
+    case PinRole::kEncoder: asked = kRequestEncoder; break;
+  }
+  // Byte 0 is the command answered; frames that leave it 0 are judged by
+  // the pin's role alone.
+  if (a.command != 0 && a.command != asked) return false;
+  return ::ar2ino::answer_possible(asked, a.value);
 }
 
 std::int16_t scaled_output(double u, double min, double max) {

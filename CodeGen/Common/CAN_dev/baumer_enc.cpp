@@ -6,25 +6,27 @@ namespace {
 
 using namespace orvel::canblk;
 
-constexpr Frame kPositionRequest = sdo(kUpload, 0x6004, 0);
+using orvel::canopen::kBaumerPosition;
 
 uint16_t request_cob(python_block* b) { return static_cast<uint16_t>(b->intPar[0]); }
-uint16_t answer_cob(python_block* b) { return cob(b->intPar[0], 0x400); }
+uint16_t answer_cob(python_block* b) {
+  return cob(b->intPar[0], orvel::canopen::kBaumerAnswerOffset);
+}
 
 int16_t read_count(python_block* b) {
-  send(request_cob(b), kPositionRequest);
-  return static_cast<int16_t>(getValue(answer_cob(b), 0x6004, 0) & 0xFFFF);
+  return static_cast<int16_t>(read_object_at(request_cob(b), answer_cob(b), kBaumerPosition, 0) &
+                              0xFFFF);
 }
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  registerMsg(answer_cob(b), 0x6004, 0);
+  registerMsg(answer_cob(b), kBaumerPosition, 0);
   // A non-zero switch takes the position at start as zero; from here on
   // intPar[1] holds the offset.
   if (b->intPar[1] != 0) {
-    send(request_cob(b), kPositionRequest);
+    send(request_cob(b), sdo(kUpload, kBaumerPosition, 0));
     pause_after_frame();
-    b->intPar[1] = static_cast<int16_t>(getValue(answer_cob(b), 0x6004, 0) & 0xFFFF);
+    b->intPar[1] = static_cast<int16_t>(getValue(answer_cob(b), kBaumerPosition, 0) & 0xFFFF);
   }
 }
 

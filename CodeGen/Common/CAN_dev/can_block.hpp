@@ -8,17 +8,24 @@
 #include <cstdlib>
 #include <limits>
 
+#include <string>
+
 #include "block_io.hpp"
-#include "canopen.h"
 #include "can_pause.hpp"
+#include "canopen.h"
+#include "canopen_ids.hpp"
+#include "env_text.hpp"
 
 namespace orvel::canblk {
 
 using Frame = std::array<uint8_t, 8>;
 
-// A device that cannot start ends the model; canOpenTH has said why.
+// A device that cannot start ends the model; canOpenTH has said which and
+// why. The text may name the device through an environment variable
+// ("$CAN_DEVICE"), as the network blocks name their host.
 inline void open_bus_or_exit(python_block* b) {
-  if (canOpenTH(b->str) != 0) std::exit(1);
+  std::string device = orvel::env_text_or_exit(b->str);
+  if (canOpenTH(device.data()) != 0) std::exit(1);
 }
 
 // COB-IDs are 16-bit sums of a base and a node ID.
@@ -27,7 +34,7 @@ inline uint16_t cob(int base, int node) { return static_cast<uint16_t>(base + no
 inline void send(uint16_t cob_id, Frame f) { sendMsg(cob_id, f.data(), 8); }
 inline void send_nmt(uint8_t command, int node) {
   uint8_t f[2] = {command, static_cast<uint8_t>(node)};
-  sendMsg(0, f, 2);
+  sendMsg(canopen::kNmtCobId, f, 2);
 }
 
 // The start-up sequences wait this long after a frame for the drive to act.
@@ -60,7 +67,34 @@ constexpr Frame sdo(uint8_t cmd, uint16_t index, uint8_t subindex, uint8_t b4 = 
   return Frame{cmd, static_cast<uint8_t>(index & 0xFF), static_cast<uint8_t>(index >> 8),
                subindex, b4, 0, 0, 0};
 }
-inline constexpr uint8_t kDownload = 0x22;  // expedited download, size not given
-inline constexpr uint8_t kUpload = 0x40;    // upload request
+inline constexpr uint8_t kDownload = canopen::kSdoDownload;
+inline constexpr uint8_t kUpload = canopen::kSdoUpload;
+
+// The SDO channel of a node.
+inline uint16_t to_node(int node) { return cob(canopen::kSdoRequestBase, node); }
+inline uint16_t from_node(int node) { return cob(canopen::kSdoAnswerBase, node); }
+
+// The two halves of every read block. At init: keep the answers for object
+// (index, subindex) of a node. At each output step: ask for the object and
+// read the latest answer held for it (it may answer an earlier request).
+// `b4` is byte 4 of the request, 0 but for drives that expect otherwise.
+inline void register_object(int node, uint16_t index, uint8_t subindex) {
+  registerMsg(from_node(node), index, subindex);
+}
+inline int32_t read_object(int node, uint16_t index, uint8_t subindex, uint8_t b4 = 0) {
+  send(to_node(node), sdo(kUpload, index, subindex, b4));
+  return getValue(from_node(node), index, subindex);
+}
+// The same for an object whose value is 16 bits wide.
+inline int16_t read_object16(int node, uint16_t index, uint8_t subindex) {
+  send(to_node(node), sdo(kUpload, index, subindex));
+  return get2ByteValue(from_node(node), index, subindex);
+}
+// The same with freely chosen request and answer COB-IDs.
+inline int32_t read_object_at(uint16_t request_cob, uint16_t answer_cob, uint16_t index,
+                              uint8_t subindex) {
+  send(request_cob, sdo(kUpload, index, subindex));
+  return getValue(answer_cob, index, subindex);
+}
 
 }  // namespace orvel::canblk

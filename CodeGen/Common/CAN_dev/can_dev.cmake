@@ -16,7 +16,7 @@ target_include_directories(orvel_can
     $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/../include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/orvel>
   PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/canlib)
+    ${CMAKE_CURRENT_LIST_DIR}/canlib ${CMAKE_CURRENT_LIST_DIR}/../private)
 target_compile_options(orvel_can PRIVATE -ffp-contract=off)
 target_link_libraries(orvel_can PUBLIC Threads::Threads)
 install(TARGETS orvel_can EXPORT OrvelRTTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -25,7 +25,7 @@ install(TARGETS orvel_can EXPORT OrvelRTTargets ARCHIVE DESTINATION ${CMAKE_INST
 # not installed.
 add_library(orvel_can_internals INTERFACE)
 target_include_directories(orvel_can_internals INTERFACE
-  ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/canlib)
+  ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/canlib ${CMAKE_CURRENT_LIST_DIR}/../private)
 target_link_libraries(orvel_can_internals INTERFACE orvel_can)
 
 target_include_directories(orvel_blocks PRIVATE

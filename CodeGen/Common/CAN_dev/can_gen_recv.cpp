@@ -17,8 +17,7 @@ void init(python_block* b) {
 }
 
 void inout(python_block* b) {
-  send(request_cob(b), sdo(kUpload, index_of(b), subindex_of(b)));
-  const int value = getValue(answer_cob(b), index_of(b), subindex_of(b));
+  const int32_t value = read_object_at(request_cob(b), answer_cob(b), index_of(b), subindex_of(b));
   orvel::out(b, 0) = static_cast<double>(value) * b->realPar[0];
 }
 

@@ -11,12 +11,11 @@ uint8_t subindex_of(python_block* b) { return static_cast<uint8_t>(b->intPar[2] 
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  registerMsg(cob(0x580, b->intPar[0]), index_of(b), subindex_of(b));
+  register_object(b->intPar[0], index_of(b), subindex_of(b));
 }
 
 void inout(python_block* b) {
-  send(cob(0x600, b->intPar[0]), sdo(kUpload, index_of(b), subindex_of(b)));
-  const int value = getValue(cob(0x580, b->intPar[0]), index_of(b), subindex_of(b));
+  const int32_t value = read_object(b->intPar[0], index_of(b), subindex_of(b));
   orvel::out(b, 0) = static_cast<double>(value) * b->realPar[0];
 }
 

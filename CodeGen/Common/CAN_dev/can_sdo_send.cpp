@@ -16,7 +16,7 @@ Frame download(python_block* b, int32_t value) {
 void inout(python_block* b) {
   const double u = orvel::in(b, 0);
   const int32_t value = b->intPar[4] != 0 ? to_int(u) : b->intPar[3];
-  send(cob(0x600, b->intPar[0]), download(b, value));
+  send(to_node(b->intPar[0]), download(b, value));
   if (b->nout == 1) orvel::out(b, 0) = u;
 }
 
@@ -24,7 +24,7 @@ void init(python_block* b) { open_bus_or_exit(b); }
 
 // The object is left at 0 when the model stops.
 void end(python_block* b) {
-  send(cob(0x600, b->intPar[0]), download(b, 0));
+  send(to_node(b->intPar[0]), download(b, 0));
   if (b->nout == 1) orvel::out(b, 0) = 0.0;
   canClose();
 }

@@ -6,16 +6,15 @@ namespace {
 
 using namespace orvel::canblk;
 
-constexpr Frame read_req = sdo(kUpload, 0x2313, 1);
+using orvel::canopen::kFaulhaber3AnalogInput;
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  registerMsg(cob(0x580, b->intPar[0]), 0x2313, 1);
+  register_object(b->intPar[0], kFaulhaber3AnalogInput, 1);
 }
 
 void inout(python_block* b) {
-  send(cob(0x600, b->intPar[0]), read_req);
-  orvel::out(b, 0) = static_cast<double>(get2ByteValue(cob(0x580, b->intPar[0]), 0x2313, 1));
+  orvel::out(b, 0) = static_cast<double>(read_object16(b->intPar[0], kFaulhaber3AnalogInput, 1));
 }
 
 void end(python_block*) { canClose(); }

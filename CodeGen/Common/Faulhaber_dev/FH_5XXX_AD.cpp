@@ -6,18 +6,17 @@
 namespace {
 
 using namespace orvel::canblk;
+using orvel::canopen::kFaulhaber5AnalogInput;
 
 uint8_t subindex_of(python_block* b) { return static_cast<uint8_t>(b->intPar[1] + 7); }
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  registerMsg(cob(0x580, b->intPar[0]), 0x2314, subindex_of(b));
+  register_object(b->intPar[0], kFaulhaber5AnalogInput, subindex_of(b));
 }
 
 void inout(python_block* b) {
-  const Frame read_req = sdo(kUpload, 0x2314, subindex_of(b));
-  send(cob(0x600, b->intPar[0]), read_req);
-  const short value = get2ByteValue(cob(0x580, b->intPar[0]), 0x2314, subindex_of(b));
+  const int16_t value = read_object16(b->intPar[0], kFaulhaber5AnalogInput, subindex_of(b));
   orvel::out(b, 0) = 0.001 * static_cast<double>(value);
 }
 

@@ -5,22 +5,23 @@
 namespace {
 
 using namespace orvel::canblk;
+using namespace orvel::canopen;
 
-constexpr Frame pos_mode = sdo(0x2F, 0x6060, 0, 0x01);
+constexpr Frame pos_mode = sdo(kSdoDownload1, kModesOfOperation, 0, kModeProfilePosition);
 // Controlword 0x000F then 0x003F: the rising "new set-point" bit with
 // "change at once" makes the drive take each target as it comes.
-constexpr Frame write_init = sdo(0x2B, 0x6040, 0, 0x0F);
-constexpr Frame write_exec = sdo(0x2B, 0x6040, 0, 0x3F);
+constexpr Frame write_init = sdo(kSdoDownload2, kControlword, 0, kCwEnableOperation);
+constexpr Frame write_exec = sdo(kSdoDownload2, kControlword, 0, 0x3F);
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  send(cob(0x600, b->intPar[0]), pos_mode);
+  send(to_node(b->intPar[0]), pos_mode);
   pause_after_frame();
 }
 
 void inout(python_block* b) {
-  const uint16_t to_drive = cob(0x600, b->intPar[0]);
-  Frame write_value = sdo(0x23, 0x607A, 0);
+  const uint16_t to_drive = to_node(b->intPar[0]);
+  Frame write_value = sdo(kSdoDownload4, kTargetPosition, 0);
   put32(write_value, 4, to_int(orvel::in(b, 0)));
   send(to_drive, write_value);
   send(to_drive, write_init);

@@ -6,16 +6,15 @@ namespace {
 
 using namespace orvel::canblk;
 
-constexpr Frame read_req = sdo(kUpload, 0x6077, 0);
+using orvel::canopen::kTorqueActual;
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  registerMsg(cob(0x580, b->intPar[0]), 0x6077, 0);
+  register_object(b->intPar[0], kTorqueActual, 0);
 }
 
 void inout(python_block* b) {
-  send(cob(0x600, b->intPar[0]), read_req);
-  orvel::out(b, 0) = static_cast<double>(getValue(cob(0x580, b->intPar[0]), 0x6077, 0));
+  orvel::out(b, 0) = static_cast<double>(read_object(b->intPar[0], kTorqueActual, 0));
 }
 
 void end(python_block*) { canClose(); }

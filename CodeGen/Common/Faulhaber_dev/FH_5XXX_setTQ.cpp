@@ -5,19 +5,20 @@
 namespace {
 
 using namespace orvel::canblk;
+using namespace orvel::canopen;
 
-constexpr Frame torque_mode = sdo(0x2F, 0x6060, 0, 0x0A);
+constexpr Frame torque_mode = sdo(kSdoDownload1, kModesOfOperation, 0, kModeCyclicTorque);
 
 // A 2-byte write: the drive takes bytes 4-5; the frame carries all 32 bits.
 void write_torque(python_block* b, int32_t torque) {
-  Frame write_value = sdo(0x2B, 0x6071, 0);
+  Frame write_value = sdo(kSdoDownload2, kTargetTorque, 0);
   put32(write_value, 4, torque);
-  send(cob(0x600, b->intPar[0]), write_value);
+  send(to_node(b->intPar[0]), write_value);
 }
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  send(cob(0x600, b->intPar[0]), torque_mode);
+  send(to_node(b->intPar[0]), torque_mode);
   pause_after_frame();
 }
 

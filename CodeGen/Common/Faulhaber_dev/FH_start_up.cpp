@@ -10,24 +10,27 @@ namespace orvel::faulhaber {
 namespace {
 
 using namespace orvel::canblk;
+using namespace orvel::canopen;
 
-
-constexpr uint8_t kWrite1 = 0x2F;  // expedited download of 1 byte
-constexpr uint8_t kWrite2 = 0x2B;  // of 2 bytes
+constexpr uint8_t kWrite1 = kSdoDownload1;
+constexpr uint8_t kWrite2 = kSdoDownload2;
 
 // Controlword: shutdown, switch on, enable operation.
-constexpr std::array<Frame, 3> data1 = {sdo(kWrite2, 0x6040, 0, 0x06), sdo(kWrite2, 0x6040, 0, 0x07),
-                                        sdo(kWrite2, 0x6040, 0, 0x0F)};
+constexpr std::array<Frame, 3> data1 = {sdo(kWrite2, kControlword, 0, kCwShutdown),
+                                        sdo(kWrite2, kControlword, 0, kCwSwitchOn),
+                                        sdo(kWrite2, kControlword, 0, kCwEnableOperation)};
 // Controlword: enable operation, then start (homing when selected).
-constexpr std::array<Frame, 2> data2 = {sdo(kWrite2, 0x6040, 0, 0x0F), sdo(kWrite2, 0x6040, 0, 0x1F)};
+constexpr std::array<Frame, 2> data2 = {sdo(kWrite2, kControlword, 0, kCwEnableOperation),
+                                        sdo(kWrite2, kControlword, 0, 0x1F)};
 // Modes of operation = homing, homing method 37 (5XXX) or 35 (3XXX).
-constexpr std::array<Frame, 2> data_H_5XXX = {sdo(kWrite1, 0x6060, 0, 0x06),
-                                              sdo(kWrite1, 0x6098, 0, 0x25)};
-constexpr std::array<Frame, 2> data_H_3XXX = {sdo(kWrite1, 0x6060, 0, 0x06),
-                                              sdo(kWrite1, 0x6098, 0, 0x23)};
+constexpr std::array<Frame, 2> data_H_5XXX = {sdo(kWrite1, kModesOfOperation, 0, kModeHoming),
+                                              sdo(kWrite1, kHomingMethod, 0, 37)};
+constexpr std::array<Frame, 2> data_H_3XXX = {sdo(kWrite1, kModesOfOperation, 0, kModeHoming),
+                                              sdo(kWrite1, kHomingMethod, 0, 35)};
 
 // Position (0x2332), velocity (0x2331) and torque (0x2342) controllers.
-constexpr uint16_t kCtrX = 0x2332, kCtrV = 0x2331, kCtrTQ = 0x2342;
+constexpr uint16_t kCtrX = kFaulhaberPositionController, kCtrV = kFaulhaberVelocityController,
+                   kCtrTQ = kFaulhaberTorqueController;
 
 void send_paused(uint16_t to_drive, const Frame& f) {
   send(to_drive, f);
@@ -50,10 +53,10 @@ void controller(uint16_t to_drive, uint16_t index, double p1, double p2) {
 void start_up(python_block* b, bool series5) {
   open_bus_or_exit(b);
   const int n = b->intPar[0];
-  const uint16_t to_drive = cob(0x600, n);
+  const uint16_t to_drive = to_node(n);
   const double* p = b->realPar;
 
-  send_nmt(0x01, n);  // NMT_act: start remote node
+  send_nmt(kNmtStartRemoteNode, n);
   pause_after_frame();
   for (const Frame& f : data1) send_paused(to_drive, f);
   controller(to_drive, kCtrX, p[0], p[1]);

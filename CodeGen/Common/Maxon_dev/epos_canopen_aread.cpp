@@ -6,16 +6,15 @@ namespace {
 
 using namespace orvel::canblk;
 
-constexpr Frame kRequest = sdo(kUpload, 0x207C, 0);
+using orvel::canopen::kEposAnalogInput;
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  registerMsg(cob(0x580, b->intPar[0]), 0x207C, 0);
+  register_object(b->intPar[0], kEposAnalogInput, 0);
 }
 
 void inout(python_block* b) {
-  send(cob(0x600, b->intPar[0]), kRequest);
-  const int value = getValue(cob(0x580, b->intPar[0]), 0x207C, 0);
+  const int32_t value = read_object(b->intPar[0], kEposAnalogInput, 0);
   orvel::out(b, 0) = 0.001 * static_cast<double>(value);
 }
 

@@ -6,17 +6,16 @@ namespace {
 
 using namespace orvel::canblk;
 
-// Byte 4 is 1 in this request, unlike the other uploads; the drive ignores it.
-constexpr Frame kRequest = sdo(kUpload, 0x6064, 0, 0x01);
+using orvel::canopen::kPositionActual;
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  registerMsg(cob(0x580, b->intPar[0]), 0x6064, 0);
+  register_object(b->intPar[0], kPositionActual, 0);
 }
 
 void inout(python_block* b) {
-  send(cob(0x600, b->intPar[0]), kRequest);
-  const int value = getValue(cob(0x580, b->intPar[0]), 0x6064, 0);
+  // Byte 4 is 1 in this request, unlike the other uploads; the drive ignores it.
+  const int32_t value = read_object(b->intPar[0], kPositionActual, 0, 0x01);
   orvel::out(b, 0) = (6.28318530718 / b->realPar[0]) * static_cast<double>(value);
 }
 

@@ -5,11 +5,12 @@
 namespace {
 
 using namespace orvel::canblk;
+using namespace orvel::canopen;
 
 void write_current(python_block* b, int32_t current) {
-  Frame f = sdo(kDownload, 0x2030, 0);
+  Frame f = sdo(kDownload, kEposCurrentSetpoint, 0);
   put16(f, 4, current);  // the object is 16 bits wide: the value is cut to them
-  send(cob(0x600, b->intPar[0]), f);
+  send(to_node(b->intPar[0]), f);
 }
 
 void init(python_block* b) { open_bus_or_exit(b); }

@@ -5,11 +5,12 @@
 namespace {
 
 using namespace orvel::canblk;
+using namespace orvel::canopen;
 
 void write_position(python_block* b, int32_t position) {
-  Frame f = sdo(kDownload, 0x2062, 0);
+  Frame f = sdo(kDownload, kEposPositionSetpoint, 0);
   put32(f, 4, position);
-  send(cob(0x600, b->intPar[0]), f);
+  send(to_node(b->intPar[0]), f);
 }
 
 void init(python_block* b) { open_bus_or_exit(b); }

@@ -13,13 +13,13 @@ constexpr Frame kRequest = {0x00, 0x14, 0x88, 0, 0x01, 0, 0, 0};
 
 void init(python_block* b) {
   open_bus_or_exit(b);
-  registerMsg(cob(0x580, b->intPar[0]), 0, 0);
-  send(cob(0x600, b->intPar[0]), kStart);
+  registerMsg(from_node(b->intPar[0]), 0, 0);
+  send(to_node(b->intPar[0]), kStart);
 }
 
 void inout(python_block* b) {
-  send(cob(0x600, b->intPar[0]), kRequest);
-  const int value = getValue(cob(0x580, b->intPar[0]), 0, 0);
+  send(to_node(b->intPar[0]), kRequest);
+  const int value = getValue(from_node(b->intPar[0]), 0, 0);
   orvel::out(b, 0) = (6.28318530718 / b->realPar[0]) * static_cast<double>(value);
 }
 

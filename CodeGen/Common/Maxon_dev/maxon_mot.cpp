@@ -12,7 +12,7 @@ constexpr unsigned kInitPauseUs = 100000;
 void write_setpoint(python_block* b, int32_t v) {
   Frame f = {0x00, 0x22, 0, 0, 0, 0, 0, 0};
   put16(f, 2, v);
-  send(cob(0x600, b->intPar[0]), f);
+  send(to_node(b->intPar[0]), f);
 }
 
 void init(python_block* b) {
@@ -25,7 +25,7 @@ void init(python_block* b) {
   put16(frames[1], 6, to_int(b->realPar[0]));
   put16(frames[2], 6, to_int(b->realPar[1]));
   for (const Frame& f : frames) {
-    send(cob(0x600, b->intPar[0]), f);
+    send(to_node(b->intPar[0]), f);
     pause_after_frame(kInitPauseUs);
   }
 }

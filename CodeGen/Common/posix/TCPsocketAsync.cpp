@@ -2,6 +2,7 @@
 // queues its inputs and takes the latest received frame; a sender thread
 // drains the queue into the socket and a reader thread fills a triple buffer.
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "block_io.hpp"
 #include "net_common.hpp"
 #include "pyblock.h"
+#include "reader_thread.hpp"
 
 namespace {
 
@@ -29,7 +31,14 @@ constexpr int kDefaultQueueLength = 128;
 // Larger queues are clamped: positions are 32-bit and a slot is 8 bytes.
 constexpr uint32_t kMaxQueueLength = 1u << 30;
 
+// The C record of the block's state, with the reader beside it. ptrPar
+// points at the record.
+struct AsyncState : tcp_txrx_state_t {
+  orvel::ReaderThread reader;
+};
+
 tcp_txrx_state_t* state(python_block* b) { return static_cast<tcp_txrx_state_t*>(b->ptrPar); }
+orvel::ReaderThread& reader_of(tcp_txrx_state_t* s) { return static_cast<AsyncState*>(s)->reader; }
 
 char load_flag(const char& flag) {
   return std::atomic_ref<char>(const_cast<char&>(flag)).load(std::memory_order_acquire);
@@ -48,8 +57,8 @@ uint32_t queue_capacity(int requested) {
   return capacity;
 }
 
-// The workers are cancelled while blocked in the socket, and the frames that
-// cancellation unwinds (a worker's body and the transfer loop) must hold no
+// The sender is cancelled while blocked in the socket, and the frames that
+// cancellation unwinds (its body and the transfer loop) must hold no
 // stack objects: AddressSanitizer cannot clear the guard zones of frames left
 // that way and would later trip over them. Atomic accesses, locks and
 // messages need such objects, so they live out of line in the helpers below.
@@ -136,21 +145,41 @@ void* TCP_data_send(void* arg) {
   return nullptr;
 }
 
-void* TCP_data_read(void* arg) {
-  auto* b = static_cast<python_block*>(arg);
+// Reads one whole frame, waiting for each part of it where a stop request
+// wakes it. False when the reader was stopped, the peer closed or a read
+// failed.
+bool read_frame(orvel::ReaderThread& reader, int fd, void* data, std::size_t size, bool& stopped) {
+  auto* p = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const orvel::ReaderThread::Wait w = reader.wait_readable(fd);
+    if (w == orvel::ReaderThread::Wait::kStop) {
+      stopped = true;
+      return false;
+    }
+    // kGone too: the receive below tells a closed peer from an error.
+    const ssize_t n = recv(fd, p + done, size - done, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void TCP_data_read(python_block* b, orvel::ReaderThread& reader) {
   tcp_txrx_state_t* s = state(b);
   const std::size_t frame_bytes = static_cast<std::size_t>(b->nout) * sizeof(double);
   int own = 0;
+  bool stopped = false;
   while (reader_may_go_on(s)) {
-    if (!orvel::net::read_all(s->sockfd, s->rxbuff[own], frame_bytes).complete) {
+    if (!read_frame(reader, s->sockfd, s->rxbuff[own], frame_bytes, stopped)) {
       // An incomplete frame mixes new and old values: it is never handed
       // over, so the outputs keep the last complete frame.
-      report_read_failure(s);
+      if (!stopped) report_read_failure(s);
       break;
     }
     own = hand_over(s, own);
   }
-  return nullptr;
 }
 
 // Starts a worker. With a positive priority the thread first asks for
@@ -191,7 +220,7 @@ T* allocate_or_exit(std::size_t count) {
 }
 
 void init(python_block* b) {
-  auto owned = std::make_unique<tcp_txrx_state_t>();
+  auto owned = std::make_unique<AsyncState>();
   tcp_txrx_state_t* s = owned.get();
 
   const std::string host = orvel::net::host_text_or_exit(b->str);
@@ -218,12 +247,21 @@ void init(python_block* b) {
                  "no frame is sent (raise the queue length, second integer parameter)\n",
                  b->nin, static_cast<unsigned>(capacity));
   // The workers find their state through the record.
-  b->ptrPar = owned.release();
+  b->ptrPar = static_cast<tcp_txrx_state_t*>(owned.release());
 
   const int priority = get_priority_for_com();
   if (b->nin > 0) s->send_thrd_started = start_worker(&s->send_thrd, TCP_data_send, b, priority, "sender");
   // The reader never asks for real-time scheduling.
-  if (b->nout > 0) s->rcv_thrd_started = start_worker(&s->rcv_thrd, TCP_data_read, b, 0, "reader");
+  if (b->nout > 0) {
+    orvel::ReaderThread& reader = reader_of(s);
+    const int rc = reader.start([b](orvel::ReaderThread& r) { TCP_data_read(b, r); });
+    if (rc == 0) {
+      s->rcv_thrd = reader.native_handle();
+      s->rcv_thrd_started = 1;
+    } else {
+      std::fprintf(stderr, "TCPsocketAsync: reader thread not started (error %d)\n", rc);
+    }
+  }
 }
 
 void inout(python_block* b) {
@@ -287,16 +325,13 @@ void end(python_block* b) {
   }
   if (b->nout != 0) {
     store_flag(s->rx_terminate, 1);
-    if (s->rcv_thrd_started) {
-      pthread_cancel(s->rcv_thrd);
-      pthread_join(s->rcv_thrd, nullptr);
-    }
+    reader_of(s).stop();  // wakes it wherever it waits and joins it
     for (auto* rx : s->rxbuff) delete[] rx;
   }
   close(s->sockfd);
   pthread_cond_destroy(&s->tcp_cond);
   pthread_mutex_destroy(&s->tcp_lock);
-  delete s;
+  delete static_cast<AsyncState*>(s);
   b->ptrPar = nullptr;
 }
 

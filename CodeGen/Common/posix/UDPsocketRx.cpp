@@ -1,67 +1,72 @@
 // Receives datagrams on a local address in a reader thread; each output step
 // shows the newest values received before it.
 #include <arpa/inet.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "blocks.h"
 #include "block_io.hpp"
 #include "net_common.hpp"
 #include "pyblock.h"
+#include "reader_thread.hpp"
 
 namespace {
 
 using orvel::out;
 
+// Values reach the model thread through a triple buffer, without a lock:
+// the reader fills its back slot and swaps it into the middle; a step swaps
+// the middle for its front slot when the middle is fresh.
+constexpr int kFresh = 0x100;
+
+struct Snapshot {
+  std::vector<double> values;  // newest value of each port
+  // Ports that have ever received a value: a short datagram carries, and so
+  // updates, only its first values. Applying a port again whose value did
+  // not change since the last step leaves its output as it was.
+  std::size_t received = 0;
+};
+
 struct RxState {
-  pthread_t reader{};
   int fd = -1;
-  std::vector<double> datagram;  // the reader's own buffer
-  std::mutex lock;               // guards latest and fresh_values
-  std::vector<double> latest;    // newest value of each port
-  // Ports whose value arrived since the last step: a short datagram carries,
-  // and so updates, only its first values.
-  std::size_t fresh_values = 0;
+  std::vector<double> datagram;  // the reader's own buffers
+  Snapshot latest;
+  Snapshot slots[3];
+  int back = 0;                // the reader's slot
+  std::atomic<int> middle{1};  // slot index, kFresh once the reader filled it
+  int front = 2;               // the model thread's slot
+  orvel::ReaderThread reader;  // last member: stopped before the others go
 };
 
 RxState* state(python_block* b) { return static_cast<RxState*>(b->ptrPar); }
 
-// The reader is cancelled while blocked in the receive call, and the frames
-// that cancellation unwinds must hold no stack objects: AddressSanitizer
-// cannot clear the guard zones of frames left that way. So the lock and the
-// message live out of line.
-
-[[gnu::noinline]] void publish(RxState* s, std::size_t values) {
-  std::lock_guard<std::mutex> guard(s->lock);
-  for (std::size_t i = 0; i < values; ++i) s->latest[i] = s->datagram[i];
-  if (values > s->fresh_values) s->fresh_values = values;
+void publish(RxState* s, std::size_t values) {
+  for (std::size_t i = 0; i < values; ++i) s->latest.values[i] = s->datagram[i];
+  if (values > s->latest.received) s->latest.received = values;
+  Snapshot& back = s->slots[s->back];
+  std::copy(s->latest.values.begin(), s->latest.values.end(), back.values.begin());
+  back.received = s->latest.received;
+  s->back = s->middle.exchange(s->back | kFresh, std::memory_order_acq_rel) & ~kFresh;
 }
 
-// Printed with cancellation held off, so that the stream is never left locked.
-[[gnu::noinline]] void report_receive_failure(int err) {
-  int old = 0;
-  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
-  std::fprintf(stderr, "UDPsocketRx: receive failed: %d, no more datagrams are read\n", err);
-  pthread_setcancelstate(old, nullptr);
-}
-
-void* UDP_data_read(void* arg) {
-  auto* s = static_cast<RxState*>(arg);
+void UDP_data_read(RxState* s, orvel::ReaderThread& reader) {
   const std::size_t capacity = s->datagram.size() * sizeof(double);
-  for (;;) {
+  // A socket error shows as kGone; the receive below reads and clears it.
+  while (reader.wait_readable(s->fd) != orvel::ReaderThread::Wait::kStop) {
     // A datagram longer than a frame is cut to the frame.
-    const ssize_t n = recvfrom(s->fd, s->datagram.data(), capacity, 0, nullptr, nullptr);
+    const ssize_t n = recvfrom(s->fd, s->datagram.data(), capacity, MSG_DONTWAIT, nullptr, nullptr);
     if (n < 0) {
-      if (errno == EINTR || errno == ECONNREFUSED) continue;
-      report_receive_failure(errno);
-      return nullptr;
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNREFUSED)
+        continue;
+      std::fprintf(stderr, "UDPsocketRx: receive failed: %d, no more datagrams are read\n", errno);
+      return;
     }
     const std::size_t values = static_cast<std::size_t>(n) / sizeof(double);
     if (values > 0) publish(s, values);
@@ -84,24 +89,25 @@ void init(python_block* b) {
   s->fd = fd;
   const std::size_t n = b->nout > 0 ? static_cast<std::size_t>(b->nout) : 0;
   s->datagram.assign(n, 0.0);
-  s->latest.assign(n, 0.0);
+  s->latest.values.assign(n, 0.0);
+  for (Snapshot& slot : s->slots) slot.values.assign(n, 0.0);
   b->ptrPar = s;
   // A receiver without its reader could never show a value.
-  if (pthread_create(&s->reader, nullptr, UDP_data_read, s) != 0) std::exit(1);
+  if (s->reader.start([s](orvel::ReaderThread& r) { UDP_data_read(s, r); }) != 0) std::exit(1);
 }
 
 void inout(python_block* b) {
   RxState* s = state(b);
-  std::lock_guard<std::mutex> guard(s->lock);
-  for (std::size_t i = 0; i < s->fresh_values; ++i) out(b, static_cast<int>(i)) = s->latest[i];
-  s->fresh_values = 0;
+  if ((s->middle.load(std::memory_order_relaxed) & kFresh) == 0) return;
+  s->front = s->middle.exchange(s->front, std::memory_order_acq_rel) & ~kFresh;
+  const Snapshot& now = s->slots[s->front];
+  for (std::size_t i = 0; i < now.received; ++i) out(b, static_cast<int>(i)) = now.values[i];
 }
 
 void end(python_block* b) {
   RxState* s = state(b);
   if (s == nullptr) return;
-  pthread_cancel(s->reader);  // it is blocked in the receive call
-  pthread_join(s->reader, nullptr);
+  s->reader.stop();  // wakes it in its wait and joins it
   close(b->intPar[1]);
   delete s;
   b->ptrPar = nullptr;

@@ -4,7 +4,7 @@
 
 namespace {
 
-void init(python_block* b) { orvel::serial::receiver_init(b, 8); }
+void init(python_block* b) { orvel::serial::receiver_init(b, "serialIn", 8); }
 void inout(python_block* b) { orvel::serial::receiver_output(b); }
 void end(python_block* b) { orvel::serial::receiver_end(b); }
 

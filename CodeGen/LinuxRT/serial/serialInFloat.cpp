@@ -4,7 +4,7 @@
 
 namespace {
 
-void init(python_block* b) { orvel::serial::receiver_init(b, 4); }
+void init(python_block* b) { orvel::serial::receiver_init(b, "serialInFloat", 4); }
 void inout(python_block* b) { orvel::serial::receiver_output(b); }
 void end(python_block* b) { orvel::serial::receiver_end(b); }
 

@@ -1,7 +1,7 @@
 // Sends its inputs as one frame of binary32 values per period.
-#include <unistd.h>
-
-#include <vector>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "blocks.h"
 #include "block_io.hpp"
@@ -9,25 +9,35 @@
 
 namespace {
 
-using Frame = std::vector<unsigned char>;
+using orvel::serial::Sender;
 
 void init(python_block* b) {
-  const int fd = orvel::serial::open_line_or_exit(b->str, orvel::serial::configure_sender);
+  std::string path = orvel::serial::line_path_or_exit(b->str);
+  const int fd =
+      orvel::serial::open_line_or_exit("serialOutFloat", path, orvel::serial::configure_sender);
   tcflush(fd, TCIFLUSH);
   b->intPar[0] = fd;
-  b->ptrPar = new Frame(static_cast<std::size_t>(b->nin) * 4);
+  b->ptrPar = new Sender(std::move(path), b->nin);
 }
 
 void inout(python_block* b) {
-  auto& frame = *static_cast<Frame*>(b->ptrPar);
+  auto& s = *static_cast<Sender*>(b->ptrPar);
+  if (s.gone) return;
   for (int i = 0; i < b->nin; ++i)
-    orvel::serial::put_float(orvel::in(b, i), frame.data(), static_cast<std::size_t>(i));
-  [[maybe_unused]] const ssize_t sent = write(b->intPar[0], frame.data(), frame.size());
+    orvel::serial::put_float(orvel::in(b, i), s.frame.data(), static_cast<std::size_t>(i));
+  // A device that stops reading holds the step until it takes the frame or
+  // the run is stopped; one that has gone is said once.
+  if (s.writer.write_all("serialOutFloat", b->intPar[0], s.frame.data(), s.frame.size()) ==
+      orvel::DeviceWriter::Result::kFailed) {
+    s.gone = true;
+    std::fprintf(stderr, "serialOutFloat: device %s is gone (%s), no more frames are sent\n",
+                 s.path.c_str(), std::strerror(errno));
+  }
 }
 
 void end(python_block* b) {
   if (b->ptrPar == nullptr) return;
-  delete static_cast<Frame*>(b->ptrPar);
+  delete static_cast<Sender*>(b->ptrPar);
   b->ptrPar = nullptr;
   close(b->intPar[0]);
 }

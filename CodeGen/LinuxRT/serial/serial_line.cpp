@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "block_io.hpp"
+#include "env_text.hpp"
+#include "open_failure.hpp"
 
 namespace orvel::serial {
 namespace {
@@ -64,10 +68,14 @@ void put_float(double v, unsigned char* frame, std::size_t i) {
   for (std::size_t k = 0; k < 4; ++k) frame[4 * i + k] = static_cast<unsigned char>(w >> (8 * k));
 }
 
-int open_line_or_exit(const char* path, void (*configure)(termios&)) {
-  const int fd = open(path, O_RDWR);
+std::string line_path_or_exit(const char* text) { return env_text_or_exit(text); }
+
+int open_line_or_exit(const char* block, const std::string& path, void (*configure)(termios&)) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    const int err = errno;
     std::fputs(" Error opening USB\n", stderr);
+    report_open_failure(block, path, err);
     std::exit(1);
   }
   termios t{};
@@ -77,43 +85,39 @@ int open_line_or_exit(const char* path, void (*configure)(termios&)) {
   return fd;
 }
 
-Receiver::Receiver(int fd, int count, std::size_t value_size)
-    : fd_(fd),
+Receiver::Receiver(const char* block, std::string path, int fd, int count, std::size_t value_size)
+    : block_(block),
+      path_(std::move(path)),
+      fd_(fd),
       count_(count),
       value_size_(value_size),
       values_(new std::atomic<double>[static_cast<std::size_t>(count)]()) {
-  if (pipe(stop_pipe_) != 0) stop_pipe_[0] = stop_pipe_[1] = -1;
-  thread_ = std::thread([this] { run(); });
+  // Without its reader the block can show nothing: said, and the run goes on.
+  if (const int rc = reader_.start([this](ReaderThread& r) { run(r); }); rc != 0)
+    std::fprintf(stderr, "%s: reader thread not started (%s), outputs stay as they are\n", block_,
+                 std::strerror(rc));
 }
 
-Receiver::~Receiver() {
-  // The line is closed right after: a reader left running would read
-  // whatever file later gets the same descriptor.
-  stopping_.store(true, std::memory_order_relaxed);
-  if (stop_pipe_[1] >= 0) {
-    const char stop = 1;
-    while (write(stop_pipe_[1], &stop, 1) < 0) {
-    }
-  }
-  thread_.join();
-  for (int end : stop_pipe_)
-    if (end >= 0) close(end);
-}
+// The line is closed right after: the reader is joined first.
+Receiver::~Receiver() { reader_.stop(); }
 
-void Receiver::run() {
+void Receiver::run(ReaderThread& reader) {
   std::vector<unsigned char> frame(static_cast<std::size_t>(count_) * value_size_, 0);
-  // Without a stop pipe (no descriptor was left for it) the reader looks at
-  // the stop flag every 100 ms instead, so that end can still join it.
-  const int wait_ms = stop_pipe_[0] >= 0 ? -1 : 100;
-  while (!stopping_.load(std::memory_order_relaxed)) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (poll(fds, 2, wait_ms) < 0) continue;
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents == 0) continue;
-    // A short read overwrites only the start of the frame; a failed one
-    // leaves it as it was. Either way every value is taken again.
-    [[maybe_unused]] const ssize_t got = read(fd_, frame.data(), frame.size());
-    take(frame.data());
+  for (;;) {
+    const ReaderThread::Wait w = reader.wait_readable(fd_);
+    if (w == ReaderThread::Wait::kStop) return;
+    if (w == ReaderThread::Wait::kGone) {
+      report_device_gone(block_, path_.c_str(), 0);
+      return;
+    }
+    // A short read overwrites only the start of the frame; every value is
+    // taken again.
+    const ssize_t got = read(fd_, frame.data(), frame.size());
+    if (read_says_gone(got, errno)) {
+      report_device_gone(block_, path_.c_str(), got < 0 ? errno : 0);
+      return;
+    }
+    if (got > 0) take(frame.data());
   }
 }
 
@@ -132,10 +136,11 @@ void Receiver::publish(python_block* b) const {
     orvel::out(b, i) = values_[static_cast<std::size_t>(i)].load(std::memory_order_relaxed);
 }
 
-void receiver_init(python_block* b, std::size_t value_size) {
-  const int fd = open_line_or_exit(b->str, configure_receiver);
+void receiver_init(python_block* b, const char* block, std::size_t value_size) {
+  std::string path = line_path_or_exit(b->str);
+  const int fd = open_line_or_exit(block, path, configure_receiver);
   b->intPar[0] = fd;
-  b->ptrPar = new Receiver(fd, b->nout, value_size);
+  b->ptrPar = new Receiver(block, std::move(path), fd, b->nout, value_size);
 }
 
 void receiver_output(python_block* b) {

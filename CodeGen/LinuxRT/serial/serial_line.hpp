@@ -9,10 +9,13 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <thread>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "device_write.hpp"
 #include "pyblock.h"
+#include "reader_thread.hpp"
 
 namespace orvel::serial {
 
@@ -34,20 +37,27 @@ double float_at(const unsigned char* frame, std::size_t i);
 // Stores v, rounded to the nearest binary32, as value i of a frame.
 void put_float(double v, unsigned char* frame, std::size_t i);
 
-// Opens the line read-write, or ends the process with status 1 after
-// " Error opening USB\n" on standard error, and applies `configure` to the
-// settings the device has (neither reading nor applying them is checked).
-int open_line_or_exit(const char* path, void (*configure)(termios&));
+// The line named by a block's text (a path or "$VARIABLE").
+std::string line_path_or_exit(const char* text);
+
+// Opens the line read-write and non-blocking (so that no read or write can
+// hold up a stop), or ends the process with status 1 after
+// " Error opening USB\n" and a line naming the path and the reason on
+// standard error; then applies `configure` to the settings the device has
+// (neither reading nor applying them is checked).
+int open_line_or_exit(const char* block, const std::string& path, void (*configure)(termios&));
 
 // Reads frames of `count` values of `value_size` bytes (8 or 4) on its own
-// thread. Every read, whatever it returned, rewrites every value from the
-// frame buffer, so a short read refreshes the values from the bytes it got
-// and the older bytes behind them. Values reach the model thread through
-// atomic words; the model thread copies them to the outputs.
+// thread. Every read that got bytes rewrites every value from the frame
+// buffer, so a short read refreshes the values from the bytes it got and the
+// older bytes behind them. Values reach the model thread through atomic
+// words; the model thread copies them to the outputs. When the device goes
+// away (a USB adapter unplugged, a pty whose master closed) the reader says
+// so once and stops; the outputs keep their last values.
 class Receiver {
  public:
-  Receiver(int fd, int count, std::size_t value_size);
-  ~Receiver();  // stops the thread before the line is closed
+  Receiver(const char* block, std::string path, int fd, int count, std::size_t value_size);
+  ~Receiver();  // stops and joins the reader before the line is closed
   Receiver(const Receiver&) = delete;
   Receiver& operator=(const Receiver&) = delete;
 
@@ -55,21 +65,32 @@ class Receiver {
   void publish(python_block* b) const;
 
  private:
-  void run();
+  void run(ReaderThread& reader);
   void take(const unsigned char* frame);
 
+  const char* block_;
+  std::string path_;
   int fd_;
   int count_;
   std::size_t value_size_;
   std::unique_ptr<std::atomic<double>[]> values_;
   std::atomic<bool> received_{false};
-  std::atomic<bool> stopping_{false};
-  int stop_pipe_[2] = {-1, -1};
-  std::thread thread_;
+  ReaderThread reader_;  // last member: stopped before the others go
+};
+
+// State of a sending block: the frame buffer, sized at init, and the writer
+// that never lets a stalled device hold up a stop.
+struct Sender {
+  Sender(std::string line, int count)
+      : path(std::move(line)), frame(static_cast<std::size_t>(count) * 4), writer(path.c_str()) {}
+  std::string path;
+  std::vector<unsigned char> frame;
+  DeviceWriter writer;
+  bool gone = false;  // the device refused a frame: said once, no more sent
 };
 
 // Phases shared by the two receiving blocks.
-void receiver_init(python_block* b, std::size_t value_size);
+void receiver_init(python_block* b, const char* block, std::size_t value_size);
 void receiver_output(python_block* b);
 void receiver_end(python_block* b);
 

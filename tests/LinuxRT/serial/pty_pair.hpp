@@ -30,12 +30,19 @@ class PtyPair {
   }
   ~PtyPair() {
     close(slave_);
-    close(master_);
+    if (master_ >= 0) close(master_);
   }
   PtyPair(const PtyPair&) = delete;
   PtyPair& operator=(const PtyPair&) = delete;
 
   const std::string& path() const { return path_; }
+
+  // The device goes away, as a USB adapter that is unplugged: every slave
+  // descriptor sees a hang-up, reads fail with EIO.
+  void close_master() {
+    close(master_);
+    master_ = -1;
+  }
 
   // Bytes sent by the device, in one write.
   void send(const std::vector<unsigned char>& bytes) const {

@@ -1,23 +1,31 @@
 // Serial-line blocks: the frame layout byte for byte, the line settings on a
 // termios record and read back from a pseudo-terminal, frames received and
 // sent over the pseudo-terminal, and the failed open.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <bit>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "blocks.h"
 #include "block_under_test.hpp"
+#include "fake_services.hpp"
 #include "protocol_checks.hpp"
 #include "pty_pair.hpp"
+#include "thread_count.hpp"
 #include "serial_line.hpp"
 
 namespace {
+
+using orvel_test::threads_of_this_process;
 
 using orvel_test::BlockUnderTest;
 using orvel_test::Dispatcher;
@@ -334,17 +342,117 @@ TEST(SerialOutFloat, SendsOneFrameOfFloatsPerStep) {
   EXPECT_EQ(fcntl(fd, F_GETFD), -1);
 }
 
+// ---- faults of the device --------------------------------------------------
+
+template <typename Condition>
+bool becomes_true(Condition c, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!c()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A device that vanishes mid-run (the pty master closes, as a USB adapter
+// unplugged): the reader says so once and ends instead of spinning on a
+// line that only returns errors, and the outputs keep their last values.
+TEST_P(ReceivingBlock, ReaderStopsOnceTheDeviceVanishesAndOutputsHold) {
+  auto pty = std::make_unique<PtyPair>();
+  BlockUnderTest b({}, {0}, {}, {-1}, pty->path());
+  const int before = threads_of_this_process();
+  testing::internal::CaptureStderr();
+  GetParam()(FLAG_INIT, b.record());
+  ASSERT_EQ(threads_of_this_process(), before + 1);
+  pty->send(GetParam() == serialIn ? Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F} : Bytes{0, 0, 0x80, 0x3F});
+  ASSERT_TRUE(outputs_become(GetParam(), b, {1.0}));
+  pty->close_master();
+  EXPECT_TRUE(becomes_true([&] { return threads_of_this_process() == before; }))
+      << "the reader still runs on a device that has gone";
+  for (int k = 0; k < 3; ++k) GetParam()(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), 1.0);
+  GetParam()(FLAG_END, b.record());
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string name = GetParam() == serialIn ? "serialIn" : "serialInFloat";
+  // The reason is the kernel's: a hang-up, or EIO from a read.
+  EXPECT_THAT(err, ::testing::MatchesRegex(name + ": device " + pty->path() +
+                                           " is gone \\((hung up|Input/output error)\\), reading "
+                                           "stopped; outputs keep their last values\n"));
+}
+
+// No reader outlives its block's end: the thread count is back where it was.
+TEST_P(ReceivingBlock, EndJoinsTheReader) {
+  PtyPair pty;
+  const int before = threads_of_this_process();
+  std::vector<std::unique_ptr<BlockUnderTest>> blocks;
+  for (int k = 0; k < 3; ++k) {
+    blocks.push_back(std::make_unique<BlockUnderTest>(std::vector<double>{}, std::vector<double>{0},
+                                                      std::vector<double>{}, std::vector<int>{-1},
+                                                      pty.path()));
+    GetParam()(FLAG_INIT, blocks.back()->record());
+  }
+  EXPECT_EQ(threads_of_this_process(), before + 3);
+  for (auto& b : blocks) GetParam()(FLAG_END, b->record());
+  EXPECT_EQ(threads_of_this_process(), before) << "end returned before its reader had ended";
+}
+
+// A device that stops reading fills the line; the step then waits for room,
+// but a stop request ends the wait within the stated bound and the end pass
+// runs. Today the write blocks for ever and only a kill ends the process.
+TEST(SerialOutFloat, AStalledDeviceCannotKeepTheRunFromStopping) {
+  PtyPair pty;  // nobody reads the master side
+  BlockUnderTest b({1.0, 2.0}, {}, {}, {-1}, pty.path());
+  serialOutFloat(FLAG_INIT, b.record());
+  std::atomic<long> steps{0};
+  testing::internal::CaptureStderr();
+  auto stepping = std::async(std::launch::async, [&] {
+    while (!orvel_stop_requested()) {
+      serialOutFloat(FLAG_OUTPUT, b.record());
+      steps.fetch_add(1);
+    }
+  });
+  // The line is full once the steps stop advancing.
+  long seen = -1;
+  while (steps.load() != seen) {
+    seen = steps.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_GT(seen, 100) << "frames went out before the line filled";
+  orvel_stop_run(0, "stop");
+  EXPECT_EQ(stepping.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+      << "the step is still blocked in its write";
+  serialOutFloat(FLAG_END, b.record());
+  const std::string err = testing::internal::GetCapturedStderr();
+  orvel_test::clear_stop_requests();
+  EXPECT_EQ(err, "serialOutFloat: device " + pty.path() +
+                     " stopped taking output; the stop goes on without it\n");
+}
+
 struct OpenFailureCase {
   const char* name;
   Dispatcher block;
 };
 class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 
+// The old line stays first; the next one names the block, the path and the
+// reason.
 TEST_P(OpenFailure, EndsTheProcessWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   BlockUnderTest b({0.0}, {0.0}, {}, {-1}, "/nonexistent/ttyUSB0");
   EXPECT_EXIT(GetParam().block(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
-              "^ Error opening USB\n$");
+              "^ Error opening USB\n" + std::string(GetParam().name) +
+                  ": cannot open /nonexistent/ttyUSB0: No such file or directory\n$");
+}
+
+// "$NAME" takes the path from the environment, as the network blocks take
+// their host (the rule is theirs, shared; its unset-variable case is tested
+// with them).
+TEST_P(OpenFailure, PathFromAnEnvironmentVariable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("ORVEL_TEST_SERIAL_LINE", "/nonexistent/ttyACM7", 1);
+  BlockUnderTest b({0.0}, {0.0}, {}, {-1}, "$ORVEL_TEST_SERIAL_LINE");
+  EXPECT_EXIT(GetParam().block(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+              "cannot open /nonexistent/ttyACM7: No such file or directory\n$");
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, OpenFailure,
                          ::testing::Values(OpenFailureCase{"serialIn", serialIn},

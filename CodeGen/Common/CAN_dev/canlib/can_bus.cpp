@@ -5,9 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
 
 #include "canopen.h"
 #include "pyblock.h"
@@ -19,6 +20,10 @@ namespace {
 
 class Bus {
  public:
+  // At exit, for a bus no block closed: the reader goes first, before the
+  // store it writes to.
+  ~Bus() { reader_.stop(); }
+
   int open(const char* text) {
     std::lock_guard lock(mu_);
     if (users_ > 0) {
@@ -36,9 +41,23 @@ class Bus {
                    error.c_str());
       return -1;
     }
-    reader_ = std::thread([this, t = transport_.get()] {
-      t->receive([this](const CanFrame& f) { store_.note_received(f); });
+    device_ = choice.name;
+    const int rc = reader_.start([this, t = transport_.get()](ReaderThread& r) {
+      const int err = t->receive(r, [this](const CanFrame& f) { store_.note_received(f); });
+      // Said once: the reader ends here, and the blocks go on with the last
+      // values received.
+      if (!r.stop_requested())
+        std::fprintf(stderr,
+                     "CAN bus: device %s lost (%s), no more frames are received; the read "
+                     "blocks keep their last values\n",
+                     device_.c_str(), err != 0 ? std::strerror(err) : "hung up");
     });
+    if (rc != 0) {
+      std::fprintf(stderr, "canOpenTH: cannot open CAN device \"%s\": no reception thread (%s)\n",
+                   text ? text : "", std::strerror(rc));
+      transport_.reset();
+      return -1;
+    }
     users_ = 1;
     return 0;
   }
@@ -47,8 +66,7 @@ class Bus {
     std::lock_guard lock(mu_);
     if (users_ == 0 || --users_ > 0) return;
     transport_->drain();
-    transport_->stop();
-    reader_.join();
+    reader_.stop();
     transport_.reset();
     store_.clear();
   }
@@ -73,16 +91,18 @@ class Bus {
   std::mutex mu_;
   int users_ = 0;
   std::unique_ptr<Transport> transport_;
-  std::thread reader_;
+  std::string device_;
+  ReaderThread reader_;
   ValueStore store_;
   std::atomic<uint64_t> sent_{0};
 };
 
-// Never destroyed: blocks that never call canClose leave the reception
-// thread running until the process ends.
+// Blocks that never call canClose leave the bus open to the end of the
+// process; the reception thread is then stopped and joined when the
+// process's static objects are destroyed, never left running.
 Bus& bus() {
-  static Bus* b = new Bus;
-  return *b;
+  static Bus b;
+  return b;
 }
 
 // Reads wait well inside the sampling period, so that several read blocks

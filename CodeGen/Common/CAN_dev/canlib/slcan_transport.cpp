@@ -1,5 +1,6 @@
 // Serial-line CAN adapters speaking SLCAN, and pseudo-terminals that serve it.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -7,19 +8,25 @@
 #include <cstring>
 #include <mutex>
 
-#include "fd_reader.hpp"
+#include "device_write.hpp"
 #include "slcan.hpp"
 #include "transport.hpp"
 
 namespace orvel::can {
 namespace {
 
+// How long closing waits for the frames written so far to leave.
+constexpr int kDrainLimitMs = 500;
+
 class SlcanTransport final : public Transport {
  public:
-  explicit SlcanTransport(int fd) : fd_(fd) {}
+  // The descriptor is non-blocking: an adapter that stops reading can hold a
+  // write only until a stop is requested (see DeviceWriter).
+  SlcanTransport(int fd, std::string path)
+      : fd_(fd), path_(std::move(path)), writer_(path_.c_str()) {}
   ~SlcanTransport() override {
     const auto close_cmd = slcan::close_command;
-    write_all(fd_, close_cmd.data(), close_cmd.size());
+    if (!writer_.stalled()) writer_.write_all("canClose", fd_, close_cmd.data(), close_cmd.size());
     drain();
     ::close(fd_);
   }
@@ -28,35 +35,44 @@ class SlcanTransport final : public Transport {
     char line[slcan::kMaxLineLength];
     const std::size_t n = slcan::encode(f, line);
     std::lock_guard lock(write_mu_);
-    return write_all(fd_, line, n);
+    return writer_.write_all("sendMsg", fd_, line, n) == DeviceWriter::Result::kDone;
   }
 
-  void receive(const Sink& sink) override {
+  int receive(ReaderThread& reader, const Sink& sink) override {
     slcan::Decoder decoder;
     char buf[256];
-    while (reader_.wait_readable(fd_)) {
+    for (;;) {
+      const ReaderThread::Wait w = reader.wait_readable(fd_);
+      if (w == ReaderThread::Wait::kStop) return 0;
+      if (w == ReaderThread::Wait::kGone) return EIO;
       const ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) return;  // adapter unplugged or the other end of the pty closed
-      decoder.feed(buf, static_cast<std::size_t>(n), sink);
+      if (read_says_gone(n, errno)) return n < 0 ? errno : 0;
+      if (n > 0) decoder.feed(buf, static_cast<std::size_t>(n), sink);
     }
   }
 
-  void stop() override { reader_.wake(); }
-  void drain() override { tcdrain(fd_); }
-
-  bool ready() const { return reader_.ok(); }
+  // tcdrain could wait for ever on an adapter that stopped reading: the
+  // output queue is watched for a bounded time instead.
+  void drain() override {
+    if (writer_.stalled()) return;
+    for (int waited = 0; waited < kDrainLimitMs; waited += 5) {
+      int queued = 0;
+      if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) return;
+      ::usleep(5000);
+    }
+  }
 
  private:
   int fd_;
+  std::string path_;
   std::mutex write_mu_;
-  WakeableReader reader_;
+  DeviceWriter writer_;
 };
 
 }  // namespace
 
 std::unique_ptr<Transport> open_slcan(const DeviceChoice& c, std::string& error) {
-  const int fd = ::open(c.name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(c.name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
     return nullptr;
@@ -80,17 +96,13 @@ std::unique_ptr<Transport> open_slcan(const DeviceChoice& c, std::string& error)
   // Whatever the adapter sent before we came is no answer to us.
   tcflush(fd, TCIFLUSH);
   const std::string cmds = slcan::open_commands(c.bitrate);
-  if (!write_all(fd, cmds.data(), cmds.size())) {
+  DeviceWriter opening(c.name.c_str());
+  if (opening.write_all("canOpenTH", fd, cmds.data(), cmds.size()) != DeviceWriter::Result::kDone) {
     error = std::string("cannot write to the adapter: ") + std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
-  auto t = std::make_unique<SlcanTransport>(fd);
-  if (!t->ready()) {
-    error = "no event descriptor for the reception thread";
-    return nullptr;
-  }
-  return t;
+  return std::make_unique<SlcanTransport>(fd, c.name);
 }
 
 }  // namespace orvel::can

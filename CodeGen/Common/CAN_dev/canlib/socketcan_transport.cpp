@@ -9,7 +9,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "fd_reader.hpp"
+#include <poll.h>
+
+#include "reader_thread.hpp"
 #include "socketcan_frame.hpp"
 #include "transport.hpp"
 
@@ -39,26 +41,25 @@ class SocketCanTransport final : public Transport {
     return false;
   }
 
-  void receive(const Sink& sink) override {
+  int receive(ReaderThread& reader, const Sink& sink) override {
     can_frame k{};
-    while (reader_.wait_readable(fd_)) {
-      const ssize_t n = ::read(fd_, &k, sizeof k);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n != static_cast<ssize_t>(sizeof k)) return;
+    for (;;) {
+      const ReaderThread::Wait w = reader.wait_readable(fd_);
+      if (w == ReaderThread::Wait::kStop) return 0;
+      // kGone too: the read below gives the reason (ENETDOWN, ENODEV).
+      const ssize_t n = ::recv(fd_, &k, sizeof k, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n < 0) return errno;
+      if (n != static_cast<ssize_t>(sizeof k)) return EIO;
       if (auto f = from_kernel(k)) sink(*f);
     }
   }
-
-  void stop() override { reader_.wake(); }
   // The kernel sends what was queued even after the socket is closed.
   void drain() override {}
-
-  bool ready() const { return reader_.ok(); }
 
  private:
   int fd_;
   std::mutex write_mu_;
-  WakeableReader reader_;
 };
 
 }  // namespace
@@ -84,12 +85,7 @@ std::unique_ptr<Transport> open_socketcan(const DeviceChoice& c, std::string& er
     ::close(fd);
     return nullptr;
   }
-  auto t = std::make_unique<SocketCanTransport>(fd);
-  if (!t->ready()) {
-    error = "no event descriptor for the reception thread";
-    return nullptr;
-  }
-  return t;
+  return std::make_unique<SocketCanTransport>(fd);
 }
 
 }  // namespace orvel::can

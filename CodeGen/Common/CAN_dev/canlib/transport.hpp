@@ -8,6 +8,7 @@
 
 #include "can_frame.hpp"
 #include "device_text.hpp"
+#include "reader_thread.hpp"
 
 namespace orvel::can {
 
@@ -17,11 +18,12 @@ class Transport {
   virtual ~Transport() = default;
   // Whole frame or nothing; false when the device refused it.
   virtual bool send(const CanFrame& f) = 0;
-  // Runs on the reception thread until stop() or a device error.
-  virtual void receive(const Sink& sink) = 0;
-  // Ends receive() from another thread.
-  virtual void stop() = 0;
-  // Lets the frames written so far leave before the device is released.
+  // Runs on the reception thread until `reader` is stopped or the device
+  // fails. Returns 0 after a stop, otherwise the errno of the failure (0 too
+  // for an end of file: the adapter was unplugged, the pty master closed).
+  virtual int receive(ReaderThread& reader, const Sink& sink) = 0;
+  // Lets the frames written so far leave before the device is released;
+  // waits a bounded time only, for an adapter that stopped reading.
   virtual void drain() = 0;
 };
 

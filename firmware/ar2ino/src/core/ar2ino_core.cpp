@@ -26,8 +26,7 @@ void Firmware::receive(uint8_t byte) {
 void Firmware::execute() {
   const uint8_t command = request_[0];
   const uint8_t pin = request_[1];
-  const int16_t value =
-      static_cast<int16_t>(static_cast<uint16_t>(request_[2] | (request_[3] << 8)));
+  const int16_t value = request_value(request_);
   if (!board_.has_pin(pin)) return;
   switch (command) {
     case kSetMode:
@@ -58,13 +57,8 @@ void Firmware::execute() {
 }
 
 void Firmware::answer(uint8_t command, uint8_t pin, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  const uint8_t frame[kAnswerSize] = {command,
-                                      pin,
-                                      static_cast<uint8_t>(v),
-                                      static_cast<uint8_t>(v >> 8),
-                                      static_cast<uint8_t>(v >> 16),
-                                      static_cast<uint8_t>(v >> 24)};
+  uint8_t frame[kAnswerSize];
+  encode_answer(frame, command, pin, value);
   board_.send(frame, kAnswerSize);
 }
 

@@ -1,31 +1,16 @@
-// Protocol core of the I/O board: requests of 4 bytes from the host
-// {command, pin, value low byte, value high byte}, answers of 6 bytes
-// {command, pin, 32-bit value little-endian}. No Arduino header and no clock
-// here: the board layer hands in the bytes, the pauses on the line and the
-// pin operations, so the same core runs on the board and on Linux.
-// C++11, without the standard library, for the AVR compiler.
+// Protocol core of the I/O board, over the frames of ar2ino_wire.h. No
+// Arduino header and no clock here: the board layer hands in the bytes, the
+// pauses on the line and the pin operations, so the same core runs on the
+// board and on Linux. C++11, without the standard library, for the AVR
+// compiler.
 #ifndef AR2INO_CORE_H
 #define AR2INO_CORE_H
 
 #include <stdint.h>
 
+#include "ar2ino_wire.h"
+
 namespace ar2ino {
-
-enum Command {
-  kSetMode = 0,
-  kReadAnalog = 1,
-  kWritePwm = 2,
-  kReadEncoder = 3,
-  kReadDigital = 4,
-  kWriteDigital = 5,
-  kWriteAnalog = 6
-};
-
-enum PinMode { kModeInput = 0, kModeOutput = 1, kModeEncoder = 2 };
-
-const uint8_t kRequestSize = 4;
-const uint8_t kAnswerSize = 6;
-const int16_t kOutputFullScale = 4095;  // PWM duty and analog output range 0 ... 4095
 
 // What the core needs from a board. Pin numbers are those of the requests;
 // an encoder on pin P counts channel A on P and channel B on P + 1.
