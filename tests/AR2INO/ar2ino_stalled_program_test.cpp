@@ -86,6 +86,7 @@ TEST(StalledBoard, CtrlCEndsTheRunInOrderNamingTheStuckBlock) {
   // Said once, for the block that was stuck; the end pass (the PWM output
   // driven to 0 on the same stalled line) adds nothing and does not wait.
   EXPECT_EQ(err,
+            "No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n"
             "ar2inoAI: device " + line + " stopped taking output; the stop goes on without it\n");
 }
 

@@ -16,10 +16,12 @@
 #include "device_write.hpp"
 #include "reader_thread.hpp"
 
+namespace orvel::ar2ino {
 std::atomic<int> fdSerial{0};
-unsigned char BuffOut[orvel::ar2ino::kRequestSize];
-unsigned char BuffIn[orvel::ar2ino::kAnswerSize];
-std::atomic<std::int32_t> pins[orvel::ar2ino::kPinCount];
+unsigned char BuffOut[kRequestSize];
+unsigned char BuffIn[kAnswerSize];
+std::atomic<std::int32_t> pins[kPinCount];
+}  // namespace orvel::ar2ino
 // Both threads write pins without a lock: each entry a single aligned word.
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 static_assert(sizeof(pins) == sizeof(std::int32_t) * orvel::ar2ino::kPinCount);

@@ -9,16 +9,27 @@
 #include "ar2ino_protocol.hpp"
 #include "pyblock.h"
 
+namespace orvel::ar2ino {
+
 // The descriptor is read by the reader thread, so it is an atomic word too.
 extern std::atomic<int> fdSerial;
 // Outgoing frame, used by the model thread only.
-extern unsigned char BuffOut[orvel::ar2ino::kRequestSize];
+extern unsigned char BuffOut[kRequestSize];
 // Incoming frame, used by the reader thread only.
-extern unsigned char BuffIn[orvel::ar2ino::kAnswerSize];
+extern unsigned char BuffIn[kAnswerSize];
 // Last value received for an input pin, last value sent for an output pin.
 // The reader thread and the model thread both write them: one aligned word
 // each, accessed whole.
-extern std::atomic<std::int32_t> pins[orvel::ar2ino::kPinCount];
+extern std::atomic<std::int32_t> pins[kPinCount];
+
+}  // namespace orvel::ar2ino
+
+// The link's state by its short names, for the family's sources and tests;
+// the symbols themselves stay in the namespace.
+using orvel::ar2ino::BuffIn;
+using orvel::ar2ino::BuffOut;
+using orvel::ar2ino::fdSerial;
+using orvel::ar2ino::pins;
 
 namespace orvel::ar2ino {
 
