@@ -19,7 +19,8 @@ def exported(library):
     names = set()
     for line in out.splitlines():
         parts = line.split(None, 2)
-        if len(parts) == 3 and parts[1] in "TDBRGS":
+        # The sanitizers add names of their own (__odr_asan.X beside each global).
+        if len(parts) == 3 and parts[1] in "TDBRGS" and not parts[2].startswith(("__odr_asan", "__asan", "__tsan", "__ubsan", "__sancov")):
             names.add(parts[2])
     return names
 
