@@ -110,9 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "probe: init\nprobe: end periods=1000\n"}));
 
 // From another thread the loop goes on for a few periods until it sees the
-// request; the recording still holds every period the loop ran.
+// request; the recording still holds every period the loop ran. The run is
+// endless, so only the request can end it, however late the thread runs.
 TEST(StopRequestFromAThread, EndsInOrderWithItsStatus) {
-  const auto r = run_probe({"-f", "10"}, {"PROBE_STOP_AT=1000", "PROBE_STOP_STATUS=4",
+  const auto r = run_probe({}, {"PROBE_STOP_AT=1000", "PROBE_STOP_STATUS=4",
                                           "PROBE_STOP_FROM_THREAD=1", "PROBE_STOP_TWICE=1"});
   EXPECT_EQ(r.result.exit_status, 4) << r.result.err;
   const long periods = end_periods(r.result.err);
