@@ -415,15 +415,15 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     return;
   }
   b.type = type.Scalar();
-  b.spec = cat_.find(b.type);
-  if (!b.spec) {
+  b.block_type = cat_.find(b.type);
+  if (!b.block_type) {
     std::string near;
     for (const auto& s : cat_.nearest(b.type, 3)) near += (near.empty() ? "" : ", ") + s;
     error(type, "unknown block type '" + b.type + "' (nearest in the catalogue: " + near + ")");
     m.blocks.push_back(b);
     return;
   }
-  const BlockType& t = *b.spec;
+  const BlockType& t = *b.block_type;
 
   auto check_port = [&](const PortSpec& p, std::size_t given, const char* what,
                         const YAML::Node& at) {
@@ -524,7 +524,7 @@ void Reader::order_dataflow(Model& m) {
   std::vector<std::set<std::size_t>> readers(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Block& b = m.blocks[i];
-    const BlockType& t = *b.spec;
+    const BlockType& t = *b.block_type;
     for (std::size_t k = 0; k < b.in.size(); ++k) {
       bool same_call = b.out.empty() || t.feedthrough == Feedthrough::all;
       if (t.feedthrough == Feedthrough::some)
@@ -711,7 +711,7 @@ std::optional<Model> Reader::read() {
   }
 
   const bool continuous = std::any_of(m.blocks.begin(), m.blocks.end(), [](const Block& b) {
-    return b.spec && b.spec->continuous_state;
+    return b.block_type && b.block_type->continuous_state;
   });
   if (m.substeps == 1 && !continuous)
     for (const auto& [i, s] : substep_nodes_)

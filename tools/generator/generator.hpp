@@ -97,7 +97,7 @@ Catalogue load_catalogue(const std::string& path);  // throws Failure
 // ---------------------------------------------------------------- model
 struct Block {
   std::string name, type;
-  const BlockType* spec = nullptr;
+  const BlockType* block_type = nullptr;
   std::vector<double> real;
   std::vector<long> ints;
   std::string str;

@@ -102,9 +102,9 @@ std::string module_text(const Model& m) {
   std::vector<std::size_t> continuous, substep, discrete;
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
-    if (b.spec->continuous_state) continuous.push_back(i);
+    if (b.block_type->continuous_state) continuous.push_back(i);
     else if (b.substep) substep.push_back(i);
-    if (b.spec->discrete_update) discrete.push_back(i);
+    if (b.block_type->discrete_update) discrete.push_back(i);
   }
   const bool loop = !continuous.empty() || !substep.empty();
   const double h = m.tsamp / m.substeps;
@@ -145,7 +145,7 @@ std::string module_text(const Model& m) {
       o << "static int intPar_" << i << "[] = {" << join(v) << "};\n";
       o << "static char *intParNames_" << i << "[] = {" << join(names) << "};\n";
     }
-    o << "static int nx_" << i << "[2] = {" << (b.spec->continuous_state ? 1 : 0) << ", 0};\n";
+    o << "static int nx_" << i << "[2] = {" << (b.block_type->continuous_state ? 1 : 0) << ", 0};\n";
     auto pointers = [&](const char* what, const std::vector<int>& sig) {
       if (sig.empty()) return;
       std::vector<std::string> v;

@@ -4,7 +4,7 @@
 namespace orvel::gen {
 
 std::vector<ParamEntry> parameter_entries(const Block& b, bool integers) {
-  const std::vector<ParamItem>& items = integers ? b.spec->ints : b.spec->real;
+  const std::vector<ParamItem>& items = integers ? b.block_type->ints : b.block_type->real;
   const std::size_t total = integers ? b.ints.size() : b.real.size();
   CountContext ctx;
   ctx.nin = static_cast<int>(b.in.size());

@@ -80,7 +80,7 @@ def plot(out_dir, sweep, rows):
     os.makedirs(plots, exist_ok=True)
     ok = [dict(r, case=c) for c, r in rows.items() if str(r.get("status")) == "0"]
     written = []
-    for metric, spec in sweep["metrics"].items():
+    for metric, wanted in sweep["metrics"].items():
         values = _numbers(ok, metric)
         for param in sweep["parameters"]:
             xs = _numbers(ok, param)
@@ -101,12 +101,12 @@ def plot(out_dir, sweep, rows):
             continue
         fig, ax = plt.subplots(figsize=(8, 4))
         for label, (y, case) in (("best", ranked[0]), ("worst", ranked[-1])):
-            rec = spec["recording"] if spec["recording"].endswith(".csv") else spec["recording"] + ".csv"
+            rec = wanted["recording"] if wanted["recording"].endswith(".csv") else wanted["recording"] + ".csv"
             cols = metric_functions.read_recording(os.path.join(out_dir, "cases", case, rec))
-            ax.step(cols["time"], cols[spec["column"]], where="post",
+            ax.step(cols["time"], cols[wanted["column"]], where="post",
                     label=f"{label}: {metric} = {y:.6g} (case {case})")
         ax.set_xlabel("time (s)")
-        ax.set_ylabel(f"{spec['recording']} {spec['column']}")
+        ax.set_ylabel(f"{wanted['recording']} {wanted['column']}")
         ax.legend()
         ax.grid(True)
         name = os.path.join(plots, f"best_worst_{metric}.png")

@@ -11,29 +11,29 @@ class SweepError(Exception):
     """A sweep file that cannot be used; the text says why."""
 
 
-def _values(name, spec):
+def _values(name, given):
     """The values of one grid parameter: a list, or {from, to, count[, log]}."""
-    if isinstance(spec, list):
-        if not spec:
+    if isinstance(given, list):
+        if not given:
             raise SweepError(f"grid: {name} has an empty list of values")
-        return [_number(name, v) for v in spec]
-    if isinstance(spec, dict):
-        missing = {"from", "to", "count"} - spec.keys()
+        return [_number(name, v) for v in given]
+    if isinstance(given, dict):
+        missing = {"from", "to", "count"} - given.keys()
         if missing:
             raise SweepError(f"grid: {name} needs from, to and count (missing {', '.join(sorted(missing))})")
-        lo, hi, count = float(_number(name, spec["from"])), float(_number(name, spec["to"])), spec["count"]
+        lo, hi, count = float(_number(name, given["from"])), float(_number(name, given["to"])), given["count"]
         if not isinstance(count, int) or count < 1:
             raise SweepError(f"grid: {name}: count must be a positive integer")
         if count == 1:
             return [lo]
-        if spec.get("log"):
+        if given.get("log"):
             if lo <= 0 or hi <= 0:
                 raise SweepError(f"grid: {name}: a log range needs positive bounds")
             ratio = (hi / lo) ** (1 / (count - 1))
             return [lo * ratio ** i for i in range(count - 1)] + [hi]
         step = (hi - lo) / (count - 1)
         return [lo + step * i for i in range(count - 1)] + [hi]
-    return [_number(name, spec)]
+    return [_number(name, given)]
 
 
 def _number(name, value):
