@@ -38,10 +38,8 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount) ||
       !check.ports(1, 1))
     return;
-  const int n = b->intPar[kPeriods];
-  if (n < 1) { refuse(kType, "N: must be at least 1, is %d", n); return; }
-  if (!check.not_nan(kInitial, "x0")) return;
-  check.make_state<State>(n, b->realPar[kInitial]);
+  if (!check.int_at_least(kPeriods, "N", 1) || !check.not_nan(kInitial, "x0")) return;
+  check.make_state<State>(b->intPar[kPeriods], b->realPar[kInitial]);
 }
 
 ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }

@@ -33,8 +33,8 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!check.real_count(kRealCount) || !check.ports(1, 1)) return;
   if (!check.finite(kGain, "K") || !check.finite(kInitialInput, "u_init"))
     return;
-  const double step = get_Tsamp();
-  if (!(step > 0)) { refuse(kType, "sampling period: must be positive, is %g", step); return; }
+  double step;
+  if (!check.sampling_period(step)) return;
   State* st = check.make_state<State>();
   if (st == nullptr) return;
   st->step = step;

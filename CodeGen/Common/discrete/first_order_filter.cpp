@@ -41,12 +41,8 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.real_count(kRealCount) || !check.ports(1, 1)) return;
+  if (!check.finite_not_negative(kTimeConstant, "tau") || !check.finite(kInitial, "x0")) return;
   const double tau = b->realPar[kTimeConstant];
-  if (!(tau >= 0) || std::isinf(tau)) {
-    refuse(kType, "tau: must be finite and not negative, is %g", tau);
-    return;
-  }
-  if (!check.finite(kInitial, "x0")) return;
   State* st = check.make_state<State>();
   if (st == nullptr) return;
   st->step = get_Tsamp();

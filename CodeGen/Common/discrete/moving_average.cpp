@@ -62,9 +62,8 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount) ||
       !check.ports(1, 1))
     return;
+  if (!check.int_at_least(kSamples, "N", 1) || !check.finite(kInitial, "u_init")) return;
   const int n = b->intPar[kSamples];
-  if (n < 1) { refuse(kType, "N: must be at least 1, is %d", n); return; }
-  if (!check.finite(kInitial, "u_init")) return;
   State* st = check.make_state<State>(n, b->realPar[kInitial]);
   if (st == nullptr) return;
   st->count = n;

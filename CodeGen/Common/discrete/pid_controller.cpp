@@ -74,18 +74,15 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
     return;
   const double* p = b->realPar;
   if (!check.mode(kAntiWindup, "anti_windup", kAntiWindupCount)) return;
-  if (!(get_Tsamp() > 0)) { refuse(kType, "sampling period: must be positive, is %g", get_Tsamp()); return; }
+  double step;
+  if (!check.sampling_period(step)) return;
   if (!check.finite(kKp, "Kp") || !check.finite(kKi, "Ki") || !check.finite(kKd, "Kd") ||
       !check.finite(kKb, "Kb") || !check.finite(kI0, "I0"))
     return;
-  if (!(p[kTf] >= 0) || std::isinf(p[kTf])) {
-    refuse(kType, "Tf: must be finite and not negative, is %g", p[kTf]);
-    return;
-  }
-  if (!check.limits(kLower, "lower", kUpper, "upper")) return;
+  if (!check.finite_not_negative(kTf, "Tf") || !check.limits(kLower, "lower", kUpper, "upper")) return;
   State* st = check.make_state<State>();
   if (st == nullptr) return;
-  st->step = get_Tsamp();
+  st->step = step;
   st->integral = p[kI0];
 }
 

@@ -31,10 +31,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.real_count(0) || !check.ports(1, 1)) return;
-  if (b->intPar[kMultiple] < 1) {
-    refuse(kType, "M: must be at least 1, is %d", b->intPar[kMultiple]);
-    return;
-  }
+  if (!check.int_at_least(kMultiple, "M", 1)) return;
   check.make_state<State>();
 }
 

@@ -161,6 +161,28 @@ class Checks {
       refuse(type_, "%s: %g is above %s %g", lower_name, lo, upper_name, hi);
     return false;
   }
+  // realPar[k] finite and not negative (a time constant).
+  bool finite_not_negative(int k, const char* name) const {
+    const double v = b_->realPar[k];
+    if (v >= 0 && std::isfinite(v)) return true;
+    refuse(type_, "%s: must be finite and not negative, is %g", name, v);
+    return false;
+  }
+  // intPar[k] at least `least` (a count of periods or samples).
+  bool int_at_least(int k, const char* name, int least) const {
+    const int v = b_->intPar[k];
+    if (v >= least) return true;
+    refuse(type_, "%s: must be at least %d, is %d", name, least, v);
+    return false;
+  }
+  // The model's sampling period, which the block divides or multiplies by,
+  // is positive; `step` receives it.
+  bool sampling_period(double& step) const {
+    step = get_Tsamp();
+    if (step > 0) return true;
+    refuse(type_, "sampling period: must be positive, is %g", step);
+    return false;
+  }
   // A mode selector intPar[k]: an integer in [0, count).
   bool mode(int k, const char* name, int count) const {
     const int v = b_->intPar[k];
