@@ -137,6 +137,25 @@ TEST_P(DiscreteFamily, EndRightAfterInitReleasesTheState) {
   EXPECT_EQ(b.record()->ptrPar, nullptr);
 }
 
+TEST_P(DiscreteFamily, ASecondInitStartsAfresh) {
+  // A record run for a few periods and initialised again gives the outputs
+  // of a fresh record (and, under the leak checker, frees its first state).
+  const auto& c = GetParam();
+  BlockUnderTest reused(std::vector<double>(c.nin, 0.0), {0}, c.real, c.ints);
+  BlockUnderTest fresh(std::vector<double>(c.nin, 0.0), {0}, c.real, c.ints);
+  orvel_test::init_ok(c.block, reused);
+  for (int k = 0; k < 5; ++k) orvel_test::period(c.block, reused, std::vector<double>(c.nin, 2.0 + k));
+  orvel_test::init_ok(c.block, reused);
+  orvel_test::init_ok(c.block, fresh);
+  for (int k = 0; k < 6; ++k) {
+    const std::vector<double> u(c.nin, (k % 3) - 0.5);
+    EXPECT_EQ(orvel_test::period(c.block, reused, u), orvel_test::period(c.block, fresh, u))
+        << "period " << k;
+  }
+  c.block(FLAG_END, reused.record());
+  c.block(FLAG_END, fresh.record());
+}
+
 INSTANTIATE_TEST_SUITE_P(Blocks, DiscreteFamily, ::testing::ValuesIn(kConfigs),
                          [](const auto& info) { return std::string(info.param.label); });
 

@@ -34,16 +34,15 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) ||
-      !inputs(b, kType, 1) || !outputs(b, kType, 1))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount) ||
+      !check.ports(1, 1))
     return;
-  const int n = b->intPar[kPeriods];
-  if (n < 1) { refuse(kType, "N", "must be at least 1, is %d", n); return; }
-  if (!not_nan(kType, "x0", b->realPar[kInitial])) return;
-  create_state<State>(b, kType, n, b->realPar[kInitial]);
+  if (!check.int_at_least(kPeriods, "N", 1) || !check.not_nan(kInitial, "x0")) return;
+  check.make_state<State>(b->intPar[kPeriods], b->realPar[kInitial]);
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

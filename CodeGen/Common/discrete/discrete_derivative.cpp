@@ -29,18 +29,19 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!real_count(b, kType, kRealCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
-  if (!finite(kType, "K", b->realPar[kGain]) || !finite(kType, "u_init", b->realPar[kInitialInput]))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.real_count(kRealCount) || !check.ports(1, 1)) return;
+  if (!check.finite(kGain, "K") || !check.finite(kInitialInput, "u_init"))
     return;
-  const double step = get_Tsamp();
-  if (!(step > 0)) { refuse(kType, "sampling period", "must be positive, is %g", step); return; }
-  State* st = create_state<State>(b, kType);
+  double step;
+  if (!check.sampling_period(step)) return;
+  State* st = check.make_state<State>();
   if (st == nullptr) return;
   st->step = step;
   st->previous = b->realPar[kInitialInput];
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -71,20 +71,21 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount)) return;
-  if (b->nin != 1 && b->nin != 2) { refuse(kType, "inputs", "expects 1 or 2, has %d", b->nin); return; }
-  if (!outputs(b, kType, 1) || !mode(kType, "method", b->intPar[kMethod], kMethodCount)) return;
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount)) return;
+  if (b->nin != 1 && b->nin != 2) return refuse(kType, "inputs: expects 1 or 2, has %d", b->nin);
+  if (!check.outputs(1) || !check.mode(kMethod, "method", kMethodCount)) return;
   const double* p = b->realPar;
-  if (!finite(kType, "K", p[kGain]) || !finite(kType, "x0", p[kInitial]) ||
-      !limits(kType, "lower", p[kLower], "upper", p[kUpper]))
+  if (!check.finite(kGain, "K") || !check.finite(kInitial, "x0") ||
+      !check.limits(kLower, "lower", kUpper, "upper"))
     return;
-  State* st = create_state<State>(b, kType);
+  State* st = check.make_state<State>();
   if (st == nullptr) return;
   st->step = get_Tsamp();
   st->x = clamp(p[kInitial], p[kLower], p[kUpper]);
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -63,25 +63,26 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount)) return;
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount)) return;
   const int n = b->intPar[kStates];
-  if (n < 1) { refuse(kType, "n", "needs at least 1 state, is %d", n); return; }
-  if (!inputs_at_least(b, kType, 1) || b->nout < 1) {
-    if (b->nout < 1) refuse(kType, "outputs", "expects at least 1, has %d", b->nout);
+  if (n < 1) return refuse(kType, "n: needs at least 1 state, is %d", n);
+  if (!check.inputs_at_least(1) || b->nout < 1) {
+    if (b->nout < 1) refuse(kType, "outputs: expects at least 1, has %d", b->nout);
     return;
   }
   const Layout l = layout(b);
-  if (!real_count(b, kType, l.n * l.n + l.n * l.m + l.p * l.n + l.p * l.m + l.n)) return;
-  if (!all_finite(kType, "A", l.A, l.n * l.n) || !all_finite(kType, "B", l.B, l.n * l.m) ||
-      !all_finite(kType, "C", l.C, l.p * l.n) || !all_finite(kType, "D", l.D, l.p * l.m) ||
-      !all_finite(kType, "x0", l.x0, l.n))
+  if (!check.real_count(l.n * l.n + l.n * l.m + l.p * l.n + l.p * l.m + l.n)) return;
+  if (!check.all_finite(l.A, l.n * l.n, "A") || !check.all_finite(l.B, l.n * l.m, "B") ||
+      !check.all_finite(l.C, l.p * l.n, "C") || !check.all_finite(l.D, l.p * l.m, "D") ||
+      !check.all_finite(l.x0, l.n, "x0"))
     return;
-  State* st = create_state<State>(b, kType, l);
+  State* st = check.make_state<State>(l);
   if (st == nullptr) return;
   for (int i = 0; i < l.n; ++i) st->x[i] = l.x0[i];
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -53,20 +53,21 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.ports(1, 1)) return;
   const int nb = num_count(b), na = den_count(b);
-  if (nb < 1) { refuse(kType, "nb", "needs at least 1 numerator coefficient, is %d", nb); return; }
-  if (na < 1) { refuse(kType, "na", "needs at least 1 denominator coefficient, is %d", na); return; }
-  if (!real_count(b, kType, nb + na)) return;
-  if (!all_finite(kType, "b", num(b), nb) || !all_finite(kType, "a", den(b), na)) return;
-  if (den(b)[0] == 0.0) { refuse(kType, "a", "a[0] must not be 0"); return; }
-  State* st = create_state<State>(b, kType, (nb > na ? nb : na) - 1);
+  if (nb < 1) return refuse(kType, "nb: needs at least 1 numerator coefficient, is %d", nb);
+  if (na < 1) return refuse(kType, "na: needs at least 1 denominator coefficient, is %d", na);
+  if (!check.real_count(nb + na)) return;
+  if (!check.all_finite(num(b), nb, "b") || !check.all_finite(den(b), na, "a")) return;
+  if (den(b)[0] == 0.0) return refuse(kType, "a: a[0] must not be 0");
+  State* st = check.make_state<State>((nb > na ? nb : na) - 1);
   if (st == nullptr) return;
   st->a0 = den(b)[0];
   st->inv_a0 = 1.0 / st->a0;
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

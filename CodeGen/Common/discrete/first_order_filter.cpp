@@ -39,14 +39,11 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!real_count(b, kType, kRealCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
+  const Checks check{b, kType, Wording::kField};
+  if (!check.real_count(kRealCount) || !check.ports(1, 1)) return;
+  if (!check.finite_not_negative(kTimeConstant, "tau") || !check.finite(kInitial, "x0")) return;
   const double tau = b->realPar[kTimeConstant];
-  if (!(tau >= 0) || std::isinf(tau)) {
-    refuse(kType, "tau", "must be finite and not negative, is %g", tau);
-    return;
-  }
-  if (!finite(kType, "x0", b->realPar[kInitial])) return;
-  State* st = create_state<State>(b, kType);
+  State* st = check.make_state<State>();
   if (st == nullptr) return;
   st->step = get_Tsamp();
   st->tau = tau;
@@ -54,7 +51,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   st->x = b->realPar[kInitial];
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -58,19 +58,19 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) ||
-      !inputs(b, kType, 1) || !outputs(b, kType, 1))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount) ||
+      !check.ports(1, 1))
     return;
+  if (!check.int_at_least(kSamples, "N", 1) || !check.finite(kInitial, "u_init")) return;
   const int n = b->intPar[kSamples];
-  if (n < 1) { refuse(kType, "N", "must be at least 1, is %d", n); return; }
-  if (!finite(kType, "u_init", b->realPar[kInitial])) return;
-  State* st = create_state<State>(b, kType, n, b->realPar[kInitial]);
+  State* st = check.make_state<State>(n, b->realPar[kInitial]);
   if (st == nullptr) return;
   st->count = n;
   st->rebuild();
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -68,27 +68,25 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) ||
-      !inputs(b, kType, 1) || !outputs(b, kType, 1))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount) ||
+      !check.ports(1, 1))
     return;
   const double* p = b->realPar;
-  if (!mode(kType, "anti_windup", b->intPar[kAntiWindup], kAntiWindupCount)) return;
-  if (!(get_Tsamp() > 0)) { refuse(kType, "sampling period", "must be positive, is %g", get_Tsamp()); return; }
-  if (!finite(kType, "Kp", p[kKp]) || !finite(kType, "Ki", p[kKi]) || !finite(kType, "Kd", p[kKd]) ||
-      !finite(kType, "Kb", p[kKb]) || !finite(kType, "I0", p[kI0]))
+  if (!check.mode(kAntiWindup, "anti_windup", kAntiWindupCount)) return;
+  double step;
+  if (!check.sampling_period(step)) return;
+  if (!check.finite(kKp, "Kp") || !check.finite(kKi, "Ki") || !check.finite(kKd, "Kd") ||
+      !check.finite(kKb, "Kb") || !check.finite(kI0, "I0"))
     return;
-  if (!(p[kTf] >= 0) || std::isinf(p[kTf])) {
-    refuse(kType, "Tf", "must be finite and not negative, is %g", p[kTf]);
-    return;
-  }
-  if (!limits(kType, "lower", p[kLower], "upper", p[kUpper])) return;
-  State* st = create_state<State>(b, kType);
+  if (!check.finite_not_negative(kTf, "Tf") || !check.limits(kLower, "lower", kUpper, "upper")) return;
+  State* st = check.make_state<State>();
   if (st == nullptr) return;
-  st->step = get_Tsamp();
+  st->step = step;
   st->integral = p[kI0];
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -29,15 +29,13 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, 0) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
-  if (b->intPar[kMultiple] < 1) {
-    refuse(kType, "M", "must be at least 1, is %d", b->intPar[kMultiple]);
-    return;
-  }
-  create_state<State>(b, kType);
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(0) || !check.ports(1, 1)) return;
+  if (!check.int_at_least(kMultiple, "M", 1)) return;
+  check.make_state<State>();
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -19,11 +19,11 @@ void inout(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) || !inputs(b, kType, 1) ||
-      !outputs(b, kType, 1))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount) || !check.ports(1, 1))
     return;
-  if (!mode(kType, "operator", b->intPar[kOperator], orvel::logic::kRelationCount)) return;
-  not_nan(kType, "c", b->realPar[kConstant]);
+  if (!check.mode(kOperator, "operator", orvel::logic::kRelationCount)) return;
+  check.not_nan(kConstant, "c");
 }
 
 void end(python_block*) {}

@@ -37,16 +37,16 @@ void update(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) || !inputs(b, kType, 1) ||
-      !outputs(b, kType, 1))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount) || !check.ports(1, 1))
     return;
-  if (!mode(kType, "direction", b->intPar[kDirection], kDirectionCount)) return;
-  State* st = create_state<State>(b, kType);
+  if (!check.mode(kDirection, "direction", kDirectionCount)) return;
+  State* st = check.make_state<State>();
   if (st == nullptr) return;
   st->previous = st->current = b->realPar[kInitial] != 0.0;
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -35,11 +35,12 @@ void inout(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !outputs(b, kType, 1) ||
-      !mode(kType, "operator", b->intPar[kOperator], kOperatorCount))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.outputs(1) ||
+      !check.mode(kOperator, "operator", kOperatorCount))
     return;
-  if (b->intPar[kOperator] == kNot) inputs(b, kType, 1);
-  else inputs_at_least(b, kType, 1);
+  if (b->intPar[kOperator] == kNot) check.inputs(1);
+  else check.inputs_at_least(1);
 }
 
 void end(python_block*) {}

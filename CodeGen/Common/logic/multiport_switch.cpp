@@ -26,8 +26,9 @@ void inout(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, 0) || !inputs_at_least(b, kType, 2) ||
-      !outputs(b, kType, 1))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(0) || !check.inputs_at_least(2) ||
+      !check.outputs(1))
     return;
 }
 

@@ -18,8 +18,9 @@ void inout(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 2) || !outputs(b, kType, 1)) return;
-  mode(kType, "operator", b->intPar[kOperator], orvel::logic::kRelationCount);
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.ports(2, 1)) return;
+  check.mode(kOperator, "operator", orvel::logic::kRelationCount);
 }
 
 void end(python_block*) {}

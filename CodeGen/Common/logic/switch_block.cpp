@@ -26,11 +26,11 @@ void inout(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !real_count(b, kType, kRealCount) || !inputs(b, kType, 3) ||
-      !outputs(b, kType, 1))
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount) || !check.ports(3, 1))
     return;
-  if (!mode(kType, "criterion", b->intPar[kCriterion], kCriterionCount)) return;
-  not_nan(kType, "threshold", b->realPar[kThreshold]);
+  if (!check.mode(kCriterion, "criterion", kCriterionCount)) return;
+  check.not_nan(kThreshold, "threshold");
 }
 
 void end(python_block*) {}

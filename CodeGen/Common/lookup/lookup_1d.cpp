@@ -36,15 +36,16 @@ void inout(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 1) || !outputs(b, kType, 1)) return;
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.ports(1, 1)) return;
   const int n = b->intPar[kCount];
-  if (n < 2) { refuse(kType, "n", "needs at least 2 breakpoints, is %d", n); return; }
-  if (!mode(kType, "ends", b->intPar[kEnds], 2) || !real_count(b, kType, 2 * n)) return;
-  if (!increasing(kType, "x", b->realPar, n) || !all_finite(kType, "y", b->realPar + n, n)) return;
-  create_state<State>(b, kType);
+  if (n < 2) return refuse(kType, "n: needs at least 2 breakpoints, is %d", n);
+  if (!check.mode(kEnds, "ends", 2) || !check.real_count(2 * n)) return;
+  if (!check.increasing(b->realPar, n, "x") || !check.all_finite(b->realPar + n, n, "y")) return;
+  check.make_state<State>();
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -43,18 +43,19 @@ void inout(python_block* b) {
 
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
-  if (!int_count(b, kType, kIntCount) || !inputs(b, kType, 2) || !outputs(b, kType, 1)) return;
+  const Checks check{b, kType, Wording::kField};
+  if (!check.int_count(kIntCount) || !check.ports(2, 1)) return;
   const int nr = b->intPar[kRows], nc = b->intPar[kColumns];
-  if (nr < 2) { refuse(kType, "nr", "needs at least 2 breakpoints, is %d", nr); return; }
-  if (nc < 2) { refuse(kType, "nc", "needs at least 2 breakpoints, is %d", nc); return; }
-  if (!mode(kType, "ends", b->intPar[kEnds], 2) || !real_count(b, kType, nr + nc + nr * nc)) return;
-  if (!increasing(kType, "x_row", b->realPar, nr) || !increasing(kType, "x_column", b->realPar + nr, nc) ||
-      !all_finite(kType, "z", b->realPar + nr + nc, nr * nc))
+  if (nr < 2) return refuse(kType, "nr: needs at least 2 breakpoints, is %d", nr);
+  if (nc < 2) return refuse(kType, "nc: needs at least 2 breakpoints, is %d", nc);
+  if (!check.mode(kEnds, "ends", 2) || !check.real_count(nr + nc + nr * nc)) return;
+  if (!check.increasing(b->realPar, nr, "x_row") || !check.increasing(b->realPar + nr, nc, "x_column") ||
+      !check.all_finite(b->realPar + nr + nc, nr * nc, "z"))
     return;
-  create_state<State>(b, kType);
+  check.make_state<State>();
 }
 
-ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::destroy_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

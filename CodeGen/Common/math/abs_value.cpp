@@ -3,7 +3,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -13,7 +13,8 @@ void inout(python_block* b) {
   for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = std::fabs(orvel::in(b, i));
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_elementwise(b, kType)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, 0) || !check.elementwise()) return;
   inout(b);
 }
 void end(python_block*) {}

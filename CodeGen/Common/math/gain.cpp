@@ -4,11 +4,10 @@
 // products taken from the first column on. The matrix gain reads every input
 // before it writes any output, so an output may share an input's signal.
 #include <memory>
-#include <new>
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -16,6 +15,7 @@ constexpr const char* kType = "gain";
 enum Int { kRows, kCols, kIntCount };
 
 struct State {
+  explicit State(int cols) : u(new double[cols]) {}
   std::unique_ptr<double[]> u;  // the inputs of the period, for a matrix gain
 };
 
@@ -35,7 +35,7 @@ void matrix_times(python_block* b, const double* k, int rows) {
 
 // Any number of columns: the inputs are copied to the state first.
 void matrix_times(python_block* b, const double* k, int rows, int cols) {
-  double* u = orvel::state<State>(b).u.get();
+  double* u = orvel::params::state<State>(b).u.get();
   for (int c = 0; c < cols; ++c) u[c] = orvel::in(b, c);
   for (int r = 0; r < rows; ++r) {
     const double* row = k + r * cols;
@@ -62,29 +62,24 @@ void inout(python_block* b) {
   }
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (b->intParNum != kIntCount)
-    return orvel::refuse(kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
+    return orvel::params::refuse(kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
   const int rows = b->intPar[kRows], cols = b->intPar[kCols];
   if (rows < 0 || cols < 0 || (rows == 0) != (cols == 0))
-    return orvel::refuse(kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
+    return orvel::params::refuse(kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
                          "both 0 for a scalar gain, or both positive for a matrix", rows, cols);
   const int entries = rows == 0 ? 1 : rows * cols;
   if (b->realParNum != entries)
-    return orvel::refuse(kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
+    return orvel::params::refuse(kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
                          rows == 0 ? "a scalar gain" : "the rows x cols matrix", entries);
-  if (rows == 0 ? !orvel::expect_elementwise(b, kType) : !orvel::expect_ports(b, kType, cols, rows))
+  if (rows == 0 ? !check.elementwise() : !check.ports(cols, rows))
     return;
-  for (int k = 0; k < entries; ++k)
-    if (!orvel::expect_finite(b, kType, k, "K")) return;
-  if (rows > 0) {
-    State* s = orvel::make_state<State>(b, kType);
-    if (s == nullptr) return;
-    s->u.reset(new (std::nothrow) double[cols]);
-    if (!s->u) return orvel::refuse(kType, "no memory for the block's state");
-  }
+  if (!check.all_finite(b->realPar, entries, "K")) return;
+  if (rows > 0 && check.make_state<State>(cols) == nullptr) return;
   inout(b);
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -6,11 +6,10 @@
 // -inf, reciprocal(0) is +inf (-inf for -0); NaN inputs give NaN except
 // where the C library defines otherwise (pow(1, NaN) = 1, hypot(inf, NaN) = inf).
 #include <cmath>
-#include <cstring>
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -29,7 +28,7 @@ struct State {
 };
 
 void inout(python_block* b) {
-  const Function f = orvel::state<State>(b).function;
+  const Function f = orvel::params::state<State>(b).function;
   switch (f) {
     case Function::kPow: orvel::out(b, 0) = std::pow(orvel::in(b, 0), orvel::in(b, 1)); return;
     case Function::kHypot: orvel::out(b, 0) = std::hypot(orvel::in(b, 0), orvel::in(b, 1)); return;
@@ -50,22 +49,21 @@ void inout(python_block* b) {
   }
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, 0)) return;
-  const char* name = b->str != nullptr ? b->str : "";
-  const Choice* choice = nullptr;
-  for (const auto& c : kChoices)
-    if (std::strcmp(name, c.name) == 0) choice = &c;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, 0)) return;
+  const char* name = check.text();
+  const Choice* choice = orvel::params::choice_named(kChoices, name);
   if (choice == nullptr)
-    return orvel::refuse(kType, "parameter function (str) \"%s\" is none of sqrt, exp, log, log10, "
+    return orvel::params::refuse(kType, "parameter function (str) \"%s\" is none of sqrt, exp, log, log10, "
                          "pow, reciprocal, square, hypot", name);
-  if (choice->binary ? !orvel::expect_ports(b, kType, 2, 1) : !orvel::expect_elementwise(b, kType))
+  if (choice->binary ? !check.ports(2, 1) : !check.elementwise())
     return;
-  State* s = orvel::make_state<State>(b, kType);
+  State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->function = choice->function;
   inout(b);
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -30,12 +30,11 @@ void inout(python_block* b) {
   orvel::out(b, 0) = y;
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, 0)) return;
-  if (b->nin < 1 || b->nout != 1)
-    return orvel::refuse(kType, "expects at least 1 input and 1 output, the model gives %d and %d", b->nin, b->nout);
-  const char* mode = b->str != nullptr ? b->str : "";
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, 0) || !check.combines_inputs()) return;
+  const char* mode = check.text();
   if (std::strcmp(mode, "min") != 0 && std::strcmp(mode, "max") != 0)
-    return orvel::refuse(kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
+    return orvel::params::refuse(kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
   inout(b);
 }
 void end(python_block*) {}

@@ -4,7 +4,7 @@
 // polynomial (one coefficient), whose output ignores the input.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -21,13 +21,13 @@ void inout(python_block* b) {
   }
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (b->intParNum != 0)
-    return orvel::refuse(kType, "expects no integer parameters, the model gives %d", b->intParNum);
+    return orvel::params::refuse(kType, "expects no integer parameters, the model gives %d", b->intParNum);
   if (b->realParNum < 1)
-    return orvel::refuse(kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
-  if (!orvel::expect_elementwise(b, kType)) return;
-  for (int k = 0; k < b->realParNum; ++k)
-    if (!orvel::expect_finite(b, kType, k, "coefficients")) return;
+    return orvel::params::refuse(kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
+  if (!check.elementwise()) return;
+  if (!check.all_finite(b->realPar, b->realParNum, "coefficients")) return;
   inout(b);
 }
 void end(python_block*) {}

@@ -3,11 +3,9 @@
 // every input. The result starts from 1 and takes the inputs from left to
 // right, so a leading '/' gives 1 / u0. Division follows IEEE arithmetic:
 // x / 0 is an infinity (or NaN for 0 / 0).
-#include <cstring>
-
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -51,15 +49,9 @@ void inout(python_block* b) {
   orvel::out(b, 0) = y;
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, 0)) return;
-  if (b->nin < 1 || b->nout != 1)
-    return orvel::refuse(kType, "expects at least 1 input and 1 output, the model gives %d and %d", b->nin, b->nout);
-  const char* ops = b->str != nullptr ? b->str : "";
-  const auto n = std::strlen(ops);
-  if (n != 0 && n != static_cast<std::size_t>(b->nin))
-    return orvel::refuse(kType, "parameter operators (str) \"%s\" has %zu operators for %d inputs", ops, n, b->nin);
-  if (std::strspn(ops, "*/") != n)
-    return orvel::refuse(kType, "parameter operators (str) \"%s\" may hold only '*' and '/'", ops);
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, 0) || !check.combines_inputs()) return;
+  if (!check.operator_list("operators", "*/")) return;
   inout(b);
 }
 void end(python_block*) {}

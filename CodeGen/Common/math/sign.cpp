@@ -1,7 +1,7 @@
 // Sign of every input: 1 above zero, -1 below, 0 for +0 and -0; NaN stays NaN.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -14,7 +14,8 @@ void inout(python_block* b) {
   }
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_elementwise(b, kType)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, 0) || !check.elementwise()) return;
   inout(b);
 }
 void end(python_block*) {}

@@ -3,46 +3,38 @@
 // starts the sum (a leading '-' gives -u0), later ones are added or
 // subtracted from left to right. A subtraction is taken as the addition of
 // the term times -1, which IEEE arithmetic makes the same operation.
-#include <cstring>
 #include <memory>
-#include <new>
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
 constexpr const char* kType = "sum";
 
 struct State {
+  explicit State(int n) : sign(new double[n]) {}
   std::unique_ptr<double[]> sign;  // +1 or -1 per input
 };
 
 void inout(python_block* b) {
-  const double* sign = orvel::state<State>(b).sign.get();
+  const double* sign = orvel::params::state<State>(b).sign.get();
   double y = sign[0] * orvel::in(b, 0);
   for (int i = 1; i < b->nin; ++i) y += sign[i] * orvel::in(b, i);
   orvel::out(b, 0) = y;
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, 0)) return;
-  if (b->nin < 1 || b->nout != 1)
-    return orvel::refuse(kType, "expects at least 1 input and 1 output, the model gives %d and %d", b->nin, b->nout);
-  const char* signs = b->str != nullptr ? b->str : "";
-  const auto n = std::strlen(signs);
-  if (n != 0 && n != static_cast<std::size_t>(b->nin))
-    return orvel::refuse(kType, "parameter signs (str) \"%s\" has %zu signs for %d inputs", signs, n, b->nin);
-  if (std::strspn(signs, "+-") != n)
-    return orvel::refuse(kType, "parameter signs (str) \"%s\" may hold only '+' and '-'", signs);
-  State* s = orvel::make_state<State>(b, kType);
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, 0) || !check.combines_inputs()) return;
+  if (!check.operator_list("signs", "+-")) return;
+  State* s = check.make_state<State>(b->nin);
   if (s == nullptr) return;
-  s->sign.reset(new (std::nothrow) double[b->nin]);
-  if (!s->sign) return orvel::refuse(kType, "no memory for the block's state");
-  for (int i = 0; i < b->nin; ++i) s->sign[i] = n != 0 && signs[i] == '-' ? -1.0 : 1.0;
+  const char* signs = check.text();
+  for (int i = 0; i < b->nin; ++i) s->sign[i] = signs[0] != '\0' && signs[i] == '-' ? -1.0 : 1.0;
   inout(b);
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

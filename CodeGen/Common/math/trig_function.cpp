@@ -4,11 +4,10 @@
 // outside a function's domain give what the C library gives: asin(2) and
 // acos(2) are NaN, sin(inf) is NaN, sinh(1000) is +inf; NaN inputs give NaN.
 #include <cmath>
-#include <cstring>
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -27,7 +26,7 @@ struct State {
 };
 
 void inout(python_block* b) {
-  const Function f = orvel::state<State>(b).function;
+  const Function f = orvel::params::state<State>(b).function;
   if (f == Function::kAtan2) {
     orvel::out(b, 0) = std::atan2(orvel::in(b, 0), orvel::in(b, 1));
     return;
@@ -50,23 +49,22 @@ void inout(python_block* b) {
   }
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, 0)) return;
-  const char* name = b->str != nullptr ? b->str : "";
-  const Choice* choice = nullptr;
-  for (const auto& c : kChoices)
-    if (std::strcmp(name, c.name) == 0) choice = &c;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, 0)) return;
+  const char* name = check.text();
+  const Choice* choice = orvel::params::choice_named(kChoices, name);
   if (choice == nullptr)
-    return orvel::refuse(kType, "parameter function (str) \"%s\" is none of sin, cos, tan, asin, "
+    return orvel::params::refuse(kType, "parameter function (str) \"%s\" is none of sin, cos, tan, asin, "
                          "acos, atan, atan2, sinh, cosh, tanh", name);
-  if (choice->function == Function::kAtan2 ? !orvel::expect_ports(b, kType, 2, 1)
-                                           : !orvel::expect_elementwise(b, kType))
+  if (choice->function == Function::kAtan2 ? !check.ports(2, 1)
+                                           : !check.elementwise())
     return;
-  State* s = orvel::make_state<State>(b, kType);
+  State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->function = choice->function;
   inout(b);
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // `initial`. A NaN input keeps the output.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -16,25 +16,26 @@ struct State {
 };
 
 void inout(python_block* b) {
-  auto& s = orvel::state<State>(b);
+  auto& s = orvel::params::state<State>(b);
   const double u = orvel::in(b, 0), half = b->realPar[kWidth] / 2;
   if (u - half > s.y) s.y = u - half;
   else if (u + half < s.y) s.y = u + half;
   orvel::out(b, 0) = s.y;
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 1, 1) ||
-      !orvel::expect_finite(b, kType, kWidth, "width") ||
-      !orvel::expect_finite(b, kType, kInitial, "initial"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, 0) || !check.ports(1, 1) ||
+      !check.finite(kWidth, "width") ||
+      !check.finite(kInitial, "initial"))
     return;
   if (b->realPar[kWidth] < 0)
-    return orvel::refuse(kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
-  State* s = orvel::make_state<State>(b, kType);
+    return orvel::params::refuse(kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
+  State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->y = b->realPar[kInitial];
   orvel::out(b, 0) = s->y;
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

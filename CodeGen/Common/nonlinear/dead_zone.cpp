@@ -3,7 +3,7 @@
 // side without end); a NaN input passes as NaN.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -18,13 +18,10 @@ void inout(python_block* b) {
   }
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
-      !orvel::expect_not_nan(b, kType, kLower, "lower") ||
-      !orvel::expect_not_nan(b, kType, kUpper, "upper"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, 0) || !check.elementwise() ||
+      !check.limits(kLower, "lower", kUpper, "upper"))
     return;
-  if (b->realPar[kLower] > b->realPar[kUpper])
-    return orvel::refuse(kType, "parameter lower (realPar[0]) = %g is above upper (realPar[1]) = %g",
-                         b->realPar[kLower], b->realPar[kUpper]);
   inout(b);
 }
 void end(python_block*) {}

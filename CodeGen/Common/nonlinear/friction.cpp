@@ -4,7 +4,7 @@
 // +-coulomb); NaN stays NaN.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -21,14 +21,15 @@ void inout(python_block* b) {
   }
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
-      !orvel::expect_finite(b, kType, kCoulomb, "coulomb") ||
-      !orvel::expect_finite(b, kType, kViscous, "viscous"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, 0) || !check.elementwise() ||
+      !check.finite(kCoulomb, "coulomb") ||
+      !check.finite(kViscous, "viscous"))
     return;
   if (b->realPar[kCoulomb] < 0)
-    return orvel::refuse(kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
+    return orvel::params::refuse(kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
   if (b->realPar[kViscous] < 0)
-    return orvel::refuse(kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
+    return orvel::params::refuse(kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
   inout(b);
 }
 void end(python_block*) {}

@@ -4,7 +4,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -16,11 +16,12 @@ void inout(python_block* b) {
   for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = q * std::round(orvel::in(b, i) / q);
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_elementwise(b, kType) ||
-      !orvel::expect_finite(b, kType, kInterval, "interval"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, 0) || !check.elementwise() ||
+      !check.finite(kInterval, "interval"))
     return;
   if (!(b->realPar[kInterval] > 0))
-    return orvel::refuse(kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
+    return orvel::params::refuse(kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
                          b->realPar[kInterval]);
   inout(b);
 }

@@ -5,7 +5,7 @@
 // (infinite input and output of the same sign), keeps the output.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct State {
 };
 
 void inout(python_block* b) {
-  auto& s = orvel::state<State>(b);
+  auto& s = orvel::params::state<State>(b);
   const double up = b->realPar[kRising] * s.tsamp, down = b->realPar[kFalling] * s.tsamp;
   const double change = orvel::in(b, 0) - s.y;
   if (change > up) s.y += up;
@@ -27,23 +27,24 @@ void inout(python_block* b) {
   orvel::out(b, 0) = s.y;
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 1, 1) ||
-      !orvel::expect_not_nan(b, kType, kRising, "rising") ||
-      !orvel::expect_not_nan(b, kType, kFalling, "falling") ||
-      !orvel::expect_finite(b, kType, kInitial, "initial"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, 0) || !check.ports(1, 1) ||
+      !check.not_nan(kRising, "rising") ||
+      !check.not_nan(kFalling, "falling") ||
+      !check.finite(kInitial, "initial"))
     return;
   const double* p = b->realPar;
   if (p[kRising] < 0)
-    return orvel::refuse(kType, "parameter rising (realPar[0]) = %g is negative, a rise rate is >= 0", p[kRising]);
+    return orvel::params::refuse(kType, "parameter rising (realPar[0]) = %g is negative, a rise rate is >= 0", p[kRising]);
   if (p[kFalling] > 0)
-    return orvel::refuse(kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
-  State* s = orvel::make_state<State>(b, kType);
+    return orvel::params::refuse(kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
+  State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->tsamp = get_Tsamp();
   s->y = p[kInitial];
   orvel::out(b, 0) = s->y;
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // off_value. A NaN input keeps the state.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct State {
 };
 
 void inout(python_block* b) {
-  auto& s = orvel::state<State>(b);
+  auto& s = orvel::params::state<State>(b);
   const double* p = b->realPar;
   const double u = orvel::in(b, 0);
   if (u >= p[kOnPoint]) s.on = true;
@@ -25,25 +25,26 @@ void inout(python_block* b) {
   orvel::out(b, 0) = s.on ? p[kOnValue] : p[kOffValue];
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, kIntCount) || !orvel::expect_ports(b, kType, 1, 1) ||
-      !orvel::expect_not_nan(b, kType, kOnPoint, "on_point") ||
-      !orvel::expect_not_nan(b, kType, kOffPoint, "off_point") ||
-      !orvel::expect_finite(b, kType, kOnValue, "on_value") ||
-      !orvel::expect_finite(b, kType, kOffValue, "off_value"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, kIntCount) || !check.ports(1, 1) ||
+      !check.not_nan(kOnPoint, "on_point") ||
+      !check.not_nan(kOffPoint, "off_point") ||
+      !check.finite(kOnValue, "on_value") ||
+      !check.finite(kOffValue, "off_value"))
     return;
   const double* p = b->realPar;
   if (p[kOnPoint] < p[kOffPoint])
-    return orvel::refuse(kType, "parameter on_point (realPar[0]) = %g is below off_point (realPar[1]) = %g",
+    return orvel::params::refuse(kType, "parameter on_point (realPar[0]) = %g is below off_point (realPar[1]) = %g",
                          p[kOnPoint], p[kOffPoint]);
   const int initial = b->intPar[kInitialOn];
   if (initial != 0 && initial != 1)
-    return orvel::refuse(kType, "parameter initial (intPar[0]) is %d, 0 (off) or 1 (on) is needed", initial);
-  State* s = orvel::make_state<State>(b, kType);
+    return orvel::params::refuse(kType, "parameter initial (intPar[0]) is %d, 0 (off) or 1 (on) is needed", initial);
+  State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->on = initial == 1;
   orvel::out(b, 0) = s->on ? p[kOnValue] : p[kOffValue];
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // period; the count wraps from upper back to 0.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -14,23 +14,24 @@ struct State {
 };
 
 void inout(python_block* b) {
-  auto& s = orvel::state<State>(b);
+  auto& s = orvel::params::state<State>(b);
   orvel::out(b, 0) = s.count;
   s.count = s.count == b->intPar[kUpper] ? 0 : s.count + 1;
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, kIntCount) || !orvel::expect_ports(b, kType, 0, 1)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, kIntCount) || !check.ports(0, 1)) return;
   const int* n = b->intPar;
-  if (n[kUpper] < 0) return orvel::refuse(kType, "parameter upper (intPar[0]) is %d, it must not be negative", n[kUpper]);
+  if (n[kUpper] < 0) return orvel::params::refuse(kType, "parameter upper (intPar[0]) is %d, it must not be negative", n[kUpper]);
   if (n[kInitial] < 0 || n[kInitial] > n[kUpper])
-    return orvel::refuse(kType, "parameter initial (intPar[1]) is %d, it must lie in 0..upper (%d)",
+    return orvel::params::refuse(kType, "parameter initial (intPar[1]) is %d, it must lie in 0..upper (%d)",
                          n[kInitial], n[kUpper]);
-  State* s = orvel::make_state<State>(b, kType);
+  State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->count = n[kInitial];
   orvel::out(b, 0) = s->count;
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // period (named model_clock: the C library already has a clock).
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -10,7 +10,8 @@ constexpr const char* kType = "model_clock";
 
 void inout(python_block* b) { orvel::out(b, 0) = get_run_time(); }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, 0, 0) || !orvel::expect_ports(b, kType, 0, 1)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(0, 0) || !check.ports(0, 1)) return;
   inout(b);
 }
 void end(python_block*) {}

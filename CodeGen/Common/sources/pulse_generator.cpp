@@ -5,7 +5,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct State {
 };
 
 void inout(python_block* b) {
-  auto& s = orvel::state<State>(b);
+  auto& s = orvel::params::state<State>(b);
   if (s.delay_left > 0) {
     --s.delay_left;
     orvel::out(b, 0) = 0;
@@ -29,22 +29,23 @@ void inout(python_block* b) {
   if (++s.phase == b->intPar[kPeriod]) s.phase = 0;
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, kIntCount) ||
-      !orvel::expect_ports(b, kType, 0, 1) ||
-      !orvel::expect_finite(b, kType, kAmplitude, "amplitude"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, kIntCount) ||
+      !check.ports(0, 1) ||
+      !check.finite(kAmplitude, "amplitude"))
     return;
   const int* n = b->intPar;
-  if (n[kPeriod] < 1) return orvel::refuse(kType, "parameter period (intPar[0]) is %d, at least 1 period is needed", n[kPeriod]);
+  if (n[kPeriod] < 1) return orvel::params::refuse(kType, "parameter period (intPar[0]) is %d, at least 1 period is needed", n[kPeriod]);
   if (n[kWidth] < 0 || n[kWidth] > n[kPeriod])
-    return orvel::refuse(kType, "parameter width (intPar[1]) is %d, it must lie in 0..period (%d)",
+    return orvel::params::refuse(kType, "parameter width (intPar[1]) is %d, it must lie in 0..period (%d)",
                          n[kWidth], n[kPeriod]);
-  if (n[kDelay] < 0) return orvel::refuse(kType, "parameter delay (intPar[2]) is %d, it must not be negative", n[kDelay]);
-  State* s = orvel::make_state<State>(b, kType);
+  if (n[kDelay] < 0) return orvel::params::refuse(kType, "parameter delay (intPar[2]) is %d, it must not be negative", n[kDelay]);
+  State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->delay_left = n[kDelay];
   orvel::out(b, 0) = 0;
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

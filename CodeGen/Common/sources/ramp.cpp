@@ -2,7 +2,7 @@
 // (T - start), T the model time.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -15,10 +15,11 @@ void inout(python_block* b) {
   orvel::out(b, 0) = t < p[kStart] ? p[kInitial] : p[kInitial] + p[kSlope] * (t - p[kStart]);
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 0, 1) ||
-      !orvel::expect_finite(b, kType, kSlope, "slope") ||
-      !orvel::expect_finite(b, kType, kStart, "start") ||
-      !orvel::expect_finite(b, kType, kInitial, "initial"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, 0) || !check.ports(0, 1) ||
+      !check.finite(kSlope, "slope") ||
+      !check.finite(kStart, "start") ||
+      !check.finite(kInitial, "initial"))
     return;
   inout(b);
 }

@@ -9,7 +9,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -22,26 +22,27 @@ struct State {
 };
 
 void inout(python_block* b) {
-  auto& s = orvel::state<State>(b);
+  auto& s = orvel::params::state<State>(b);
   const double* p = b->realPar;
   const double w = 2 * std::numbers::pi * p[kFrequency] * s.tsamp;
   orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(w * static_cast<double>(s.k) + p[kPhase]);
   ++s.k;
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 0, 1) ||
-      !orvel::expect_finite(b, kType, kAmplitude, "amplitude") ||
-      !orvel::expect_finite(b, kType, kFrequency, "frequency") ||
-      !orvel::expect_finite(b, kType, kPhase, "phase") ||
-      !orvel::expect_finite(b, kType, kBias, "bias"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, 0) || !check.ports(0, 1) ||
+      !check.finite(kAmplitude, "amplitude") ||
+      !check.finite(kFrequency, "frequency") ||
+      !check.finite(kPhase, "phase") ||
+      !check.finite(kBias, "bias"))
     return;
-  State* s = orvel::make_state<State>(b, kType);
+  State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->tsamp = get_Tsamp();
   const double* p = b->realPar;
   orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(p[kPhase]);  // the value of period 0
 }
-void end(python_block* b) { orvel::free_state<State>(b); }
+ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // Step: the initial value before the step time, the final value from it on.
 #include "block_io.hpp"
 #include "blocks.h"
-#include "param_checks.hpp"
+#include "block_params.hpp"
 
 namespace {
 
@@ -14,10 +14,11 @@ void inout(python_block* b) {
   orvel::out(b, 0) = get_run_time() < p[kTime] ? p[kInitial] : p[kFinal];
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
-  if (!orvel::expect_counts(b, kType, kRealCount, 0) || !orvel::expect_ports(b, kType, 0, 1) ||
-      !orvel::expect_not_nan(b, kType, kTime, "time") ||
-      !orvel::expect_finite(b, kType, kInitial, "initial") ||
-      !orvel::expect_finite(b, kType, kFinal, "final"))
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (!check.counts(kRealCount, 0) || !check.ports(0, 1) ||
+      !check.not_nan(kTime, "time") ||
+      !check.finite(kInitial, "initial") ||
+      !check.finite(kFinal, "final"))
     return;
   inout(b);
 }
