@@ -2,6 +2,8 @@
 // read at the start of each output step, the block's inputs written, and the
 // unit advanced by the block's period in steps of its communication size.
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 
 #include <atomic>
@@ -101,17 +103,37 @@ double seconds_now() {
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// Blocks the stop signals in this thread while it lives, so that a thread
+// started meanwhile inherits the mask: the stop signals stay with the model
+// thread, which watches for them, and never land on a unit that spins in its
+// instantiate (a thread making no system call may never run its handler).
+struct StopSignalsBlocked {
+  sigset_t before;
+  StopSignalsBlocked() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signo);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+  }
+  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+  StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+};
+
 // Instantiates on a helper thread, so that a unit which never returns can
 // neither hold a stop request nor the start-up for ever. True with s->c set
 // when the unit answered (null or not); false when the block gave up, the
 // unit then being abandoned to its thread.
 bool instantiate(fmustruct* s, double bound) {
   auto inst = s->inst;
-  std::thread([inst] {
-    inst->c = inst->instantiate(inst->name.c_str(), fmi2CoSimulation, inst->guid.c_str(),
-                                inst->location.c_str(), &inst->callbacks, fmi2False, fmi2False);
-    inst->done.store(true, std::memory_order_release);
-  }).detach();
+  {
+    const StopSignalsBlocked for_the_new_thread;
+    std::thread([inst] {
+      inst->c = inst->instantiate(inst->name.c_str(), fmi2CoSimulation, inst->guid.c_str(),
+                                  inst->location.c_str(), &inst->callbacks, fmi2False, fmi2False);
+      inst->done.store(true, std::memory_order_release);
+    }).detach();
+  }
   const double start = seconds_now();
   for (;;) {
     if (inst->done.load(std::memory_order_acquire)) {
