@@ -33,8 +33,7 @@ struct Assignment {
   int integer = 0;
 };
 
-// Joins texts; a chain of operator+ on std::string trips a false -Wrestrict
-// warning of GCC 12 here.
+// Joins texts into one message.
 template <class... Parts>
 std::string cat(const Parts&... parts) {
   std::string text;
