@@ -14,6 +14,10 @@ install(EXPORT OrvelRTTargets NAMESPACE orvel:: DESTINATION ${ORVEL_CMAKE_DIR})
 
 install(FILES CodeGen/LinuxRT/linux_main.cpp CodeGen/LinuxRT/fmu_export/fmi2_unit.cpp
   DESTINATION ${CMAKE_INSTALL_DATADIR}/orvel)
+# The block library embeds the monitor page's chart library: its licence
+# travels with it.
+install(FILES CodeGen/LinuxRT/runtime/monitor/web/vendor/uPlot.LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES cmake/OrvelModelProgram.cmake cmake/OrvelModelFmu.cmake
   cmake/FindCivetWeb.cmake DESTINATION ${ORVEL_CMAKE_DIR})
 
