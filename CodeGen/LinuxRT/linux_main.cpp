@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,8 @@ void proc_opt(int argc, char** argv) {
             std::fputs("-> Invalid final time.\n", stdout);
             std::exit(1);
           }
+          // A time too large for a double (1e400) is never reached: endless.
+          if (std::isinf(FinalTime)) FinalTime = 0;
         }
         break;
       case 'h':
@@ -247,7 +250,7 @@ int main(int argc, char** argv) {
     std::fputs("-> -c and -T need -R.\n", stdout);
     return 1;
   }
-  if (!(FinalTime > 0) && !realtime)
+  if (!(FinalTime > 0))
     std::fputs("No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n", stderr);
   if (realtime) {
     const orvel_realtime_settings settings{Tsamp, priority_com > 0 ? priority_com : 99, loop_cpu,
@@ -284,6 +287,7 @@ int main(int argc, char** argv) {
   MODEL_FN(_end)();
   print_stop_message();  // a block may have asked for the status in its end pass
   orvel_monitor_stop();
-  if (realtime) orvel_realtime_finish();
-  return stop_published.load(std::memory_order_acquire) != 0 ? stop_status : 0;
+  const bool timing_written = !realtime || orvel_realtime_finish() == 0;
+  if (stop_published.load(std::memory_order_acquire) != 0) return stop_status;
+  return timing_written ? 0 : 1;
 }
