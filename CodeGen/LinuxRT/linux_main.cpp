@@ -285,5 +285,7 @@ int main(int argc, char** argv) {
   print_stop_message();  // a block may have asked for the status in its end pass
   orvel_monitor_stop();
   if (realtime) orvel_realtime_finish();
-  return stop_published.load(std::memory_order_acquire) != 0 ? stop_status : 0;
+  const int status = stop_published.load(std::memory_order_acquire) != 0 ? stop_status : 0;
+  // A recording cut short (a full disk) must not pass for a complete run.
+  return status == 0 && orvel_recording_write_failed() ? 1 : status;
 }
