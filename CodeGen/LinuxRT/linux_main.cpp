@@ -289,5 +289,7 @@ int main(int argc, char** argv) {
   orvel_monitor_stop();
   const bool timing_written = !realtime || orvel_realtime_finish() == 0;
   if (stop_published.load(std::memory_order_acquire) != 0) return stop_status;
-  return timing_written ? 0 : 1;
+  // A recording cut short (a full disk) or a timing file that could not be
+  // written must not pass for a complete run.
+  return timing_written && !orvel_recording_write_failed() ? 0 : 1;
 }
