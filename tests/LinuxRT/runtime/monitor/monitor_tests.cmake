@@ -73,8 +73,9 @@ else()
   message(STATUS "Monitor browser tests: skipped, ${orvel_e2e_missing} not found")
   foreach(test IN LISTS orvel_e2e_tests)
     add_test(NAME ${test} COMMAND sh -c
-      "echo \"the browser test needs node, npm and /usr/bin/chromium; not found: $1\"; \
-       [ -z \"$CI\" ] || exit 1; exit 77" sh "${orvel_e2e_missing}")
+      "echo \"the monitor's browser test needs node, npm and /usr/bin/chromium (tools/setup \
+installs them); not found at configure time: $1\"; [ -z \"$CI\" ] || exit 1; exit 77"
+      sh "${orvel_e2e_missing}")
     set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
 endif()
