@@ -173,6 +173,12 @@ double* real_slot(const orvel_fmu_variable& v) {
   return table().signals[v.signal].address;
 }
 
+// With `outputs_at: step_end`, the outputs at the model time reached; by
+// default they stay those of the last period.
+void outputs_at_step_end() {
+  if (description().outputs_at_step_end != nullptr) description().outputs_at_step_end();
+}
+
 // Runs the end pass once after the init pass: recordings completed, drives
 // zeroed, devices released.
 void end_blocks(Unit& u) {
@@ -314,6 +320,7 @@ fmi2Status fmi2ExitInitializationMode(fmi2Component c) {
   MODEL_FN(_init)();  // the blocks' init pass: devices open here
   u->blocks_initialised = true;
   if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2ExitInitializationMode");
+  outputs_at_step_end();  // the outputs at the start time
   u->state = State::stepping;
   return fmi2OK;
 }
@@ -378,6 +385,7 @@ fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
     u->time = u->time + tsamp;  // accumulated, as the main program does
     if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2DoStep");
   }
+  outputs_at_step_end();
   return fmi2OK;
 }
 
