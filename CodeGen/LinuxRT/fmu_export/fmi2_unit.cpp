@@ -349,6 +349,9 @@ fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
                       fmi2Real communicationStepSize, fmi2Boolean) {
   Unit* u = checked(c, "fmi2DoStep", {State::stepping});
   if (u == nullptr) return fmi2Error;
+  // A request a block's thread made since the last call ends the run before
+  // another period.
+  if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2DoStep");
   if (communicationStepSize != u->accepted_step) {
     const double tsamp = MODEL_FN(_get_tsamp)();
     const double h = communicationStepSize;
