@@ -303,6 +303,11 @@ fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real 
                                fmi2Boolean, fmi2Real) {
   Unit* u = checked(c, "fmi2SetupExperiment", {State::instantiated});
   if (u == nullptr) return fmi2Error;
+  if (!std::isfinite(startTime)) {  // model time would never advance from there
+    log(u, fmi2Error, "logStatusError", "fmi2SetupExperiment: the start time %g s is not finite",
+        startTime);
+    return fmi2Error;
+  }
   u->time = startTime;
   return fmi2OK;
 }
