@@ -188,11 +188,12 @@ void end_blocks(Unit& u) {
 }
 
 // A block asked to end the run: the end pass runs at once, as in a model
-// program, and the call that met the request fails.
+// program, and the call that met the request fails. The message is logged
+// first: it may live in the state of the block that the end pass frees.
 fmi2Status stopped_by_block(Unit& u, const char* where) {
-  end_blocks(u);
   log(&u, fmi2Error, "logStatusError", "%s: a block ended the run (status %d)%s%s", where,
       stop_status, stop_message != nullptr ? ": " : "", stop_message != nullptr ? stop_message : "");
+  end_blocks(u);
   u.state = State::failed;
   return fmi2Error;
 }

@@ -300,6 +300,40 @@ TEST_F(StepEndUnit, OutputsAfterAStepAreThoseAtItsEnd) {
   free_instance(c);
 }
 
+// A block that refuses its parameters at init fails fmi2ExitInitializationMode
+// with its reason in the log; the importer goes on, and the next instance
+// starts from the description's value again.
+TEST_F(StepEndUnit, ABlockRefusingItsParameterAtInitFailsInitialisationOnly) {
+  constexpr fmi2ValueReference kX0 = 4;
+  fmi2Component c = make();
+  ASSERT_NE(c, nullptr);
+  const fmi2Real nan[] = {NAN};
+  ASSERT_EQ(set_real(c, &kX0, 1, nan), fmi2OK);
+  ASSERT_EQ(setup(c, fmi2False, 0, 0, fmi2False, 0), fmi2OK);
+  ASSERT_EQ(enter_init(c), fmi2OK);
+  EXPECT_EQ(exit_init(c), fmi2Error);
+  EXPECT_EQ(statuses.back(), fmi2Error);
+  EXPECT_EQ(log.back().rfind("fmi2ExitInitializationMode: a block ended the run (status 1): ", 0),
+            0u)
+      << log.back();
+  EXPECT_NE(log.back().find("x0: is NaN"), std::string::npos) << log.back();
+  fmi2Boolean ended = fmi2False;
+  EXPECT_EQ(get_boolean_status(c, fmi2Terminated, &ended), fmi2OK);
+  EXPECT_EQ(ended, fmi2True);
+  EXPECT_EQ(do_step(c, 0, kPeriod, fmi2True), fmi2Error);  // nothing runs after it
+  free_instance(c);
+
+  c = ready();
+  fmi2Real x0 = NAN, y3 = NAN;
+  const fmi2ValueReference out[] = {kY3};
+  ASSERT_EQ(get_real(c, &kX0, 1, &x0), fmi2OK);
+  EXPECT_EQ(x0, kX3);
+  ASSERT_EQ(do_step(c, 0, kPeriod, fmi2True), fmi2OK);
+  ASSERT_EQ(get_real(c, out, 1, &y3), fmi2OK);
+  EXPECT_EQ(y3, kX3);
+  free_instance(c);
+}
+
 // Through FMUinterface such a unit of a unit delay is a unit delay: the
 // block's read before its step shows the output at the period's start.
 TEST(StepEndUnitThroughFmuInterface, TheBlockDelaysAsTheUnitsBlocksDoThemselves) {
