@@ -150,6 +150,10 @@ struct FmuVariable {
 struct FmuExport {
   std::vector<FmuVariable> variables;  // inputs, outputs, parameters, in file order each
   std::string guid;                    // derived from the diagram's text
+  // `outputs_at: step_end`: after a step the outputs hold the values at its
+  // end, computed again by the blocks that drive them (in table order).
+  bool outputs_at_step_end = false;
+  std::vector<int> output_drivers;
 };
 // Reads the section (nullopt without one; diagnostics when it is wrong).
 std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& model,

@@ -31,6 +31,7 @@ struct ErrorCase {
   const char* what;
   std::string diagram;
   std::string message;  // expected on stderr, after "case.yaml:"
+  bool fmu = false;     // generated with --fmu
 };
 
 const std::vector<ErrorCase>& error_cases() {
@@ -131,8 +132,10 @@ TEST_P(DiagramErrors, PointAtThePlaceWriteNoModuleAndFail) {
   const ErrorCase& c = GetParam();
   orvel_test::TempWorkingDir dir;
   std::ofstream(dir.path() / "case.yaml") << c.diagram;
-  const auto r =
-      generate({"--output-dir", dir.path().string(), (dir.path() / "case.yaml").string()});
+  std::vector<std::string> args = {"--output-dir", dir.path().string()};
+  if (c.fmu) args.push_back("--fmu");
+  args.push_back((dir.path() / "case.yaml").string());
+  const auto r = generate(args);
   EXPECT_EQ(r.exit_status, 1) << c.what;
   const std::string expected = (dir.path() / "case.yaml").string() + ":" + c.message;
   EXPECT_NE(r.err.find(expected), std::string::npos)
@@ -142,6 +145,35 @@ TEST_P(DiagramErrors, PointAtThePlaceWriteNoModuleAndFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiagramErrors, ::testing::ValuesIn(error_cases()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Mistakes of the fmu: section, on a model with a constant x, a unit delay
+// y and a gain g (lines 4 to 6); its fmu: section starts on line 7.
+const std::vector<ErrorCase>& fmu_error_cases() {
+  const std::string model =
+      "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+      "  - {name: d, type: unitDelay, in: [x], out: [y]}\n"
+      "  - {name: k, type: mxmult, in: [y], out: [g], real: [2]}\n";
+  static const std::vector<ErrorCase> cases = {
+      {"outputs at the step's end from a block that reads its input in its output call",
+       model + "fmu:\n  outputs_at: step_end\n  outputs: [{signal: y}, {signal: g}]\n",
+       "8:15: fmu: outputs_at: step_end needs every output driven by a block whose output is its "
+       "state alone (feedthrough none, discrete update); 'g' is driven by 'k' (mxmult)",
+       true},
+      {"an unknown timing", model + "fmu:\n  outputs_at: later\n  outputs: [{signal: y}]\n",
+       "8:15: fmu: outputs_at is last_period (the default) or step_end", true},
+      {"a control character in a description, which XML cannot hold",
+       model + "fmu:\n  outputs: [{signal: y, description: \"a\\x01b\"}]\n",
+       "8:38: fmu: the description holds a control character or bytes that are not UTF-8, which "
+       "modelDescription.xml cannot hold",
+       true},
+      {"an escape sequence in a unit", model + "fmu:\n  outputs: [{signal: y, unit: \"\\e[2J\"}]\n",
+       "8:31: fmu: the unit holds a control character", true},
+  };
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FmuSection, DiagramErrors, ::testing::ValuesIn(fmu_error_cases()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(DiagramErrors, AValidDiagramOfTheSameShapeGenerates) {
