@@ -54,7 +54,10 @@ struct Answer {
 
 using SampleRing = DroppingRing<kSampleWords, kRingSlots>;
 
-class Channel {
+// Ring is SampleRing; a benchmark puts another ring of the same interface
+// beside it.
+template <class Ring>
+class BasicChannel {
  public:
   // The model module, during the period run at model time t, once the
   // outer pass is done: the sample holds the values the recording blocks
@@ -83,7 +86,7 @@ class Channel {
     periods.store(k + 1, std::memory_order_release);
   }
 
-  SampleRing samples;
+  Ring samples;
   SpscQueue<Command, kQueueSlots> commands;  // server -> loop
   SpscQueue<Answer, kQueueSlots> answers;    // loop -> server; never fuller than commands
   std::atomic<std::uint64_t> periods{0};     // periods run
@@ -94,7 +97,7 @@ class Channel {
   void push_sample(double t) noexcept {
     if (watch_count_ == 0) return;
     const std::uint64_t k = next_period_;
-    samples.push([&](SampleRing::Writer& w) {
+    samples.push([&](typename Ring::Writer& w) {
       w.put(0, k);
       w.put(1, to_bits(t));
       w.put(2, watch_generation_);
@@ -131,6 +134,8 @@ class Channel {
   const double* watch_[kMaxWatched] = {};
   Command scratch_;  // a member: a command is too large to clear every period
 };
+
+using Channel = BasicChannel<SampleRing>;
 
 // The running monitor's channel, or null: set before the model loop starts,
 // cleared after it ended (monitor_loop.cpp).

@@ -84,3 +84,6 @@ orvel_add_test(monitor_message_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_me
 target_include_directories(monitor_message_test PRIVATE ${orvel_monitor_src})
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(monitor_message_test PRIVATE nlohmann_json::nlohmann_json)
+
+orvel_add_test(monitor_websocket_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_websocket_test.cpp)
+target_include_directories(monitor_websocket_test PRIVATE ${orvel_monitor_src})
