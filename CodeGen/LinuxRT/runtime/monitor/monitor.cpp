@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "assets.hpp"
+#include "blocks.h"
 #include "channel.hpp"
 #include "json.hpp"
 #include "orvel_monitor.h"
@@ -517,6 +518,8 @@ void Server::handle_set(Client& c, const json::Object& m) {
   cmd.value = v->second.number;
   if (ref.is_int) cmd.int_target = &b.int_values[ref.position];
   else cmd.real_target = &b.real_values[ref.position];
+  cmd.dispatcher = orvel_find_dispatcher(b.type);
+  cmd.record = b.record;
   if (!channel.commands.push(cmd)) return refuse("too many writes waiting: try again");
   pending_[cmd.request] = PendingWrite{c.id, id, path, ref};
 }
@@ -551,9 +554,14 @@ void Server::take_answers() {
     if (it == pending_.end()) continue;
     const PendingWrite w = it->second;
     pending_.erase(it);
+    Client* c = client(w.client);
+    if (a.refused) {
+      if (c != nullptr) send_set_result(*c, w.id, w.path, false, 0, 0, a.reason);
+      continue;
+    }
     auto& values = w.ref.is_int ? int_values_[w.ref.block] : real_values_[w.ref.block];
     values[w.ref.position] = a.value;
-    if (Client* c = client(w.client)) send_set_result(*c, w.id, w.path, true, a.value, a.after_period + 1, "");
+    if (c != nullptr) send_set_result(*c, w.id, w.path, true, a.value, a.after_period + 1, "");
     std::string u = R"({"type":"param","param":)";
     json::append_string(u, w.path);
     u += R"(,"value":)";

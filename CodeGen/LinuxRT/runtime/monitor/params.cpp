@@ -100,6 +100,9 @@ std::string write_refusal(const orvel_block_info& block, bool is_int, int positi
   const int flags = p != nullptr ? p->flags : 0;
   if ((flags & ORVEL_PARAM_FIXED) != 0) return "fixed: never set from outside";
   if (is_int && (flags & ORVEL_PARAM_LIVE) == 0) return "integer parameter not marked live";
+  // A real entry the catalogue leaves unmarked is read at init only.
+  if (!is_int && p != nullptr && (flags & ORVEL_PARAM_LIVE) == 0)
+    return "read at init only: set it at start with -P";
   return "";
 }
 

@@ -24,8 +24,9 @@ bool resolve_param(const orvel_model_table& table, std::string_view path, ParamR
 // int[K] when the table has no name for it.
 std::string param_name(const orvel_block_info& block, bool is_int, int position);
 
-// Real entries may be written unless fixed; integer entries only when the
-// catalogue marks them live (and never when fixed). Returns "" when allowed.
+// Entries the catalogue marks live may be written (real entries without a
+// name in the table too); fixed ones never. Returns "" when allowed. The
+// block's own check then decides on the value (on the loop's thread).
 std::string write_refusal(const orvel_block_info& block, bool is_int, int position);
 
 // A value the entry can take: finite, and for an integer entry a whole
