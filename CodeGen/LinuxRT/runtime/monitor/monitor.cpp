@@ -96,6 +96,7 @@ class Server {
  public:
   Server(const orvel_model_table* table, bool read_only) : table_(table), read_only_(read_only) {
     if (table_ == nullptr) return;
+    names_ = std::make_unique<names::ParamIndex>(*table_);
     for (int b = 0; b < table_->nblocks; ++b) {
       const orvel_block_info& info = table_->blocks[b];
       // Values as the page first sees them; the program start is the last
@@ -142,6 +143,7 @@ class Server {
   Client* client(std::uint64_t id);
 
   const orvel_model_table* table_;
+  std::unique_ptr<names::ParamIndex> names_;  // with the table
   const bool read_only_;
   std::string token_;
   mg_context* ctx_ = nullptr;
@@ -505,7 +507,7 @@ void Server::handle_set(Client& c, const json::Object& m) {
   if (ended_) return refuse("the run has ended");
   ParamRef ref;
   std::string why;
-  if (!resolve_param(*table_, path, ref, why)) return refuse(why);
+  if (!names_->resolve(path, ref, why)) return refuse(why);
   const orvel_block_info& b = table_->blocks[ref.block];
   if (!(why = write_refusal(b, ref.is_int, ref.position)).empty()) return refuse(why);
   if (!(why = value_refusal(ref.is_int, v->second.number)).empty()) return refuse(why);
