@@ -274,7 +274,9 @@ class Loader {
         fail(it["count"], "only the last item may have 'count: rest'");
       if (it["default"]) p.default_text = text(it["default"], "default");
       p.fixed = flag(it["fixed"], "fixed");
-      p.live = flag(it["live"], "live");
+      // Real parameters are live unless fixed or marked `live: false` (a
+      // value read at init only); integer ones only when marked.
+      p.live = !p.fixed && (it["live"] ? flag(it["live"], "live") : std::string(what) == "real");
       if (const YAML::Node v = it["values"]) {
         if (!v.IsMap()) fail(v, "values must map integers to their meaning");
         for (const auto& kv : v) {

@@ -16,9 +16,7 @@ std::vector<ParamEntry> parameter_entries(const Block& b, bool integers) {
     if (entries.size() >= total) break;
     const long c = p.count.rest ? static_cast<long>(total - entries.size())
                                 : p.count.evaluate(ctx, nullptr);
-    // Real parameters are live unless fixed; integers only where marked.
-    const bool live = !p.fixed && (!integers || p.live);
-    for (long k = 0; k < c; ++k) entries.push_back(ParamEntry{p.name, k, c, p.fixed, live});
+    for (long k = 0; k < c; ++k) entries.push_back(ParamEntry{p.name, k, c, p.fixed, p.live});
   }
   return entries;
 }

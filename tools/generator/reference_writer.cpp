@@ -55,14 +55,13 @@ std::vector<std::string> positions(const std::vector<ParamItem>& items) {
   return out;
 }
 
-void parameter_table(std::ostringstream& o, const std::vector<ParamItem>& items, const char* array,
-                     bool is_int) {
+void parameter_table(std::ostringstream& o, const std::vector<ParamItem>& items, const char* array) {
   o << "| " << array << " | Name | Entries | Unit | Default | Access | Meaning |\n";
   o << "|---|---|---|---|---|---|---|\n";
   const std::vector<std::string> pos = positions(items);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ParamItem& p = items[i];
-    std::string access = p.fixed ? "fixed" : (!is_int || p.live) ? "live" : "at start";
+    std::string access = p.fixed ? "fixed" : p.live ? "live" : "at start";
     std::string meaning = p.meaning;
     if (!p.values.empty()) {
       std::string v;
@@ -143,8 +142,8 @@ std::map<std::string, std::string> reference_pages(const Catalogue& c) {
         o << "\n";
       }
       o << "\n";
-      if (!b->real.empty()) parameter_table(o, b->real, "realPar", false);
-      if (!b->ints.empty()) parameter_table(o, b->ints, "intPar", true);
+      if (!b->real.empty()) parameter_table(o, b->real, "realPar");
+      if (!b->ints.empty()) parameter_table(o, b->ints, "intPar");
     }
     pages[f + ".md"] = o.str();
   }

@@ -6,7 +6,8 @@ orvel_add_test(monitor_spsc_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_spsc_
 target_include_directories(monitor_spsc_test PRIVATE ${orvel_monitor_src})
 
 orvel_add_test(monitor_params_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_params_test.cpp)
-target_include_directories(monitor_params_test PRIVATE ${orvel_monitor_src})
+target_include_directories(monitor_params_test PRIVATE ${orvel_monitor_src}
+  ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/runtime/param_names)
 
 # A model module with a hand-written table (the shipped models get theirs
 # from the generator).
