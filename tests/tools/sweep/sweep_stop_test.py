@@ -123,6 +123,31 @@ class Stop(unittest.TestCase):
         p.communicate(timeout=BOUND_S)
         wait_for(lambda: not any(alive(pid) for pid in pids), "end of the orphaned cases")
 
+    def test_the_dask_path_passes_the_stop_on_to_its_workers_cases(self):
+        from distributed import LocalCluster  # noqa: PLC0415
+
+        os.environ["FAKE_STOPS"] = "1"  # for the workers' cases
+        self.addCleanup(os.environ.pop, "FAKE_STOPS", None)
+        with LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster:
+            p = subprocess.Popen([SWEEP, self.sweep, "-o", self.out, "--scheduler", cluster.scheduler_address,
+                                  "--no-plots"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            self.addCleanup(lambda: p.poll() is None and p.kill())
+            wait_for(lambda: len(self.marks("pid.txt")) == 2, "running cases")
+            pids = [int(v) for v in self.marks("pid.txt").values()]
+            p.send_signal(signal.SIGINT)
+            _, err = p.communicate(timeout=BOUND_S)
+        self.assertEqual(p.returncode, 130, err)
+        rows = table(os.path.join(self.out, "results.csv"))
+        interrupted = [c for c, r in rows if r["error"] == "stopped by the sweep: interrupted (SIGINT)"]
+        self.assertEqual(sorted(interrupted), sorted(self.marks("pid.txt")))
+        for _, r in rows:  # the cases queued behind them never started
+            self.assertEqual(r["outcome"], "stopped")
+            self.assertIn(r["error"], ("stopped by the sweep: interrupted (SIGINT)",
+                                       "stopped by the sweep before it started"))
+        self.assertLess(len(rows), 6)
+        for pid in pids:
+            self.assertFalse(alive(pid))
+
     def test_a_real_model_program_is_stopped_in_order(self):
         write(self.sweep, f"program: {PARAM_MODEL}\nfinal_time: 1e6\noptions: [-r, 1M]\n"
                           "grid:\n  a.Value: [1, 2, 3]\nmetrics:\n  total: {recording: sum, column: u1, reduce: mean}\n")

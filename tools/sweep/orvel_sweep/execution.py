@@ -131,26 +131,29 @@ def _run_local(job):
     return row
 
 
+def _set_dask_level(name, level, dask_worker=None):
+    """Run on every worker by the sweep: the stop level its cases look at,
+    kept on the worker itself so that looking costs no round trip."""
+    levels = dict(getattr(dask_worker, "orvel_sweep_levels", {}))
+    levels[name] = max(levels.get(name, runner.GO_ON), level)
+    dask_worker.orvel_sweep_levels = levels
+
+
 def _dask_level(name):
-    """A stop level read from the cluster's events, looked at twice a second."""
     import distributed  # noqa: PLC0415
 
-    state = {"at": time.monotonic(), "level": runner.GO_ON}
-
-    def level():
-        now = time.monotonic()
-        if now - state["at"] >= 0.5:
-            state["at"] = now
-            if distributed.Event(name + "-kill").is_set():
-                state["level"] = runner.KILL
-            elif distributed.Event(name + "-stop").is_set():
-                state["level"] = max(state["level"], runner.STOP)
-        return state["level"]
-    return level
+    worker = distributed.get_worker()
+    return lambda: getattr(worker, "orvel_sweep_levels", {}).get(name, runner.GO_ON)
 
 
-def _run_dask(job, name):
-    return runner.run_case(job, _dask_level(name))
+def _run_dask(jobs, name):
+    level = _dask_level(name)
+    return [runner.run_case(job, level) for job in jobs]
+
+
+# Short cases go to Dask in batches of about this many seconds of work, so
+# that the scheduler's round trip per task does not outweigh the case.
+DASK_BATCH_S = 0.05
 
 
 def run(sweep, out_dir, cases, on_row, workers=None, scheduler=None, time_limit=None,
@@ -173,8 +176,9 @@ def run(sweep, out_dir, cases, on_row, workers=None, scheduler=None, time_limit=
         with StopRequest(on_level, grace) as stop, concurrent.futures.ProcessPoolExecutor(
                 max_workers=workers, mp_context=context, initializer=_worker_start,
                 initargs=(level, os.getpid())) as pool:
-            submit = lambda case, params: pool.submit(_run_local, job(case, params))  # noqa: E731
-            _drive(pending, submit, workers, stop, progress, on_row, concurrent.futures.wait, should_go_on)
+            submit = lambda batch: pool.submit(_run_local, job(*batch[0]))  # noqa: E731
+            _drive(pending, submit, workers, stop, progress, on_row, concurrent.futures.wait, should_go_on,
+                   lambda left, mean: 1)
     else:
         import uuid  # noqa: PLC0415
 
@@ -187,13 +191,20 @@ def run(sweep, out_dir, cases, on_row, workers=None, scheduler=None, time_limit=
             cloudpickle.register_pickle_by_value(module)
         name = f"orvel-sweep-{uuid.uuid4().hex}"
         with distributed.Client(scheduler) as client:
-            events = {runner.STOP: distributed.Event(name + "-stop", client=client),
-                      runner.KILL: distributed.Event(name + "-kill", client=client)}
-
             def on_level(value):
-                events[value].set()
-            slots = workers or max(1, sum(client.nthreads().values()))
-            submit = lambda case, params: client.submit(_run_dask, job(case, params), name, pure=False)  # noqa: E731
+                client.run(_set_dask_level, name, value)
+            # A case queued on each worker thread behind the running one
+            # hides the round trip to the scheduler; a stop still starts
+            # no queued case (it is recorded as stopped before it starts).
+            slots = 2 * (workers or max(1, sum(client.nthreads().values())))
+            submit = lambda batch: client.submit(_run_dask, [job(c, p) for c, p in batch], name, pure=False)  # noqa: E731
+
+            def batch_size(left, mean):
+                """Cases per task: about DASK_BATCH_S of work, and still two
+                tasks per slot for what is left, so the last ones spread out."""
+                if mean is None:
+                    return 1
+                return max(1, min(int(DASK_BATCH_S / max(mean, 1e-6)), left // (2 * slots)))
 
             def wait(futures, return_when, timeout):
                 try:
@@ -202,17 +213,21 @@ def run(sweep, out_dir, cases, on_row, workers=None, scheduler=None, time_limit=
                     return [], futures
                 return done.done, done.not_done
             with StopRequest(on_level, grace) as stop:
-                _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on)
+                _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on, batch_size)
     progress.finish()
     return stop.signal
 
 
-def _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on):
+def _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on, batch_size):
+    """Keeps `slots` tasks of one or more cases each under way until every
+    case is done or a stop is asked for."""
     running = {}
+    finished, busy = 0, 0.0  # for the mean run time of a case
     while pending or running:
         while pending and not stop.requested and len(running) < slots and should_go_on():
-            case, params = pending.pop()
-            running[submit(case, params)] = (case, params)
+            size = batch_size(len(pending), busy / finished if finished else None)
+            batch = [pending.pop() for _ in range(min(size, len(pending)))]
+            running[submit(batch)] = batch
         if not running:
             break
         # The timeout lets a stop signal's handler run while nothing ends.
@@ -220,11 +235,15 @@ def _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on):
         done, _ = wait(list(running), return_when="FIRST_COMPLETED", timeout=0.5)
         stop.publish()
         for future in done:
-            case, params = running.pop(future)
+            batch = running.pop(future)
             try:
-                row = future.result()
-            except Exception as e:  # noqa: BLE001 - a worker that died is one failed case
-                row = dict(params, status=-1, outcome=runner.FAILED, run_time_s=0.0,
-                           error=f"the case could not run: {type(e).__name__}: {e}")
-            on_row(case, row)
-            progress.case_finished(row)
+                rows = future.result()
+                rows = rows if isinstance(rows, list) else [rows]
+            except Exception as e:  # noqa: BLE001 - a worker that died fails its cases
+                rows = [dict(params, status=-1, outcome=runner.FAILED, run_time_s=0.0,
+                             error=f"the case could not run: {type(e).__name__}: {e}") for _, params in batch]
+            for (case, _), row in zip(batch, rows):
+                finished += 1
+                busy += float(row.get("run_time_s") or 0.0)
+                on_row(case, row)
+                progress.case_finished(row)

@@ -120,6 +120,8 @@ def run_case(job, stop_level=lambda: GO_ON):
     time_limit (s, None for none), grace (s)."""
     case_dir = job["case_dir"]
     row = dict(job["params"])
+    if stop_level() >= STOP:  # handed out just before the stop
+        return dict(row, run_time_s=0.0, status="", outcome=STOPPED, error="stopped by the sweep before it started")
     start = time.monotonic()
     ended, killed, error = None, False, ""
     try:

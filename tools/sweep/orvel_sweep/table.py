@@ -49,7 +49,8 @@ def _whole_row(fields, header):
     if not CASE_ID.fullmatch(row.get("case", "")):
         return f"no case id in the case column ({row.get('case', '')[:20]!r})"
     try:
-        int(row.get("status", ""))
+        if row.get("status") or row.get("outcome") != STOPPED:  # a case stopped before it started has none
+            int(row.get("status", ""))
         float(row.get("run_time_s", ""))
     except ValueError:
         return "its status or run time is not a number"
