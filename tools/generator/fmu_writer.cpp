@@ -8,11 +8,19 @@
 #include <set>
 #include <sstream>
 
+#include <cmath>
+
 #include "generator.hpp"
 
 namespace orvel::gen {
 
 namespace {
+
+// xs:double spells the infinities INF and -INF.
+std::string xml_number(double v) {
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  return number_text(v);
+}
 
 std::string xml_escaped(const std::string& text) {
   std::string out;
@@ -218,7 +226,7 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
       << v.value_reference << "\"";
     if (!v.description.empty()) o << " description=\"" << xml_escaped(v.description) << "\"";
     const char* type = v.integer ? "Integer" : "Real";
-    std::string start = v.integer ? std::to_string(static_cast<long>(v.start)) : number_text(v.start);
+    std::string start = v.integer ? std::to_string(static_cast<long>(v.start)) : xml_number(v.start);
     switch (v.causality) {
       case FmuVariable::input:
         o << " causality=\"input\" variability=\"discrete\">\n      <" << type << " start=\""

@@ -10,6 +10,7 @@ add_library(orvel_gen_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/module_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameter_entries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/feedthrough.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fmu_writer.cpp)
 target_include_directories(orvel_gen_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(orvel_gen_core PUBLIC yaml-cpp)

@@ -59,6 +59,7 @@ struct ParamItem {
   CountExpr count;
   std::optional<std::string> default_text;  // as written in the catalogue
   bool fixed = false, live = false;
+  bool infinite = false;  // .inf / -.inf accepted
   std::vector<std::pair<long, std::string>> values;
 };
 
@@ -71,6 +72,19 @@ struct PortSpec {
 
 enum class Feedthrough { all, none, some };
 
+// When the parameters of an instance say that an input does not reach the
+// outputs in the output call (a zero D column, b0 = 0, a mode without direct
+// path), the catalogue says how to see it; the inputs then do not order the
+// block after their writers.
+struct FeedthroughRule {
+  std::string by_column;                  // real matrix (outputs x inputs): a zero column cuts its input
+  std::string unless_zero;                // real parameter, or NAME[K]: all entries 0 cut every input
+  std::string unless_int;                 // int parameter whose value ...
+  std::vector<long> unless_values;        // ... among these cuts every input
+  std::vector<int> unless_cuts;           // or only these inputs, when listed
+  bool empty() const { return by_column.empty() && unless_zero.empty() && unless_int.empty(); }
+};
+
 struct BlockType {
   std::string type, family, summary;
   PortSpec inputs, outputs;
@@ -81,6 +95,7 @@ struct BlockType {
   bool continuous_state = false, discrete_update = false;
   Feedthrough feedthrough = Feedthrough::all;
   std::vector<int> feedthrough_inputs;  // for Feedthrough::some
+  FeedthroughRule feedthrough_rule;
   std::string device;
 };
 
@@ -108,7 +123,17 @@ struct Block {
   std::vector<std::string> real_labels, int_labels;  // realParNames / intParNames
   bool substep = false;
   Place where;
+  // Parameters the table marks fixed because the dataflow order relies on
+  // their values (a zero D that lets the block run before its inputs).
+  std::vector<std::string> pinned;
+  // Where each realPar / intPar entry was written (the block for a default).
+  std::vector<Place> real_where, int_where;
 };
+
+// Per input of an instance: whether its output call reads it (the catalogue's
+// feedthrough, narrowed by its rule over the instance's parameters), and the
+// parameters that decided a `false`.
+std::vector<bool> fed_through(const Block& block, std::vector<std::string>* deciding = nullptr);
 
 struct Model {
   std::string name, description, diagram_file;

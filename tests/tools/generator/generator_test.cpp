@@ -115,6 +115,35 @@ const std::vector<ErrorCase>& error_cases() {
       {"a YAML syntax error",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]\n",
        "5:1: YAML syntax error: "},
+      {"a doubled sign on an integer",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: --5}}\n",
+       "5:70: int parameter n of block 's': '--5' is not an integer"},
+      {"a sign after a sign",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: +-7}}\n",
+       "5:70: int parameter n of block 's': '+-7' is not an integer"},
+      {"a sign inside a hexadecimal number",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: 0x-5}}\n",
+       "5:70: int parameter n of block 's': '0x-5' is not an integer"},
+      {"a doubled sign on a real",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [--5]}\n",
+       "4:48: real entry '--5' of block 'c' is not a number"},
+      {"a key given twice in one map",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [1], real: [2]}\n",
+       "4:52: duplicate key 'real' (first at 4:41)"},
+      {"infinity where the reference wants a finite value",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [-.inf]}\n",
+       "4:48: real parameter Value of block 'c' must be finite"},
+      {"a sampling period the model time cannot advance by",
+       "model: m\ntsamp: 1.0e-300\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "2:8: tsamp 1.0e-300 is too small: the model time stops advancing at"},
+      {"a state-space plant whose D feeds through closes an algebraic loop",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [r]}\n"
+       "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+       "  - {name: p, type: discrete_ss, in: [e], out: [y], int: [1], real: {A: [0.5], B: [1], C: [1], D: [0.1]}}\n",
+       "5:5: algebraic loop: blocks 'e', 'p' need each other's outputs in the same call"},
       {"an algebraic loop, named block by block",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
        "  - {name: p, type: addition, in: [x, r], out: [q]}\n"
@@ -220,12 +249,70 @@ INSTANTIATE_TEST_SUITE_P(
                   "  - {name: gain, type: mxmult, in: [x], out: [dx], real: [-1]}\n"
                   "  - {name: integ, type: integral, in: [dx], out: [x]}\n",
                   {"integ", "gain"}},
+        OrderCase{"a discrete state space with a zero D column runs before the writer of that input",
+                  "  - {name: c, type: constant, out: [r]}\n"
+                  "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+                  "  - {name: p, type: discrete_ss, in: [e], out: [y], int: [1], real: {A: [0.5], B: [1], C: [1], D: [0]}}\n",
+                  {"c", "p", "e"}},
+        OrderCase{"a transfer function with b0 = 0 runs before its input",
+                  "  - {name: c, type: constant, out: [r]}\n"
+                  "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+                  "  - {name: p, type: discrete_tf, in: [e], out: [y], int: [2, 2], real: {b: [0, 1], a: [1, -0.5]}}\n",
+                  {"c", "p", "e"}},
+        OrderCase{"a continuous state space with D = 0 runs before its input",
+                  "  - {name: c, type: constant, out: [r]}\n"
+                  "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+                  "  - {name: p, type: css, in: [e], out: [y], int: [1, 1, 1, 1, 2, 3, 4, 5], real: [0, -1, 1, 1, 0, 0]}\n",
+                  {"c", "p", "e"}},
+        OrderCase{"a forward-Euler integrator runs before its input",
+                  "  - {name: c, type: constant, out: [r]}\n"
+                  "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+                  "  - {name: p, type: discrete_integrator, in: [e], out: [y], int: {method: 0}}\n",
+                  {"c", "p", "e"}},
         OrderCase{"an order that is already right stays",
                   "  - {name: c, type: constant, out: [c]}\n"
                   "  - {name: g, type: mxmult, in: [c], out: [g], real: [2]}\n"
                   "  - {name: r, type: toNull, in: [c, g]}\n",
                   {"c", "g", "r"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Which value decided the order is fixed for the instance (-P, the monitor):
+// a D changed to non-zero would read an input its writer has not written yet.
+TEST(DataflowOrder, TheValuesThatCutAnInputAreFixedInTheTable) {
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [r]}\n"
+         "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+         "  - {name: p, type: discrete_ss, in: [e], out: [y], int: [1], "
+         "real: {A: [0.5], B: [1], C: [1], D: [0]}}\n";
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("{\"C\", 0, 1, ORVEL_PARAM_LIVE}, {\"D\", 0, 1, ORVEL_PARAM_FIXED}"), std::string::npos)
+      << r.out;
+  // In the file's order nothing relies on D: it stays live.
+  std::ofstream(dir.path() / "m.yaml", std::ios::app) << "order: listed\n";
+  const auto listed = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("{\"D\", 0, 1, ORVEL_PARAM_LIVE}"), std::string::npos);
+}
+
+// Parameters of the length "the rest" take their documented default, .inf is
+// read where the reference allows it.
+TEST(ModuleText, RestDefaultsAndInfinities) {
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\ntsamp: 0.01\nblocks:\n  - {name: s, type: step, out: [x], real: {time: .inf}}\n"
+         "  - {name: g, type: gain, in: [x], out: [y]}\n"
+         "  - {name: p, type: polynomial, in: [x], out: [z]}\n"
+         "  - {name: l, type: rate_limiter, in: [x], out: [w], real: {rising: +.inf, falling: -.Inf}}\n";
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("#include <math.h>"), std::string::npos);
+  EXPECT_NE(r.out.find("realPar_0[] = {INFINITY, 0.0, 1.0};"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("realPar_1[] = {1.0};"), std::string::npos);
+  EXPECT_NE(r.out.find("realPar_2[] = {1.0};"), std::string::npos);
+  EXPECT_NE(r.out.find("realPar_3[] = {INFINITY, -INFINITY"), std::string::npos);
+}
 
 // Every number reaches the module as text that reads back as the same double
 // (sign of zero included), and integers keep their value in any base.
