@@ -791,6 +791,8 @@ std::optional<Model> Reader::read() {
             "continuous-state block");
 
   if (diags_.size() != errors_before) return std::nullopt;
+  check_block_values(m, diags_);
+  if (diags_.size() != errors_before) return std::nullopt;
   if (m.dataflow) {
     order_dataflow(m);
     if (diags_.size() != errors_before) return std::nullopt;

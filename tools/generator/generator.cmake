@@ -11,9 +11,13 @@ add_library(orvel_gen_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/reference_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameter_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/feedthrough.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block_checks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generator_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fmu_writer.cpp)
 target_include_directories(orvel_gen_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(orvel_gen_core PUBLIC yaml-cpp)
+# The blocks' own checks run at generation time: the whole block library is
+# linked, so that every dispatcher is found by its name.
+target_link_libraries(orvel_gen_core PUBLIC yaml-cpp "$<LINK_LIBRARY:WHOLE_ARCHIVE,orvel_blocks>")
 add_executable(orvel-gen ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(orvel-gen PRIVATE orvel_gen_core)
 # Found next to an installed program under share/orvel; from the build tree,

@@ -126,6 +126,7 @@ struct Block {
   // Parameters the table marks fixed because the dataflow order relies on
   // their values (a zero D that lets the block run before its inputs).
   std::vector<std::string> pinned;
+  int every = 1, offset = 0;  // runs in periods k with k % every == offset
   // Where each realPar / intPar entry was written (the block for a default).
   std::vector<Place> real_where, int_where;
 };
@@ -149,6 +150,11 @@ struct Model {
 // nothing is returned).
 std::optional<Model> read_diagram(const std::string& path, const Catalogue& catalogue,
                                   std::vector<Diagnostic>& diagnostics);
+
+// Hands every block's record, built from the diagram's values, to the
+// block's own parameter check (the one its init makes); a refusal becomes a
+// diagnostic at the value it names, else at the block.
+void check_block_values(const Model& model, std::vector<Diagnostic>& diagnostics);
 
 // One entry of a block's realPar or intPar array, named by the catalogue:
 // entries of an array parameter share the name and differ by index.

@@ -144,6 +144,16 @@ const std::vector<ErrorCase>& error_cases() {
        "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
        "  - {name: p, type: discrete_ss, in: [e], out: [y], int: [1], real: {A: [0.5], B: [1], C: [1], D: [0.1]}}\n",
        "5:5: algebraic loop: blocks 'e', 'p' need each other's outputs in the same call"},
+      {"a value the block's own check refuses, pointed at by the entry it names",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: sat, type: saturation, in: [x], out: [y], real: {lower: 2, upper: 1}}\n",
+       "5:68: block 'sat' refuses its parameters: saturation: parameter lower (realPar[0]) = 2 is "
+       "above upper (realPar[1]) = 1"},
+      {"a value the block's own check refuses, pointed at by the field it names",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: pid, type: pid_controller, in: [x], out: [y], real: {Kp: 1, Tf: -0.5}}\n",
+       "5:76: block 'pid' refuses its parameters: pid_controller: Tf: must be finite and not "
+       "negative, is -0.5"},
       {"an algebraic loop, named block by block",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
        "  - {name: p, type: addition, in: [x, r], out: [q]}\n"
