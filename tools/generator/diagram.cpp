@@ -74,8 +74,6 @@ bool read_int(const YAML::Node& n, long* v) {
   return true;
 }
 
-bool read_value(const YAML::Node& n, double* v) { return read_real(n, v); }
-bool read_value(const YAML::Node& n, long* v) { return read_int(n, v); }
 
 void flatten(const YAML::Node& n, std::vector<YAML::Node>& out) {
   if (n.IsSequence()) {
@@ -144,6 +142,9 @@ class Reader {
                   bool is_int, Block& b, std::vector<T>& values, std::vector<Place>& where);
   bool infinities_allowed(const Block& b);
   void check_duplicate_keys(const YAML::Node& n);
+  bool number(const YAML::Node& n, double* v, std::string* why) const;
+  bool number(const YAML::Node& n, long* v, std::string* why) const;
+  void read_parameters(const YAML::Node& section, Model& m);
   bool labels(const YAML::Node& n, const std::vector<ParamItem>& items, std::size_t count,
               const char* kind, std::vector<std::string>& out);
   std::vector<std::string> default_labels(const std::vector<ParamItem>& items, const Block& b,
@@ -154,6 +155,7 @@ class Reader {
   std::string file_;
   const Catalogue& cat_;
   std::vector<Diagnostic>& diags_;
+  Scope scope_;  // the diagram's parameters
 
   struct Driver {
     std::size_t block;
@@ -200,9 +202,10 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
     bool ok = true;
     for (const YAML::Node& n : nodes) {
       T v{};
-      if (!read_value(n, &v)) {
+      std::string why;
+      if (!number(n, &v, &why)) {
         error(n, std::string(key) + " entry '" + (n.IsScalar() ? n.Scalar() : "...") +
-                     "' of block '" + b.name + "' is not " + wanted);
+                     "' of block '" + b.name + "' is not " + wanted + (why.empty() ? "" : ": " + why));
         ok = false;
       }
       values.push_back(v);
@@ -284,9 +287,11 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
       }
       for (const YAML::Node& n : nodes) {
         T x{};
-        if (!read_value(n, &x)) {
+        std::string why;
+        if (!number(n, &x, &why)) {
           error(n, std::string(key) + " parameter " + p.name + " of block '" + b.name + "': '" +
-                       (n.IsScalar() ? n.Scalar() : "...") + "' is not " + wanted);
+                       (n.IsScalar() ? n.Scalar() : "...") + "' is not " + wanted +
+                       (why.empty() ? "" : ": " + why));
           return false;
         }
         values.push_back(x);
@@ -305,7 +310,8 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
     }
     YAML::Node d(*p.default_text);
     T x{};
-    if (!read_value(d, &x)) {
+    std::string why;
+    if (!number(d, &x, &why)) {
       error(Place{cat_.file},
             "catalogue: the default of " + t.type + "." + p.name + " is not " + wanted);
       return false;
@@ -317,6 +323,51 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
     }
   }
   return true;
+}
+
+bool Reader::number(const YAML::Node& n, double* v, std::string* why) const {
+  if (read_real(n, v)) return true;
+  if (!n.IsScalar() || n.Tag() == "!" || n.Scalar().empty()) return false;
+  return evaluate_expression(n.Scalar(), scope_, v, why);
+}
+
+bool Reader::number(const YAML::Node& n, long* v, std::string* why) const {
+  if (read_int(n, v)) return true;
+  double d = 0;
+  if (read_real(n, &d)) return false;  // a fraction written as such
+  if (!number(n, &d, why)) return false;
+  if (d != std::floor(d) || d < INT_MIN || d > INT_MAX) {
+    *why = "the expression gives " + number_text(d);
+    return false;
+  }
+  *v = static_cast<long>(d);
+  return true;
+}
+
+// Each parameter may use the ones above it.
+void Reader::read_parameters(const YAML::Node& section, Model& m) {
+  if (!section.IsMap()) {
+    error(section, "'parameters' must map names to numbers or expressions");
+    return;
+  }
+  for (const auto& kv : section) {
+    const std::string name = kv.first.IsScalar() ? kv.first.Scalar() : "";
+    if (!is_c_identifier(name) || reserved_name(name)) {
+      error(kv.first, "parameter name '" + name + "' is not an identifier free for a parameter "
+                      "(letters, digits, _; not pi, sqrt, exp, log, sin, cos)");
+      continue;
+    }
+    double v = 0;
+    std::string why;
+    if (!number(kv.second, &v, &why)) {
+      error(kv.second, "parameter " + name + ": '" +
+                           (kv.second.IsScalar() ? kv.second.Scalar() : std::string("...")) +
+                           "' is not a number" + (why.empty() ? "" : ": " + why));
+      continue;
+    }
+    scope_[name] = v;
+    m.parameters.emplace_back(name, v);
+  }
 }
 
 // Infinity only where the block reference allows it (limits, a step time).
@@ -670,7 +721,7 @@ std::optional<Model> Reader::read() {
   const std::size_t errors_before = diags_.size();
   check_duplicate_keys(root);
   check_keys(root,
-             {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks", "fmu"},
+             {"model", "description", "parameters", "tsamp", "order", "substeps", "signals", "labels", "blocks", "fmu"},
              "the diagram");
 
   if (const YAML::Node model = root["model"]; !model) {
@@ -686,10 +737,13 @@ std::optional<Model> Reader::read() {
     if (!d.IsScalar()) error(d, "'description' must be a text");
     else m.description = d.Scalar();
   }
+  if (const YAML::Node p = root["parameters"]) read_parameters(p, m);
+  std::string why;
   if (const YAML::Node ts = root["tsamp"]; !ts) {
     error(root, "the diagram needs 'tsamp' (the sampling period in seconds)");
-  } else if (!read_real(ts, &m.tsamp)) {
-    error(ts, "tsamp '" + (ts.IsScalar() ? ts.Scalar() : std::string("...")) + "' is not a number");
+  } else if (!number(ts, &m.tsamp, &why)) {
+    error(ts, "tsamp '" + (ts.IsScalar() ? ts.Scalar() : std::string("...")) + "' is not a number" +
+                  (why.empty() ? "" : ": " + why));
   } else if (!(m.tsamp > 0) || std::isinf(m.tsamp)) {
     error(ts, "tsamp must be above 0 s, the diagram gives " + ts.Scalar());
   } else if (const double stall = time_stall(m.tsamp); stall <= kLongestRun) {
@@ -703,9 +757,10 @@ std::optional<Model> Reader::read() {
   }
   if (const YAML::Node s = root["substeps"]) {
     long v = 0;
-    if (!read_int(s, &v))
+    std::string why;
+    if (!number(s, &v, &why))
       error(s, "substeps '" + (s.IsScalar() ? s.Scalar() : std::string("...")) +
-                   "' is not an integer");
+                   "' is not an integer" + (why.empty() ? "" : ": " + why));
     else if (v < 1) error(s, "substeps must be at least 1, the diagram gives " + s.Scalar());
     else m.substeps = static_cast<int>(v);
   }

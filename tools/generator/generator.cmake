@@ -12,6 +12,7 @@ add_library(orvel_gen_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/reference_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameter_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/feedthrough.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/expression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/generator_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fmu_writer.cpp)

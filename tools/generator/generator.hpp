@@ -53,6 +53,17 @@ struct CountExpr {
 // Checks the syntax; returns an error text or "".
 std::string check_count_syntax(const std::string& text);
 
+// ---------------------------------------------------------------- expressions
+// The diagram's parameters by name, as numbers.
+using Scope = std::map<std::string, double>;
+// Evaluates an expression of a numeric field (+ - * / ^, parentheses, sqrt
+// exp log sin cos, pi, parameters of the scope) in double precision, in the
+// order written; false with the reason when it does not give a finite number.
+bool evaluate_expression(const std::string& text, const Scope& scope, double* value,
+                         std::string* error);
+// Names a parameter may not take: pi and the functions.
+bool reserved_name(const std::string& name);
+
 // ---------------------------------------------------------------- catalogue
 struct ParamItem {
   std::string name, meaning, unit;
@@ -142,6 +153,7 @@ struct Model {
   double tsamp = 0;
   int substeps = 1;
   bool dataflow = true;
+  std::vector<std::pair<std::string, double>> parameters;  // the diagram's, in file order
   std::vector<Block> blocks;         // in table order
   std::vector<std::string> signals;  // Node_(K+1) carries signals[K]
 };

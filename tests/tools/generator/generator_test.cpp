@@ -2,6 +2,7 @@
 // shipped models regenerated, the block reference regenerated.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -154,6 +155,25 @@ const std::vector<ErrorCase>& error_cases() {
        "  - {name: pid, type: pid_controller, in: [x], out: [y], real: {Kp: 1, Tf: -0.5}}\n",
        "5:76: block 'pid' refuses its parameters: pid_controller: Tf: must be finite and not "
        "negative, is -0.5"},
+      {"an expression with a doubled sign",
+       "model: m\ntsamp: 0.01\nparameters: {a: 1}\nblocks:\n  - {name: c, type: constant, out: [x], real: [a--1]}\n",
+       "5:48: real entry 'a--1' of block 'c' is not a number: a sign may not follow a sign"},
+      {"an expression naming no parameter",
+       "model: m\ntsamp: 0.01\nparameters: {J: 1}\nblocks:\n  - {name: c, type: constant, out: [x], real: {Value: 2*Jx}}\n",
+       "5:55: real parameter Value of block 'c': '2*Jx' is not a number: no parameter 'Jx'"},
+      {"an expression that divides by zero",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [1/(2-2)]}\n",
+       "4:48: real entry '1/(2-2)' of block 'c' is not a number: the expression gives an infinite value"},
+      {"a fraction from an expression where an integer belongs",
+       "model: m\ntsamp: 0.01\nparameters: {a: 1}\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: a/2}}\n",
+       "6:70: int parameter n of block 's': 'a/2' is not an integer: the expression gives 0.5"},
+      {"a parameter that uses one defined after it",
+       "model: m\ntsamp: 0.01\nparameters: {a: 2*b, b: 1}\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "3:17: parameter a: '2*b' is not a number: no parameter 'b'"},
+      {"a parameter named like a function",
+       "model: m\ntsamp: 0.01\nparameters: {sin: 1}\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "3:14: parameter name 'sin' is not an identifier free for a parameter"},
       {"an algebraic loop, named block by block",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
        "  - {name: p, type: addition, in: [x, r], out: [q]}\n"
@@ -322,6 +342,54 @@ TEST(ModuleText, RestDefaultsAndInfinities) {
   EXPECT_NE(r.out.find("realPar_1[] = {1.0};"), std::string::npos);
   EXPECT_NE(r.out.find("realPar_2[] = {1.0};"), std::string::npos);
   EXPECT_NE(r.out.find("realPar_3[] = {INFINITY, -INFINITY"), std::string::npos);
+}
+
+// Expressions are evaluated in double precision in the order written: the
+// same C++ expression, computed at run time with the same libm, is the
+// reference (volatile: the compiler's own folding may round otherwise).
+double at_run_time(double v) {
+  volatile double x = v;
+  return x;
+}
+TEST(ModuleText, ExpressionsOverTheDiagramsParameters) {
+  const double J = at_run_time(0.01), B = at_run_time(1.0e-3), Umax = at_run_time(24),
+               pi = at_run_time(3.141592653589793), w = 2 * pi * 50;
+  const std::vector<std::pair<std::string, double>> cases = {
+      {"-B/J", -B / J},
+      {"0.9*Umax", 0.9 * Umax},
+      {"B - J - 0.3", (B - J) - 0.3},
+      {"1/3*3", (1 / at_run_time(3)) * 3},
+      {"2^3^2", 512},
+      {"-2^2", -4},
+      {"2^-1", 0.5},
+      {"2 * -3", -6},
+      {"-(-5)", 5},
+      {"(Umax + 1) / (J * 4)", (Umax + 1) / (J * 4)},
+      {"sqrt(2) * exp(1) / log(10)", std::sqrt(at_run_time(2)) * std::exp(at_run_time(1)) / std::log(at_run_time(10))},
+      {"sin(w * 1.0e-3) + cos(pi / 3)", std::sin(w * 1.0e-3) + std::cos(pi / 3)},
+      {"w", w},
+      {"1.5e-3*Umax", 1.5e-3 * Umax},
+  };
+  std::string diagram =
+      "model: m\nparameters:\n  J: 0.01\n  B: 1.0e-3\n  Umax: 24\n  w: 2*pi*50\n  Fs: 4000\n"
+      "tsamp: 1/Fs\nblocks:\n";
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    diagram += "  - {name: c" + std::to_string(i) + ", type: constant, out: [s" + std::to_string(i) +
+               "], real: [" + cases[i].first + "]}\n";
+  diagram += "  - {name: sh, type: shift_left_function, in: [s0], out: [y], int: {n: Umax/8 - 1}}\n";
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml") << diagram;
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string key = "realPar_" + std::to_string(i) + "[] = {";
+    const std::size_t at = r.out.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    EXPECT_EQ(std::strtod(r.out.c_str() + at + key.size(), nullptr), cases[i].second)
+        << cases[i].first;
+  }
+  EXPECT_NE(r.out.find("intPar_" + std::to_string(cases.size()) + "[] = {2}"), std::string::npos);
+  EXPECT_NE(r.out.find("return 0.00025;"), std::string::npos);
 }
 
 // Every number reaches the module as text that reads back as the same double
