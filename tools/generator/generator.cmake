@@ -6,6 +6,7 @@ add_executable(orvel-gen
   ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/law_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameter_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fmu_writer.cpp)

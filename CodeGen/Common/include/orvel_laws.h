@@ -94,6 +94,12 @@ static inline double orvel_law_clarke_beta(double a, double b) {
   return (b + b + a) / 1.7320508075688772;
 }
 
+/* The two-current Clarke transform of phases a and b into (alpha, beta). */
+static inline void orvel_law_clarke(double a, double b, double ab[2]) {
+  ab[0] = a;
+  ab[1] = orvel_law_clarke_beta(a, b);
+}
+
 /* Inverse Clarke transform from (alpha, beta) to three phase references, the
  * phase-a reference being beta, as the space-vector modulation expects.
  * Kept on purpose: the coefficient is the decimal 0.866 the controllers were
