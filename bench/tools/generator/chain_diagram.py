@@ -5,7 +5,7 @@ constant (addition), the first gain reading the chain's last signal of the
 previous period. The values stay bounded (x -> 0.5 x + 1 tends to 2), so every
 period does the same arithmetic.
 
-    chain_diagram.py N [MODEL]   (the diagram on standard output)
+    chain_diagram.py N [MODEL [FILE]]   (the diagram into FILE, else on standard output)
 """
 import sys
 
@@ -29,7 +29,12 @@ def main():
     n = int(sys.argv[1])
     if n < 2:
         sys.exit("chain_diagram.py: at least 2 blocks")
-    sys.stdout.write(chain(n, sys.argv[2] if len(sys.argv) > 2 else f"chain{n}"))
+    text = chain(n, sys.argv[2] if len(sys.argv) > 2 else f"chain{n}")
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], "w") as f:
+            f.write(text)
+    else:
+        sys.stdout.write(text)
 
 
 if __name__ == "__main__":
