@@ -93,6 +93,9 @@ struct Catalogue {
   std::vector<std::string> nearest(const std::string& type, std::size_t how_many) const;
 };
 Catalogue load_catalogue(const std::string& path);  // throws Failure
+// The catalogue installed next to the running program (PREFIX/bin ->
+// PREFIX/share/orvel), else the one of the source tree it was built from.
+std::string default_catalogue_path();
 
 // ---------------------------------------------------------------- model
 struct Block {

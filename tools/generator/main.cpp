@@ -32,23 +32,6 @@ void usage() {
                "block's dispatcher instead (the same results, slower).\n";
 }
 
-// The catalogue installed next to the program (PREFIX/bin -> PREFIX/share/orvel),
-// else the one of the source tree the program was built from.
-std::string default_catalogue() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path installed =
-        self.parent_path().parent_path() / "share" / "orvel" / "catalogue.yaml";
-    if (fs::exists(installed, ec)) return installed.string();
-  }
-#ifdef ORVEL_SOURCE_CATALOGUE
-  return ORVEL_SOURCE_CATALOGUE;
-#else
-  return "catalogue.yaml";
-#endif
-}
-
 // Written beside the target and renamed over it, so a build never sees half a file.
 bool write_file(const fs::path& path, const std::string& text) {
   const fs::path tmp = path.string() + ".tmp";
@@ -97,7 +80,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (catalogue_path.empty()) catalogue_path = default_catalogue();
+  if (catalogue_path.empty()) catalogue_path = default_catalogue_path();
   if (print_catalogue) {
     std::cout << catalogue_path << "\n";
     return 0;

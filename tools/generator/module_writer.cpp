@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
@@ -46,34 +47,6 @@ std::string number_text(double v) {
 }
 
 namespace {
-
-std::string c_string(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string comment_text(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '*' && i + 1 < s.size() && s[i + 1] == '/') {
-      out += "* /";
-      ++i;
-    } else if (s[i] == '\n') {
-      out += ' ';
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 // Words filled into comment lines of at most 79 columns.
 std::string wrapped_comment(const std::string& text) {
@@ -127,7 +100,7 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
 
   std::ostringstream o;
   std::string head = "Generated model module of the diagram " + M;
-  head += m.description.empty() ? "." : ": " + comment_text(m.description);
+  head += m.description.empty() ? "." : ": " + c_comment(m.description);
   if (head.back() != '.') head += '.';
   head += " " + std::to_string(m.blocks.size()) + " blocks, " + std::to_string(m.signals.size()) +
           " signals, sampling period " + number_text(m.tsamp) + " s";
@@ -152,18 +125,18 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
 
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
-    o << "/* block " << i << ": " << b.name << " (" << b.type << ") */\n";
+    o << "/* block " << i << ": " << c_comment(b.name) << " (" << c_comment(b.type) << ") */\n";
     if (!b.real.empty()) {
       std::vector<std::string> v, names;
       for (double x : b.real) v.push_back(number_text(x));
-      for (const auto& n : b.real_labels) names.push_back(c_string(n));
+      for (const auto& n : b.real_labels) names.push_back(c_string_literal(n));
       o << "static double realPar_" << i << "[] = {" << join(v) << "};\n";
       o << "static char *realParNames_" << i << "[] = {" << join(names) << "};\n";
     }
     if (!b.ints.empty()) {
       std::vector<std::string> v, names;
       for (long x : b.ints) v.push_back(std::to_string(x));
-      for (const auto& n : b.int_labels) names.push_back(c_string(n));
+      for (const auto& n : b.int_labels) names.push_back(c_string_literal(n));
       o << "static int intPar_" << i << "[] = {" << join(v) << "};\n";
       o << "static char *intParNames_" << i << "[] = {" << join(names) << "};\n";
     }
@@ -196,7 +169,7 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
       << ", .realPar = " << (b.real.empty() ? "0" : "realPar_" + n)
       << ", .realParNum = " << b.real.size()
       << ", .intPar = " << (b.ints.empty() ? "0" : "intPar_" + n)
-      << ", .intParNum = " << b.ints.size() << ", .str = " << c_string(b.str)
+      << ", .intParNum = " << b.ints.size() << ", .str = " << c_string_literal(b.str)
       << ", .realParNames = " << (b.real.empty() ? "0" : "realParNames_" + n)
       << ", .intParNames = " << (b.ints.empty() ? "0" : "intParNames_" + n) << "},\n";
   }
@@ -291,7 +264,7 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     std::vector<std::string> v;
     for (const ParamEntry& p : parameter_entries(m.blocks[i], is_int)) {
       std::string e = "{";
-      e += c_string(p.name);
+      e += c_string_literal(p.name);
       e += ", ";
       e += std::to_string(p.index);
       e += ", ";
@@ -316,19 +289,19 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
     const std::string n = std::to_string(i);
-    o << "  {" << c_string(b.name) << ", " << c_string(b.type) << ", &" << table << "[" << n
+    o << "  {" << c_string_literal(b.name) << ", " << c_string_literal(b.type) << ", &" << table << "[" << n
       << "], " << (b.real.empty() ? "0" : "realPar_" + n) << ", " << b.real.size() << ", "
-      << (b.ints.empty() ? "0" : "intPar_" + n) << ", " << b.ints.size() << ", " << c_string(b.str)
+      << (b.ints.empty() ? "0" : "intPar_" + n) << ", " << b.ints.size() << ", " << c_string_literal(b.str)
       << ", " << real_info[i] << ", " << int_info[i] << "},\n";
   }
   o << "};\n";
   if (!m.signals.empty()) {
     o << "static const orvel_signal_info " << M << "_signals[] = {\n";
     for (std::size_t k = 0; k < m.signals.size(); ++k)
-      o << "  {" << c_string(m.signals[k]) << ", &Node_" << k + 1 << "},\n";
+      o << "  {" << c_string_literal(m.signals[k]) << ", &Node_" << k + 1 << "},\n";
     o << "};\n";
   }
-  o << "const orvel_model_table " << M << "_table = {" << c_string(M) << ", "
+  o << "const orvel_model_table " << M << "_table = {" << c_string_literal(M) << ", "
     << number_text(m.tsamp) << ", " << m.blocks.size() << ", " << M << "_blocks, "
     << m.signals.size() << ", " << (m.signals.empty() ? "0" : M + "_signals") << "};\n";
   return o.str();
