@@ -9,6 +9,7 @@ add_library(orvel_gen_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/catalogue_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/law_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reference_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parameter_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/feedthrough.cpp

@@ -205,7 +205,15 @@ std::string fmu_description_text(const Model& model, const FmuExport& fmu);
 std::string fmu_table_text(const Model& model, const FmuExport& fmu);
 
 // ---------------------------------------------------------------- writers
-std::string module_text(const Model& model);
+struct ModuleOptions {
+  // Every block through its dispatcher, as before the laws were inlined (for
+  // comparison: both give the same results bit for bit).
+  bool dispatch = false;
+};
+std::string module_text(const Model& model, const ModuleOptions& options = {});
+// The statements computing a block's outputs by its law on the signal
+// variables, or "" when the block goes through its dispatcher.
+std::string law_call(const Block& block, std::size_t index);
 // The block reference: file name (relative to the reference folder) -> text.
 std::map<std::string, std::string> reference_pages(const Catalogue& catalogue);
 
