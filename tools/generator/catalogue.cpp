@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
@@ -296,6 +297,8 @@ class Loader {
     BlockType b;
     if (!n["type"]) fail(n, "missing 'type'");
     b.type = text(n["type"], "type");
+    if (!is_c_identifier(b.type))
+      fail(n["type"], "block type '" + b.type + "' is not a C identifier: it names the block's function");
     if (!n["family"]) fail(n, "missing 'family'");
     b.family = text(n["family"], "family");
     if (n["summary"]) b.summary = text(n["summary"], "summary");

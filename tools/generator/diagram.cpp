@@ -8,17 +8,11 @@
 #include <cstdlib>
 #include <set>
 
+#include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
 namespace {
-
-bool is_identifier(const std::string& s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
 
 std::string at_text(const Place& p) {
   return std::to_string(p.line) + ":" + std::to_string(p.column);
@@ -353,7 +347,7 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     ok = false;
   } else {
     b.name = name.Scalar();
-    if (!is_identifier(b.name)) {
+    if (!is_c_identifier(b.name)) {
       error(name, "block name '" + b.name + "' is not an identifier (letters, digits, _)");
       ok = false;
     } else if (auto it = block_places_.find(b.name); it != block_places_.end()) {
@@ -613,7 +607,7 @@ std::optional<Model> Reader::read() {
 
   if (const YAML::Node model = root["model"]; !model) {
     error(root, "the diagram needs 'model' (the model's name)");
-  } else if (!model.IsScalar() || !is_identifier(model.Scalar())) {
+  } else if (!model.IsScalar() || !is_c_identifier(model.Scalar())) {
     error(model, "model name '" + (model.IsScalar() ? model.Scalar() : std::string("...")) +
                      "' is not a C identifier (letters, digits and _, not starting with a digit)");
   } else {

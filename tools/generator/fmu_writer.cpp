@@ -8,25 +8,12 @@
 #include <set>
 #include <sstream>
 
+#include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
 
 namespace {
-
-std::string xml_escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // A content-derived identifier: two 64-bit FNV-1a hashes of the diagram's
 // text, laid out as a GUID. The same diagram always gives the same unit id.
@@ -86,8 +73,21 @@ std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& 
     if (k != "inputs" && k != "outputs" && k != "parameters")
       error(kv.first, "unknown key '" + k + "' in fmu (known keys: inputs, outputs, parameters)");
   }
+  // The description holds these texts as XML attributes: text that XML
+  // cannot hold is refused here, where the diagram can be pointed at.
+  auto xml_ok = [&](const YAML::Node& at, const char* what, const std::string& text) {
+    if (xml_representable(text)) return true;
+    error(at, std::string("fmu: ") + what +
+                  " holds a control character or bytes that are not UTF-8, which "
+                  "modelDescription.xml cannot hold");
+    return false;
+  };
+  if (const YAML::Node d = root["description"]) xml_ok(d, "the model's description", m.description);
   std::set<std::string> names;
   auto add = [&](FmuVariable v, const YAML::Node& at) {
+    if (!xml_ok(at, "the name", v.name) || !xml_ok(at, "the description", v.description) ||
+        !xml_ok(at, "the unit", v.unit))
+      return;
     if (!names.insert(v.name).second) {
       error(at, "fmu: '" + v.name + "' is named twice");
       return;
@@ -151,9 +151,7 @@ std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& 
       long slot = -1;
       try {
         slot = pos ? pos.as<long>() : -1;
-      } catch (const YAML::Exception&) {
-        slot = -1;
-      }
+      } catch (const YAML::Exception&) { slot = -1; }
       const std::size_t size = integer ? b.ints.size() : b.real.size();
       if (slot < 0 || static_cast<std::size_t>(slot) >= size) {
         error(pos ? pos : item, "fmu: parameters: '" + block + "' has " + std::to_string(size) +
@@ -188,13 +186,13 @@ std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& 
 std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
   std::ostringstream o;
   o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"" << xml_escaped(m.name)
+    << "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"" << xml_attribute(m.name)
     << "\" guid=\"" << fmu.guid << "\"";
-  if (!m.description.empty()) o << " description=\"" << xml_escaped(m.description) << "\"";
+  if (!m.description.empty()) o << " description=\"" << xml_attribute(m.description) << "\"";
   o << " generationTool=\"orvel-gen\" variableNamingConvention=\"structured\""
     << " numberOfEventIndicators=\"0\">\n"
     // The module's signals are process-wide variables: one instance per process.
-    << "  <CoSimulation modelIdentifier=\"" << m.name << "\""
+    << "  <CoSimulation modelIdentifier=\"" << xml_attribute(m.name) << "\""
     << " canHandleVariableCommunicationStepSize=\"true\" canInterpolateInputs=\"false\""
     << " maxOutputDerivativeOrder=\"0\" canRunAsynchronuously=\"false\""
     << " canBeInstantiatedOnlyOncePerProcess=\"true\" canNotUseMemoryManagementFunctions=\"true\""
@@ -205,7 +203,7 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
     if (!v.unit.empty()) units.insert(v.unit);
   if (!units.empty()) {
     o << "  <UnitDefinitions>\n";
-    for (const std::string& u : units) o << "    <Unit name=\"" << xml_escaped(u) << "\"/>\n";
+    for (const std::string& u : units) o << "    <Unit name=\"" << xml_attribute(u) << "\"/>\n";
     o << "  </UnitDefinitions>\n";
   }
   o << "  <DefaultExperiment startTime=\"0\" stepSize=\"" << number_text(m.tsamp) << "\"/>\n"
@@ -214,11 +212,12 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
   for (std::size_t i = 0; i < fmu.variables.size(); ++i) {
     const FmuVariable& v = fmu.variables[i];
     o << "    <!-- index " << i + 1 << " -->\n"
-      << "    <ScalarVariable name=\"" << xml_escaped(v.name) << "\" valueReference=\""
+      << "    <ScalarVariable name=\"" << xml_attribute(v.name) << "\" valueReference=\""
       << v.value_reference << "\"";
-    if (!v.description.empty()) o << " description=\"" << xml_escaped(v.description) << "\"";
+    if (!v.description.empty()) o << " description=\"" << xml_attribute(v.description) << "\"";
     const char* type = v.integer ? "Integer" : "Real";
-    std::string start = v.integer ? std::to_string(static_cast<long>(v.start)) : number_text(v.start);
+    std::string start =
+        v.integer ? std::to_string(static_cast<long>(v.start)) : number_text(v.start);
     switch (v.causality) {
       case FmuVariable::input:
         o << " causality=\"input\" variability=\"discrete\">\n      <" << type << " start=\""
@@ -234,7 +233,7 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
           << " start=\"" << start << "\"";
         break;
     }
-    if (!v.unit.empty() && !v.integer) o << " unit=\"" << xml_escaped(v.unit) << "\"";
+    if (!v.unit.empty() && !v.integer) o << " unit=\"" << xml_attribute(v.unit) << "\"";
     o << "/>\n    </ScalarVariable>\n";
   }
   o << "  </ModelVariables>\n  <ModelStructure>\n";
@@ -251,7 +250,7 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
 
 std::string fmu_table_text(const Model& m, const FmuExport& fmu) {
   std::ostringstream o;
-  o << "/* Value references of the FMI 2.0 unit exported from the diagram " << m.name
+  o << "/* Value references of the FMI 2.0 unit exported from the diagram " << c_comment(m.name)
     << ", on the model's table. Generated by orvel-gen. */\n"
     << "#include \"orvel_fmu_export.h\"\n\n"
     << "static const orvel_fmu_variable variables[] = {\n";
@@ -260,11 +259,11 @@ std::string fmu_table_text(const Model& m, const FmuExport& fmu) {
                             : v.causality == FmuVariable::output ? "ORVEL_FMU_OUTPUT"
                                                                  : "ORVEL_FMU_PARAMETER";
     o << "  {" << v.value_reference << "u, " << causality << ", " << (v.integer ? 1 : 0) << ", "
-      << v.signal << ", " << v.block << ", " << v.slot << "}, /* " << v.name << " */\n";
+      << v.signal << ", " << v.block << ", " << v.slot << "}, /* " << c_comment(v.name) << " */\n";
   }
   if (fmu.variables.empty()) o << "  {0u, 0, 0, -1, -1, 0}\n";
-  o << "};\n\nconst orvel_fmu_description " << m.name << "_fmu = {\"" << fmu.guid << "\", "
-    << fmu.variables.size() << ", variables};\n";
+  o << "};\n\nconst orvel_fmu_description " << m.name << "_fmu = {" << c_string_literal(fmu.guid)
+    << ", " << fmu.variables.size() << ", variables};\n";
   return o.str();
 }
 

@@ -4,6 +4,7 @@ find_package(yaml-cpp REQUIRED)
 # The reader, its checks and the writers, as a library: orvel-gen and the
 # studio (tools/studio) link the same code, so both say the same things.
 add_library(orvel_gen_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/c_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalogue_path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagram.cpp

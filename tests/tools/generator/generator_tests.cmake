@@ -1,5 +1,6 @@
 # The generator and the block catalogue. Needs orvel-gen, a tool.
 if(TARGET orvel-gen)
+  orvel_add_test(c_text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/c_text_test.cpp LIBS orvel_gen_core)
   orvel_add_test(generator_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/generator_test.cpp)
   add_dependencies(generator_test orvel-gen)
   target_compile_definitions(generator_test PRIVATE

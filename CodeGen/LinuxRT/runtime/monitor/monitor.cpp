@@ -30,7 +30,7 @@
 
 #include "assets.hpp"
 #include "channel.hpp"
-#include "json.hpp"
+#include "message.hpp"
 #include "orvel_monitor.h"
 #include "params.hpp"
 #include "pyblock.h"
@@ -65,6 +65,8 @@ bool same_token(const char* given, const std::string& token) {
   return diff == 0;
 }
 
+const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
+
 struct Client {
   std::uint64_t id;
   mg_connection* conn;
@@ -86,7 +88,7 @@ bool write_frame(Client& c, int opcode, const char* data, std::size_t size) {
 
 struct PendingWrite {
   std::uint64_t client;
-  json::Value id;  // the page's id for the write, sent back as given
+  Json id;  // the page's id for the write, sent back as given
   std::string path;
   ParamRef ref;
 };
@@ -127,11 +129,11 @@ class Server {
   void pump();
   void round(bool final_round);
   void handle(Client& c, const std::string& text);
-  void handle_watch(Client& c, const json::Object& m);
-  void handle_set(Client& c, const json::Object& m);
+  void handle_watch(Client& c, const Json& m);
+  void handle_set(Client& c, const Json& m);
   void send_text(Client& c, const std::string& text);
   void send_all(const std::string& text);
-  void send_set_result(Client& c, const json::Value& id, const std::string& path, bool ok,
+  void send_set_result(Client& c, const Json& id, const std::string& path, bool ok,
                        double value, std::uint64_t from_period, const std::string& error);
   void forward_watch_list();
   void take_answers();
@@ -430,33 +432,28 @@ void Server::send_all(const std::string& text) {
 }
 
 void Server::handle(Client& c, const std::string& text) {
-  const auto m = json::parse_flat_object(text);
-  const auto type = m ? m->find("type") : json::Object::const_iterator{};
-  if (!m || type == m->end() || type->second.kind != json::Value::Kind::kString) {
-    send_text(c, R"({"type":"error","error":"a message is a JSON object with a \"type\""})");
-    return;
-  }
-  if (type->second.text == "watch") return handle_watch(c, *m);
-  if (type->second.text == "set") return handle_set(c, *m);
-  std::string e = R"({"type":"error","error":)";
-  json::append_string(e, "unknown message type \"" + type->second.text + "\"");
-  send_text(c, e + "}");
+  const auto m = parse_message(text);
+  const Json* type = m ? &(*m)["type"] : nullptr;
+  if (type == nullptr || !type->is_string())
+    return send_text(c, error_message(R"(a message is a JSON object with a "type")"));
+  const std::string& kind = type->get_ref<const std::string&>();
+  if (kind == "watch") return handle_watch(c, *m);
+  if (kind == "set") return handle_set(c, *m);
+  send_text(c, error_message("unknown message type \"" + kind + "\""));
 }
 
-void Server::handle_watch(Client& c, const json::Object& m) {
-  auto error = [&](const std::string& why) {
-    std::string e = R"({"type":"error","error":)";
-    json::append_string(e, why);
-    send_text(c, e + "}");
-  };
+void Server::handle_watch(Client& c, const Json& m) {
+  auto error = [&](const std::string& why) { send_text(c, error_message(why)); };
   const auto s = m.find("signals");
-  if (s == m.end() || s->second.kind != json::Value::Kind::kNumbers)
+  if (s == m.end() || !s->is_array())
     return error("watch needs \"signals\": a list of signal numbers");
   const int nsignals = table_ != nullptr ? table_->nsignals : 0;
   std::vector<int> wanted;
-  for (const double x : s->second.numbers) {
-    if (x != static_cast<int>(x) || x < 0 || x >= nsignals)
-      return error("no signal number " + std::to_string(x));
+  for (const Json& item : *s) {
+    if (!item.is_number()) return error("watch needs \"signals\": a list of signal numbers");
+    const double x = item.get<double>();
+    if (!(x >= 0 && x < nsignals) || x != static_cast<int>(x))
+      return error("no signal number " + item.dump());
     if (std::find(wanted.begin(), wanted.end(), static_cast<int>(x)) == wanted.end())
       wanted.push_back(static_cast<int>(x));
   }
@@ -469,52 +466,50 @@ void Server::handle_watch(Client& c, const json::Object& m) {
   watch_changed_ = true;
 }
 
-void Server::send_set_result(Client& c, const json::Value& id, const std::string& path, bool ok,
+void Server::send_set_result(Client& c, const Json& id, const std::string& path, bool ok,
                              double value, std::uint64_t from_period, const std::string& error) {
-  std::string r = R"({"type":"set_result","id":)";
-  if (id.kind == json::Value::Kind::kString) json::append_string(r, id.text);
-  else if (id.kind == json::Value::Kind::kNumber) json::append_number(r, id.number);
-  else r += "null";
-  r += R"(,"param":)";
-  json::append_string(r, path);
+  Json r;
+  r["type"] = "set_result";
+  r["id"] = id;
+  r["param"] = path;
+  r["ok"] = ok;
   if (ok) {
-    r += R"(,"ok":true,"value":)";
-    json::append_number(r, value);
-    r += R"(,"from_period":)" + std::to_string(from_period);
+    r["value"] = number(value);
+    r["from_period"] = from_period;
   } else {
-    r += R"(,"ok":false,"error":)";
-    json::append_string(r, error);
+    r["error"] = error;
   }
-  send_text(c, r + "}");
+  send_text(c, dump(r));
 }
 
-void Server::handle_set(Client& c, const json::Object& m) {
-  json::Value id;
-  if (auto i = m.find("id"); i != m.end()) id = i->second;
+void Server::handle_set(Client& c, const Json& m) {
+  // The id is returned as the page gave it; only strings and numbers are
+  // kept, so that a page cannot make the answer large.
+  Json id;
+  if (auto i = m.find("id"); i != m.end() && (i->is_string() || i->is_number())) id = *i;
   const auto p = m.find("param");
   const auto v = m.find("value");
-  const std::string path = p != m.end() ? p->second.text : "";
+  const std::string path = p != m.end() && p->is_string() ? p->get<std::string>() : "";
   auto refuse = [&](const std::string& why) { send_set_result(c, id, path, false, 0, 0, why); };
   if (read_only_) return refuse("read-only monitor (-M): no parameter writes");
   if (table_ == nullptr) return refuse("the model has no table: its parameters are unknown");
-  if (p == m.end() || p->second.kind != json::Value::Kind::kString)
-    return refuse("set needs \"param\": BLOCK.NAME");
-  if (v == m.end() || v->second.kind != json::Value::Kind::kNumber)
-    return refuse("set needs \"value\": a number");
+  if (p == m.end() || !p->is_string()) return refuse("set needs \"param\": BLOCK.NAME");
+  if (v == m.end() || !v->is_number()) return refuse("set needs \"value\": a number");
   if (ended_) return refuse("the run has ended");
+  const double value = v->get<double>();
   ParamRef ref;
   std::string why;
   if (!resolve_param(*table_, path, ref, why)) return refuse(why);
   const orvel_block_info& b = table_->blocks[ref.block];
   if (!(why = write_refusal(b, ref.is_int, ref.position)).empty()) return refuse(why);
-  if (!(why = value_refusal(ref.is_int, v->second.number)).empty()) return refuse(why);
+  if (!(why = value_refusal(ref.is_int, value)).empty()) return refuse(why);
   if (ref.is_int ? b.int_values == nullptr : b.real_values == nullptr)
     return refuse("the table gives no values for this block");
   if (pending_.size() >= kQueueSlots) return refuse("too many writes waiting: try again");
   Command cmd;
   cmd.kind = Command::Kind::kSet;
   cmd.request = next_request_++;
-  cmd.value = v->second.number;
+  cmd.value = value;
   if (ref.is_int) cmd.int_target = &b.int_values[ref.position];
   else cmd.real_target = &b.real_values[ref.position];
   if (!channel.commands.push(cmd)) return refuse("too many writes waiting: try again");
@@ -554,11 +549,11 @@ void Server::take_answers() {
     auto& values = w.ref.is_int ? int_values_[w.ref.block] : real_values_[w.ref.block];
     values[w.ref.position] = a.value;
     if (Client* c = client(w.client)) send_set_result(*c, w.id, w.path, true, a.value, a.after_period + 1, "");
-    std::string u = R"({"type":"param","param":)";
-    json::append_string(u, w.path);
-    u += R"(,"value":)";
-    json::append_number(u, a.value);
-    send_all(u + "}");
+    Json u;
+    u["type"] = "param";
+    u["param"] = w.path;
+    u["value"] = number(a.value);
+    send_all(dump(u));
   }
 }
 
@@ -623,85 +618,69 @@ void Server::take_samples(bool all) {
 
 std::string Server::status_message() const {
   const std::uint64_t periods = channel.periods.load(std::memory_order_acquire);
-  std::string s = R"({"type":"status","state":)";
-  json::append_string(s, ended_ ? "ended" : periods == 0 ? "init" : "running");
-  s += R"(,"periods":)" + std::to_string(periods);
-  s += R"(,"t":)";
-  json::append_number(s, from_bits(channel.time_bits.load(std::memory_order_relaxed)));
-  s += R"(,"wall":)";
-  json::append_number(s, std::chrono::duration<double>(Clock::now() - started_).count());
-  s += R"(,"dropped":)" + std::to_string(channel.samples.dropped()) + "}";
-  return s;
+  Json s;
+  s["type"] = "status";
+  s["state"] = ended_ ? "ended" : periods == 0 ? "init" : "running";
+  s["periods"] = periods;
+  s["t"] = number(from_bits(channel.time_bits.load(std::memory_order_relaxed)));
+  s["wall"] = number(std::chrono::duration<double>(Clock::now() - started_).count());
+  s["dropped"] = channel.samples.dropped();
+  return dump(s);
 }
 
 std::string Server::model_message() const {
-  std::string s = R"({"type":"model","table":)";
-  s += table_ != nullptr ? "true" : "false";
-  s += R"(,"model":)";
-  json::append_string(s, table_ != nullptr && table_->model != nullptr ? table_->model : "");
-  s += R"(,"tsamp":)";
-  json::append_number(s, table_ != nullptr ? table_->tsamp : get_Tsamp());
-  s += R"(,"read_only":)";
-  s += read_only_ ? "true" : "false";
-  s += R"(,"max_watched":)" + std::to_string(kMaxWatched);
+  Json s;
+  s["type"] = "model";
+  s["table"] = table_ != nullptr;
+  s["model"] = table_ != nullptr ? text_or_empty(table_->model) : "";
+  s["tsamp"] = number(table_ != nullptr ? table_->tsamp : get_Tsamp());
+  s["read_only"] = read_only_;
+  s["max_watched"] = kMaxWatched;
   // Where the period's sample is taken: after the module's outer pass when
   // the module says so, else after the period.
-  s += R"(,"sample_point":)";
-  s += channel.sampled_by_module.load(std::memory_order_relaxed) ? R"("outer_pass")" : R"("period_end")";
-  s += R"(,"signals":[)";
+  s["sample_point"] =
+      channel.sampled_by_module.load(std::memory_order_relaxed) ? "outer_pass" : "period_end";
+  Json& signals = s["signals"] = Json::array();
   const int nsignals = table_ != nullptr ? table_->nsignals : 0;
-  for (int i = 0; i < nsignals; ++i) {
-    if (i > 0) s += ',';
-    json::append_string(s, table_->signals[i].name != nullptr ? table_->signals[i].name : "");
-  }
-  s += R"(],"blocks":[)";
+  for (int i = 0; i < nsignals; ++i) signals.push_back(text_or_empty(table_->signals[i].name));
+  Json& blocks = s["blocks"] = Json::array();
   // The records' wiring is complete once a period has run.
   const bool wired = channel.periods.load(std::memory_order_acquire) > 0;
   auto wiring = [&](void** ptrs, int n) {
-    std::string w = "[";
+    Json w = Json::array();
     for (int i = 0; ptrs != nullptr && i < n; ++i) {
-      if (i > 0) w += ',';
       const auto it = signal_of_address_.find(static_cast<const double*>(ptrs[i]));
-      w += it != signal_of_address_.end() ? std::to_string(it->second) : "null";
+      w.push_back(it != signal_of_address_.end() ? Json(it->second) : Json(nullptr));
     }
-    return w + "]";
+    return w;
   };
   for (int b = 0; table_ != nullptr && b < table_->nblocks; ++b) {
     const orvel_block_info& info = table_->blocks[b];
-    if (b > 0) s += ',';
-    s += R"({"name":)";
-    json::append_string(s, info.name != nullptr ? info.name : "");
-    s += R"(,"type":)";
-    json::append_string(s, info.type != nullptr ? info.type : "");
-    s += R"(,"str":)";
-    json::append_string(s, info.str != nullptr ? info.str : "");
+    Json block;
+    block["name"] = text_or_empty(info.name);
+    block["type"] = text_or_empty(info.type);
+    block["str"] = text_or_empty(info.str);
     if (wired && info.record != nullptr) {
-      s += R"(,"inputs":)" + wiring(info.record->u, info.record->nin);
-      s += R"(,"outputs":)" + wiring(info.record->y, info.record->nout);
-      s += R"(,"continuous_state":)";
-      s += info.record->nx != nullptr && info.record->nx[0] > 0 ? "true" : "false";
+      block["inputs"] = wiring(info.record->u, info.record->nin);
+      block["outputs"] = wiring(info.record->y, info.record->nout);
+      block["continuous_state"] = info.record->nx != nullptr && info.record->nx[0] > 0;
     }
-    s += R"(,"params":[)";
-    bool first = true;
+    Json& params = block["params"] = Json::array();
     for (const bool is_int : {false, true}) {
       const int count = is_int ? info.int_count : info.real_count;
       for (int k = 0; k < count; ++k) {
-        if (!first) s += ',';
-        first = false;
-        s += R"({"name":)";
-        json::append_string(s, param_name(info, is_int, k));
-        s += is_int ? R"(,"kind":"int")" : R"(,"kind":"real")";
-        s += R"(,"position":)" + std::to_string(k) + R"(,"value":)";
-        json::append_number(s, is_int ? int_values_[b][k] : real_values_[b][k]);
-        const std::string refusal = write_refusal(info, is_int, k);
-        s += R"(,"writable":)";
-        s += refusal.empty() && !read_only_ ? "true" : "false";
-        s += '}';
+        Json p;
+        p["name"] = param_name(info, is_int, k);
+        p["kind"] = is_int ? "int" : "real";
+        p["position"] = k;
+        p["value"] = number(is_int ? int_values_[b][k] : real_values_[b][k]);
+        p["writable"] = write_refusal(info, is_int, k).empty() && !read_only_;
+        params.push_back(std::move(p));
       }
     }
-    s += "]}";
+    blocks.push_back(std::move(block));
   }
-  return s + "]}";
+  return dump(s);
 }
 
 Server* g_server = nullptr;
