@@ -602,7 +602,8 @@ std::optional<Model> Reader::read() {
   }
   const std::size_t errors_before = diags_.size();
   check_keys(root,
-             {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks", "fmu"},
+             {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks", "fmu",
+              "layout"},
              "the diagram");
 
   if (const YAML::Node model = root["model"]; !model) {

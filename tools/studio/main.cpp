@@ -69,6 +69,6 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   int signal_number = 0;
   sigwait(&stops, &signal_number);
-  orvel::studio::stop_studio(std::move(studio));
+  studio.reset();
   return 0;
 }

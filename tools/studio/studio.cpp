@@ -442,14 +442,14 @@ int Studio::api(mg_connection* conn, const std::string& method, const std::strin
   return 404;
 }
 
-std::unique_ptr<Studio> start_studio(const StudioOptions& options) {
-  auto studio = std::make_unique<Studio>(options);
+StudioPtr start_studio(const StudioOptions& options) {
+  StudioPtr studio(new Studio(options));
   if (!studio->start()) return nullptr;
   return studio;
 }
 
 std::string studio_url(const Studio& studio) { return studio.url(); }
 
-void stop_studio(std::unique_ptr<Studio> studio) { studio.reset(); }
+void StudioStop::operator()(Studio* studio) const { delete studio; }
 
 }  // namespace orvel::studio

@@ -18,12 +18,14 @@ struct StudioOptions {
 };
 
 class Studio;
+struct StudioStop {
+  void operator()(Studio* studio) const;  // stops the server and the programs it runs
+};
+using StudioPtr = std::unique_ptr<Studio, StudioStop>;
 
-// Starts the server and prints its URL on standard output; null after
-// printing why it cannot start.
-std::unique_ptr<Studio> start_studio(const StudioOptions& options);
+// Starts the server; null after printing why it cannot start.
+StudioPtr start_studio(const StudioOptions& options);
 // The server's URL with its token.
 std::string studio_url(const Studio& studio);
-void stop_studio(std::unique_ptr<Studio> studio);
 
 }  // namespace orvel::studio
