@@ -44,7 +44,9 @@ bool MonitorLink::open(const std::string& url, std::string& error) {
   }
   if (host == "0.0.0.0") host = "127.0.0.1";
   const std::string path = "/ws?token=" + token;
-  const std::string origin = "http://" + host + ":" + std::to_string(port);
+  // civetweb's client names the host without the port in its Host header;
+  // the monitor compares the Origin with that.
+  const std::string origin = "http://" + host;
   char text[256] = "";
   mg_connection* conn = mg_connect_websocket_client(host.c_str(), port, 0, text, sizeof text,
                                                     path.c_str(), origin.c_str(), on_data,

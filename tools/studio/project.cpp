@@ -52,12 +52,13 @@ bool start_build(const ProjectPaths& p, Job& job) {
   // One job for both steps: cmake runs cmake again for the build with -P.
   const fs::path script = fs::path(p.build_dir) / "build.cmake";
   std::ofstream s(script);
-  s << "execute_process(COMMAND ${CMAKE_COMMAND} -S " << cmake_path(project.string()) << " -B "
-    << cmake_path((fs::path(p.build_dir) / "out").string()) << " -DOrvelRT_DIR="
-    << cmake_path(p.package_dir) << " RESULT_VARIABLE r)\n"
+  s << "set(project " << cmake_path(project.string()) << ")\n"
+    << "set(out " << cmake_path((fs::path(p.build_dir) / "out").string()) << ")\n"
+    << "set(package " << cmake_path(p.package_dir) << ")\n"
+    << "execute_process(COMMAND ${CMAKE_COMMAND} -S ${project} -B ${out} \"-DOrvelRT_DIR=${package}\"\n"
+    << "                RESULT_VARIABLE r)\n"
     << "if(NOT r EQUAL 0)\n  message(FATAL_ERROR \"configure failed\")\nendif()\n"
-    << "execute_process(COMMAND ${CMAKE_COMMAND} --build "
-    << cmake_path((fs::path(p.build_dir) / "out").string()) << " RESULT_VARIABLE r)\n"
+    << "execute_process(COMMAND ${CMAKE_COMMAND} --build ${out} RESULT_VARIABLE r)\n"
     << "if(NOT r EQUAL 0)\n  message(FATAL_ERROR \"build failed\")\nendif()\n";
   s.close();
   if (!s) return false;

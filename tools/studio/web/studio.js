@@ -510,10 +510,14 @@
         const obj = b[key] && typeof b[key] === 'object' && !Array.isArray(b[key]) ? b[key] : {};
         if (text.trim() === '') delete obj[p.name]; else obj[p.name] = parseValue(text);
         if (Object.keys(obj).length) b[key] = obj; else delete b[key];
-      }, p.default, p.live ? `${b.name}.${p.name}` : null);
+      }, p.default, liveWritable(key, p) ? `${b.name}.${p.name}` : null);
       box.appendChild(r);
     }
   }
+
+  // What the monitor lets a page write while the model runs: a real scalar
+  // that is not fixed, an integer the catalogue marks live.
+  const liveWritable = (key, p) => p.count === '1' && (key === 'real' ? !p.fixed : p.live);
 
   // One labelled field; `apply` changes the tree; `livePath` names the
   // parameter for live writes while the model runs.
@@ -580,6 +584,17 @@
       if (blockNamed(name) && name !== b.name) throw new Error(`a block is named ${name} already`);
       const p = layout()[b.name];
       delete layout()[b.name];
+      // Signals named after the block follow its new name.
+      const renamed = new Map();
+      b.out = b.out && list(b.out).map((s) => {
+        if (s !== b.name && !s.startsWith(`${b.name}_`)) return s;
+        const n = name + s.slice(b.name.length);
+        if (driverOf(n)) return s;
+        renamed.set(s, n);
+        return n;
+      });
+      if (!b.out) delete b.out;
+      for (const o of blocks()) if (o.in) o.in = list(o.in).map((s) => renamed.get(s) || s);
       b.name = name;
       if (p) layout()[name] = p;
       st.selected = new Set([name]);
@@ -805,7 +820,7 @@
     for (const res of w.results) {
       const a = document.querySelector(`[data-answer="${CSS.escape(res.param)}"]`);
       if (!a) continue;
-      a.textContent = res.ok ? `in effect: ${res.value}` : res.error || 'refused';
+      a.textContent = res.ok ? `in effect: ${res.value} from period ${res.from_period}` : `refused: ${res.error}`;
       a.classList.toggle('refused', !res.ok);
     }
     if (st.hover && signals.length && w.values[String(signals[0])] !== undefined)
