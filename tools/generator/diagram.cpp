@@ -721,7 +721,8 @@ std::optional<Model> Reader::read() {
   const std::size_t errors_before = diags_.size();
   check_duplicate_keys(root);
   check_keys(root,
-             {"model", "description", "parameters", "tsamp", "order", "substeps", "signals", "labels", "blocks", "fmu"},
+             {"model", "description", "parameters", "tsamp", "order", "substeps", "signals", "labels",
+              "blocks", "fmu", "layout"},
              "the diagram");
 
   if (const YAML::Node model = root["model"]; !model) {
