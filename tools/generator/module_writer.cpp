@@ -88,6 +88,20 @@ std::string wrapped_comment(const std::string& text) {
   return out + line + " */\n";
 }
 
+// A comma-separated list broken into lines of at most 79 columns.
+std::string wrapped_list(const std::string& list, const std::string& indent) {
+  std::istringstream items(list);
+  std::string item, line = indent, out;
+  while (items >> item) {
+    if (line.size() + 1 + item.size() > 79 && line != indent) {
+      out += line + "\n";
+      line = indent;
+    }
+    line += (line == indent ? "" : " ") + item;
+  }
+  return out + line + "\n";
+}
+
 std::string join(const std::vector<std::string>& items) {
   std::string s;
   for (const auto& i : items) s += (s.empty() ? "" : ", ") + i;
@@ -120,7 +134,8 @@ std::string module_text(const Model& m) {
             number_text(h) + " s per period";
   head += ". Written by orvel-gen from the diagram file: edit the diagram, not this module.";
   o << wrapped_comment(head);
-  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_monitor.h\"\n\n";
+  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_host.h\"\n"
+       "#include \"orvel_monitor.h\"\n\n";
   o << "python_block " << table << "[" << m.blocks.size() << "];\n";
   o << "orvel_model_ctx " << M << "_ctx;\n";
   o << "extern orvel_platform_model_ctx " << M << "_pt_ctx;\n\n";
@@ -158,7 +173,20 @@ std::string module_text(const Model& m) {
 
   o << "\ndouble " << M << "_get_tsamp(void)\n{\n  return " << number_text(m.tsamp) << ";\n}\n\n";
 
+  // The dispatchers in table order, for the init and end passes.
+  const std::string dispatchers = M + "_dispatchers";
+  const std::string count = std::to_string(m.blocks.size());
+  if (!m.blocks.empty()) {
+    std::vector<std::string> names;
+    for (const Block& b : m.blocks) names.push_back(b.type);
+    o << "static orvel_dispatcher *const " << dispatchers << "[" << count << "] = {\n";
+    o << wrapped_list(join(names), "  ") << "};\n";
+  }
+  o << "/* Blocks whose init completed, which the end pass ends, last first. */\n";
+  o << "static int " << M << "_initialised = 0;\n\n";
   o << "void " << M << "_init(void)\n{\n";
+  if (!m.blocks.empty()) o << "  int i;\n\n";
+  o << "  " << M << "_initialised = 0;\n";
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
     const std::string r = "  " + table + "[" + std::to_string(i) + "].";
@@ -177,12 +205,21 @@ std::string module_text(const Model& m) {
     o << r << "str = " << c_string(b.str) << ";\n";
     o << r << "ptrPar = 0;\n\n";
   }
+  // A block's stop request during its init (a refusal, a device that cannot
+  // start) ends the pass there; the end pass then ends only the blocks whose
+  // init completed. A stop signal lets the pass finish: the loop then ends
+  // before the first period.
+  if (!m.blocks.empty()) {
+    o << "  for (i = 0; i < " << count << "; i++) {\n";
+    o << "    " << dispatchers << "[i](FLAG_INIT, &" << table << "[i]);\n";
+    o << "    if (orvel_host_stop_published()) return;\n";
+    o << "    " << M << "_initialised = i + 1;\n  }\n";
+  }
+  o << "}\n\n";
+
   auto call = [&](const char* indent, std::size_t i, const char* flag) {
     o << indent << m.blocks[i].type << "(" << flag << ", &" << table << "[" << i << "]);\n";
   };
-  for (std::size_t i = 0; i < m.blocks.size(); ++i) call("  ", i, "FLAG_INIT");
-  o << "}\n\n";
-
   o << "void " << M << "_isr(double t)\n{\n";
   if (loop) o << "  int i;\n\n";
   for (std::size_t i = 0; i < m.blocks.size(); ++i) call("  ", i, "FLAG_OUTPUT");
@@ -204,8 +241,14 @@ std::string module_text(const Model& m) {
   }
   o << "}\n\n";
 
+  // Last first: a block ends before the blocks it may rely on (a drive
+  // before the bus it talks through).
   o << "void " << M << "_end(void)\n{\n";
-  for (std::size_t i = 0; i < m.blocks.size(); ++i) call("  ", i, "FLAG_END");
+  if (!m.blocks.empty()) {
+    o << "  int i = " << M << "_initialised;\n\n";
+    o << "  " << M << "_initialised = 0;\n";
+    o << "  while (i-- > 0) " << dispatchers << "[i](FLAG_END, &" << table << "[i]);\n";
+  }
   o << "}\n\n";
 
   // The model's table: names for the runtime and for tools.

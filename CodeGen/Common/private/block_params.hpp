@@ -2,10 +2,11 @@
 // and the per-instance state kept behind ptrPar: one set for every block
 // family that refuses a bad configuration at init.
 //
-// A refusal ends the run with status 1 through orvel_stop_run: during the
-// init pass that happens at once, before the first period, after the message
-// "TYPE: what is wrong" is printed. Every check returns false after
-// refusing, so that init can return without touching anything.
+// A refusal ends the run with status 1 through orvel_stop_run: the init
+// pass ends after the refusing block, no period runs, the blocks initialised
+// before it are ended and the message "TYPE: what is wrong" is printed.
+// Every check returns false after refusing, so that init can return without
+// touching anything.
 //
 // Two wordings of the messages are in use, and users (and their scripts)
 // see them, so each family keeps its own:

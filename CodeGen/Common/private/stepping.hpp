@@ -38,8 +38,7 @@ inline bool stepping_of(const python_block* b, const char* block_type, Stepping*
   } else if (std::strcmp(text, "cash-karp") == 0) {
     *chosen = Stepping::cash_karp;
   } else {
-    // The stop request keeps the pointer: the text must outlive this call.
-    static char message[160];
+    char message[160];  // the stop request copies it
     std::snprintf(message, sizeof message,
                   "%s: unknown stepping \"%.60s\" (the text parameter is empty, \"exact\" or "
                   "\"cash-karp\")",

@@ -2,8 +2,8 @@
 // with the model module into the unit's library, in place of the main
 // program: ORVEL_MODEL names the module, whose entry points, model table
 // (MODEL_table) and unit description (MODEL_fmu, written by orvel-gen --fmu)
-// this file drives. It also offers the main program's services to the
-// blocks.
+// this file drives. It configures the library's services for the blocks
+// (orvel_host.h) as a unit's host.
 //
 // The module's signals and parameters are process-wide variables, so the
 // unit can be instantiated once per process; a second instance is refused.
@@ -18,6 +18,7 @@
 #include "fmi2Functions.h"
 #include "model_table.h"
 #include "orvel_fmu_export.h"
+#include "orvel_host.h"
 #include "pyblock.h"
 
 #ifndef ORVEL_MODEL
@@ -73,11 +74,6 @@ struct Unit {
 };
 
 Unit* the_unit = nullptr;  // one per process: the module's variables are global
-
-// Stop requests of the blocks while the unit runs.
-int stop_status = 0;
-const char* stop_message = nullptr;
-bool stop_requested = false;
 
 const orvel_model_table& table() { return MODEL_FN(_table); }
 const orvel_fmu_description& description() { return MODEL_FN(_fmu); }
@@ -153,30 +149,21 @@ void end_blocks(Unit& u) {
   MODEL_FN(_end)();
 }
 
+// A block's stop request, made through the library's services (which copy
+// its message), becomes an error status of the current call: a unit never
+// ends its importer's process.
+bool stop_requested() { return orvel_host_stop_published() != 0; }
+
 fmi2Status stopped_by_block(Unit& u, const char* where) {
+  const char* stop_message = orvel_host_stop_message();
   log(&u, fmi2Error, "logStatusError", "%s: a block ended the run (status %d)%s%s", where,
-      stop_status, stop_message != nullptr ? ": " : "", stop_message != nullptr ? stop_message : "");
+      orvel_host_stop_status(), stop_message != nullptr ? ": " : "",
+      stop_message != nullptr ? stop_message : "");
   u.state = State::failed;
   return fmi2Error;
 }
 
 }  // namespace
-
-// ---- services of the main program, for the blocks -------------------------
-
-extern "C" double get_run_time(void) { return the_unit != nullptr ? the_unit->time : 0; }
-extern "C" double get_Tsamp(void) { return MODEL_FN(_get_tsamp)(); }
-extern "C" int get_priority_for_com(void) { return 0; }
-extern "C" const orvel_model_table* orvel_get_model_table(void) { return &MODEL_FN(_table); }
-// A unit never ends its importer's process: a block's stop request becomes
-// an error status of the current call.
-extern "C" void orvel_stop_run(int status, const char* message) {
-  if (stop_requested) return;
-  stop_requested = true;
-  stop_status = status;
-  stop_message = message;
-}
-extern "C" int orvel_stop_requested(void) { return stop_requested ? 1 : 0; }
 
 // ---- FMI 2.0 ---------------------------------------------------------------
 
@@ -229,7 +216,10 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
     if (vr >= u->by_reference.size()) u->by_reference.resize(vr + 1, nullptr);
     u->by_reference[vr] = &d.variables[i];
   }
-  stop_requested = false;
+  orvel_host_set_sampling_period(MODEL_FN(_get_tsamp)());
+  orvel_host_set_model_table(&table());
+  orvel_host_set_run_time(u->time);
+  orvel_host_clear_stop();
   the_unit = u;
   return u;
 }
@@ -247,6 +237,7 @@ fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real 
   Unit* u = checked(c, "fmi2SetupExperiment", {State::instantiated});
   if (u == nullptr) return fmi2Error;
   u->time = startTime;
+  orvel_host_set_run_time(u->time);
   return fmi2OK;
 }
 
@@ -262,7 +253,7 @@ fmi2Status fmi2ExitInitializationMode(fmi2Component c) {
   if (u == nullptr) return fmi2Error;
   MODEL_FN(_init)();  // the blocks' init pass: devices open here
   u->blocks_initialised = true;
-  if (stop_requested) return stopped_by_block(*u, "fmi2ExitInitializationMode");
+  if (stop_requested()) return stopped_by_block(*u, "fmi2ExitInitializationMode");
   u->state = State::stepping;
   return fmi2OK;
 }
@@ -281,8 +272,9 @@ fmi2Status fmi2Reset(fmi2Component c) {
   if (u == nullptr) return fmi2Error;
   end_blocks(*u);
   restore(*u);
-  stop_requested = false;
+  orvel_host_clear_stop();
   u->time = 0;
+  orvel_host_set_run_time(u->time);
   u->state = State::instantiated;
   return fmi2OK;
 }
@@ -312,7 +304,8 @@ fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
   for (double k = 0; k < periods; ++k) {
     MODEL_FN(_isr)(u->time);
     u->time = u->time + tsamp;  // accumulated, as the main program does
-    if (stop_requested) return stopped_by_block(*u, "fmi2DoStep");
+    orvel_host_set_run_time(u->time);
+    if (stop_requested()) return stopped_by_block(*u, "fmi2DoStep");
   }
   return fmi2OK;
 }
@@ -457,7 +450,7 @@ fmi2Status fmi2GetBooleanStatus(fmi2Component c, const fmi2StatusKind s, fmi2Boo
   Unit* u = checked(c, "fmi2GetBooleanStatus", {State::stepping, State::failed});
   if (u == nullptr || value == nullptr) return fmi2Error;
   if (s != fmi2Terminated) return fmi2Discard;
-  *value = stop_requested ? fmi2True : fmi2False;
+  *value = stop_requested() ? fmi2True : fmi2False;
   return fmi2OK;
 }
 fmi2Status fmi2GetStringStatus(fmi2Component c, const fmi2StatusKind, fmi2String*) {
