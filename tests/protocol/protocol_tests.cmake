@@ -1,1 +1,2 @@
 orvel_add_test(block_check_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/block_check_test.cpp)
+orvel_add_test(host_services_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_services_test.cpp)

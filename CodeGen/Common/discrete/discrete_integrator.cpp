@@ -73,7 +73,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount)) return;
-  if (b->nin != 1 && b->nin != 2) return refuse(kType, "inputs: expects 1 or 2, has %d", b->nin);
+  if (b->nin != 1 && b->nin != 2) return refuse(b, kType, "inputs: expects 1 or 2, has %d", b->nin);
   if (!check.outputs(1) || !check.mode(kMethod, "method", kMethodCount)) return;
   const double* p = b->realPar;
   if (!check.finite(kGain, "K") || !check.finite(kInitial, "x0") ||

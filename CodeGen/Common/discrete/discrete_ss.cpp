@@ -66,9 +66,9 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount)) return;
   const int n = b->intPar[kStates];
-  if (n < 1) return refuse(kType, "n: needs at least 1 state, is %d", n);
+  if (n < 1) return refuse(b, kType, "n: needs at least 1 state, is %d", n);
   if (!check.inputs_at_least(1) || b->nout < 1) {
-    if (b->nout < 1) refuse(kType, "outputs: expects at least 1, has %d", b->nout);
+    if (b->nout < 1) refuse(b, kType, "outputs: expects at least 1, has %d", b->nout);
     return;
   }
   const Layout l = layout(b);

@@ -56,11 +56,11 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.ports(1, 1)) return;
   const int nb = num_count(b), na = den_count(b);
-  if (nb < 1) return refuse(kType, "nb: needs at least 1 numerator coefficient, is %d", nb);
-  if (na < 1) return refuse(kType, "na: needs at least 1 denominator coefficient, is %d", na);
+  if (nb < 1) return refuse(b, kType, "nb: needs at least 1 numerator coefficient, is %d", nb);
+  if (na < 1) return refuse(b, kType, "na: needs at least 1 denominator coefficient, is %d", na);
   if (!check.real_count(nb + na)) return;
   if (!check.all_finite(num(b), nb, "b") || !check.all_finite(den(b), na, "a")) return;
-  if (den(b)[0] == 0.0) return refuse(kType, "a: a[0] must not be 0");
+  if (den(b)[0] == 0.0) return refuse(b, kType, "a: a[0] must not be 0");
   State* st = check.make_state<State>((nb > na ? nb : na) - 1);
   if (st == nullptr) return;
   st->a0 = den(b)[0];

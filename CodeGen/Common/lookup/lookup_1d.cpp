@@ -39,7 +39,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.ports(1, 1)) return;
   const int n = b->intPar[kCount];
-  if (n < 2) return refuse(kType, "n: needs at least 2 breakpoints, is %d", n);
+  if (n < 2) return refuse(b, kType, "n: needs at least 2 breakpoints, is %d", n);
   if (!check.mode(kEnds, "ends", 2) || !check.real_count(2 * n)) return;
   if (!check.increasing(b->realPar, n, "x") || !check.all_finite(b->realPar + n, n, "y")) return;
   check.make_state<State>();

@@ -46,8 +46,8 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.ports(2, 1)) return;
   const int nr = b->intPar[kRows], nc = b->intPar[kColumns];
-  if (nr < 2) return refuse(kType, "nr: needs at least 2 breakpoints, is %d", nr);
-  if (nc < 2) return refuse(kType, "nc: needs at least 2 breakpoints, is %d", nc);
+  if (nr < 2) return refuse(b, kType, "nr: needs at least 2 breakpoints, is %d", nr);
+  if (nc < 2) return refuse(b, kType, "nc: needs at least 2 breakpoints, is %d", nc);
   if (!check.mode(kEnds, "ends", 2) || !check.real_count(nr + nc + nr * nc)) return;
   if (!check.increasing(b->realPar, nr, "x_row") || !check.increasing(b->realPar + nr, nc, "x_column") ||
       !check.all_finite(b->realPar + nr + nc, nr * nc, "z"))

@@ -64,14 +64,14 @@ void inout(python_block* b) {
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (b->intParNum != kIntCount)
-    return orvel::params::refuse(kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
+    return orvel::params::refuse(b, kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
   const int rows = b->intPar[kRows], cols = b->intPar[kCols];
   if (rows < 0 || cols < 0 || (rows == 0) != (cols == 0))
-    return orvel::params::refuse(kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
+    return orvel::params::refuse(b, kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
                          "both 0 for a scalar gain, or both positive for a matrix", rows, cols);
   const int entries = rows == 0 ? 1 : rows * cols;
   if (b->realParNum != entries)
-    return orvel::params::refuse(kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
+    return orvel::params::refuse(b, kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
                          rows == 0 ? "a scalar gain" : "the rows x cols matrix", entries);
   if (rows == 0 ? !check.elementwise() : !check.ports(cols, rows))
     return;

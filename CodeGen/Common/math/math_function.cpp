@@ -54,7 +54,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   const char* name = check.text();
   const Choice* choice = orvel::params::choice_named(kChoices, name);
   if (choice == nullptr)
-    return orvel::params::refuse(kType, "parameter function (str) \"%s\" is none of sqrt, exp, log, log10, "
+    return orvel::params::refuse(b, kType, "parameter function (str) \"%s\" is none of sqrt, exp, log, log10, "
                          "pow, reciprocal, square, hypot", name);
   if (choice->binary ? !check.ports(2, 1) : !check.elementwise())
     return;

@@ -34,7 +34,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!check.counts(0, 0) || !check.combines_inputs()) return;
   const char* mode = check.text();
   if (std::strcmp(mode, "min") != 0 && std::strcmp(mode, "max") != 0)
-    return orvel::params::refuse(kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
+    return orvel::params::refuse(b, kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
   inout(b);
 }
 void end(python_block*) {}

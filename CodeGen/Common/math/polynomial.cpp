@@ -23,9 +23,9 @@ void inout(python_block* b) {
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (b->intParNum != 0)
-    return orvel::params::refuse(kType, "expects no integer parameters, the model gives %d", b->intParNum);
+    return orvel::params::refuse(b, kType, "expects no integer parameters, the model gives %d", b->intParNum);
   if (b->realParNum < 1)
-    return orvel::params::refuse(kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
+    return orvel::params::refuse(b, kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
   if (!check.elementwise()) return;
   if (!check.all_finite(b->realPar, b->realParNum, "coefficients")) return;
   inout(b);

@@ -54,7 +54,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   const char* name = check.text();
   const Choice* choice = orvel::params::choice_named(kChoices, name);
   if (choice == nullptr)
-    return orvel::params::refuse(kType, "parameter function (str) \"%s\" is none of sin, cos, tan, asin, "
+    return orvel::params::refuse(b, kType, "parameter function (str) \"%s\" is none of sin, cos, tan, asin, "
                          "acos, atan, atan2, sinh, cosh, tanh", name);
   if (choice->function == Function::kAtan2 ? !check.ports(2, 1)
                                            : !check.elementwise())

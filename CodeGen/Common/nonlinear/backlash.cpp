@@ -29,7 +29,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
       !check.finite(kInitial, "initial"))
     return;
   if (b->realPar[kWidth] < 0)
-    return orvel::params::refuse(kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
+    return orvel::params::refuse(b, kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
   State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->y = b->realPar[kInitial];

@@ -27,9 +27,9 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
       !check.finite(kViscous, "viscous"))
     return;
   if (b->realPar[kCoulomb] < 0)
-    return orvel::params::refuse(kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
+    return orvel::params::refuse(b, kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
   if (b->realPar[kViscous] < 0)
-    return orvel::params::refuse(kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
+    return orvel::params::refuse(b, kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
   inout(b);
 }
 void end(python_block*) {}

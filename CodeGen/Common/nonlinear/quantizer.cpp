@@ -21,7 +21,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
       !check.finite(kInterval, "interval"))
     return;
   if (!(b->realPar[kInterval] > 0))
-    return orvel::params::refuse(kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
+    return orvel::params::refuse(b, kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
                          b->realPar[kInterval]);
   inout(b);
 }

@@ -35,9 +35,9 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
     return;
   const double* p = b->realPar;
   if (p[kRising] < 0)
-    return orvel::params::refuse(kType, "parameter rising (realPar[0]) = %g is negative, a rise rate is >= 0", p[kRising]);
+    return orvel::params::refuse(b, kType, "parameter rising (realPar[0]) = %g is negative, a rise rate is >= 0", p[kRising]);
   if (p[kFalling] > 0)
-    return orvel::params::refuse(kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
+    return orvel::params::refuse(b, kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
   State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->tsamp = get_Tsamp();

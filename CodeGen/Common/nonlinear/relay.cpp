@@ -34,11 +34,11 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
     return;
   const double* p = b->realPar;
   if (p[kOnPoint] < p[kOffPoint])
-    return orvel::params::refuse(kType, "parameter on_point (realPar[0]) = %g is below off_point (realPar[1]) = %g",
+    return orvel::params::refuse(b, kType, "parameter on_point (realPar[0]) = %g is below off_point (realPar[1]) = %g",
                          p[kOnPoint], p[kOffPoint]);
   const int initial = b->intPar[kInitialOn];
   if (initial != 0 && initial != 1)
-    return orvel::params::refuse(kType, "parameter initial (intPar[0]) is %d, 0 (off) or 1 (on) is needed", initial);
+    return orvel::params::refuse(b, kType, "parameter initial (intPar[0]) is %d, 0 (off) or 1 (on) is needed", initial);
   State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->on = initial == 1;

@@ -22,9 +22,9 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (!check.counts(0, kIntCount) || !check.ports(0, 1)) return;
   const int* n = b->intPar;
-  if (n[kUpper] < 0) return orvel::params::refuse(kType, "parameter upper (intPar[0]) is %d, it must not be negative", n[kUpper]);
+  if (n[kUpper] < 0) return orvel::params::refuse(b, kType, "parameter upper (intPar[0]) is %d, it must not be negative", n[kUpper]);
   if (n[kInitial] < 0 || n[kInitial] > n[kUpper])
-    return orvel::params::refuse(kType, "parameter initial (intPar[1]) is %d, it must lie in 0..upper (%d)",
+    return orvel::params::refuse(b, kType, "parameter initial (intPar[1]) is %d, it must lie in 0..upper (%d)",
                          n[kInitial], n[kUpper]);
   State* s = check.make_state<State>();
   if (s == nullptr) return;

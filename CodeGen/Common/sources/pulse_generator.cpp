@@ -35,11 +35,11 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
       !check.finite(kAmplitude, "amplitude"))
     return;
   const int* n = b->intPar;
-  if (n[kPeriod] < 1) return orvel::params::refuse(kType, "parameter period (intPar[0]) is %d, at least 1 period is needed", n[kPeriod]);
+  if (n[kPeriod] < 1) return orvel::params::refuse(b, kType, "parameter period (intPar[0]) is %d, at least 1 period is needed", n[kPeriod]);
   if (n[kWidth] < 0 || n[kWidth] > n[kPeriod])
-    return orvel::params::refuse(kType, "parameter width (intPar[1]) is %d, it must lie in 0..period (%d)",
+    return orvel::params::refuse(b, kType, "parameter width (intPar[1]) is %d, it must lie in 0..period (%d)",
                          n[kWidth], n[kPeriod]);
-  if (n[kDelay] < 0) return orvel::params::refuse(kType, "parameter delay (intPar[2]) is %d, it must not be negative", n[kDelay]);
+  if (n[kDelay] < 0) return orvel::params::refuse(b, kType, "parameter delay (intPar[2]) is %d, it must not be negative", n[kDelay]);
   State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->delay_left = n[kDelay];
