@@ -1,5 +1,8 @@
 #include "fake_services.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "orvel_host.h"
 
 // The library's services, configured as a test host: a stop request is
@@ -16,6 +19,12 @@ std::string stop_message() {
   return message != nullptr ? message : "";
 }
 void clear_stop_requests() { orvel_host_clear_stop(); }
+void exit_if_stopped() {
+  if (!orvel_host_stop_published()) return;
+  if (const char* message = orvel_host_stop_message()) std::fprintf(stderr, "%s\n", message);
+  std::fflush(stdout);
+  std::exit(orvel_host_stop_status());
+}
 }  // namespace orvel_test
 
 namespace {

@@ -110,6 +110,20 @@ class Checks {
       refuse(b_, type_, "integer parameters: expects %d entries, has %d", needed, b_->intParNum);
     return false;
   }
+  // At least `needed` entries (the layout's leading slots, the rest the
+  // block's own).
+  bool real_count_at_least(int needed) const {
+    if (b_->realParNum >= needed && (needed == 0 || b_->realPar != nullptr)) return true;
+    refuse(b_, type_, "expects at least %d real parameter%s, the model gives %d", needed,
+           plural(needed), b_->realParNum);
+    return false;
+  }
+  bool int_count_at_least(int needed) const {
+    if (b_->intParNum >= needed && (needed == 0 || b_->intPar != nullptr)) return true;
+    refuse(b_, type_, "expects at least %d integer parameter%s, the model gives %d", needed,
+           plural(needed), b_->intParNum);
+    return false;
+  }
   // Real parameters first, then integer ones.
   bool counts(int reals, int ints) const { return real_count(reals) && int_count(ints); }
 
@@ -122,6 +136,11 @@ class Checks {
   bool inputs_at_least(int needed) const {
     if (b_->nin >= needed) return true;
     refuse(b_, type_, "inputs: expects at least %d, has %d", needed, b_->nin);
+    return false;
+  }
+  bool outputs_at_least(int needed) const {
+    if (b_->nout >= needed) return true;
+    refuse(b_, type_, "outputs: expects at least %d, has %d", needed, b_->nout);
     return false;
   }
   bool outputs(int needed) const {
