@@ -5,6 +5,7 @@
 #include "blocks.h"
 #include "model_table.h"
 #include "orvel_monitor.h"
+#include "orvel_laws.h"
 
 python_block block_pmsm_target[56];
 orvel_model_ctx pmsm_target_ctx;
@@ -463,62 +464,94 @@ void pmsm_target_init(void)
 
 void pmsm_target_isr(double t)
 {
-  constant(FLAG_OUTPUT, &block_pmsm_target[0]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[1]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[2]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[3]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[4]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[5]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[6]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[7]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[8]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[9]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[10]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[11]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[12]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[13]);
-  Ia_function(FLAG_OUTPUT, &block_pmsm_target[14]);
-  Ib_function(FLAG_OUTPUT, &block_pmsm_target[15]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_target[16]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_target[17]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_target[18]);
-  clarke_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[19]);
-  clarke_inv_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[20]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[21]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[22]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[23]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[24]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[25]);
-  cos_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[26]);
-  duty1_function(FLAG_OUTPUT, &block_pmsm_target[27]);
-  duty2_function(FLAG_OUTPUT, &block_pmsm_target[28]);
-  duty3_function(FLAG_OUTPUT, &block_pmsm_target[29]);
-  park_transf_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[30]);
-  park_transf_inv_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[31]);
-  pot_function(FLAG_OUTPUT, &block_pmsm_target[32]);
-  pulse_function(FLAG_OUTPUT, &block_pmsm_target[33]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_target[34]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_target[35]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_target[36]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_target[37]);
-  sin_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[38]);
-  space_vector_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[39]);
-  speed_function(FLAG_OUTPUT, &block_pmsm_target[40]);
-  theta_elec_function(FLAG_OUTPUT, &block_pmsm_target[41]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[42]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[43]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[44]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[45]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[46]);
-  prod(FLAG_OUTPUT, &block_pmsm_target[47]);
-  prod(FLAG_OUTPUT, &block_pmsm_target[48]);
-  prod(FLAG_OUTPUT, &block_pmsm_target[49]);
-  addition(FLAG_OUTPUT, &block_pmsm_target[50]);
-  addition(FLAG_OUTPUT, &block_pmsm_target[51]);
-  addition(FLAG_OUTPUT, &block_pmsm_target[52]);
-  pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[53]);
-  pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[54]);
-  pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[55]);
+  Node_1 = orvel_law_constant(realPar_0[0]);
+  Node_2 = orvel_law_constant(realPar_1[0]);
+  Node_3 = orvel_law_constant(realPar_2[0]);
+  Node_4 = orvel_law_constant(realPar_3[0]);
+  Node_5 = orvel_law_constant(realPar_4[0]);
+  Node_6 = orvel_law_constant(realPar_5[0]);
+  Node_7 = orvel_law_constant(realPar_6[0]);
+  Node_8 = orvel_law_constant(realPar_7[0]);
+  Node_9 = orvel_law_constant(realPar_8[0]);
+  Node_10 = orvel_law_constant(realPar_9[0]);
+  Node_11 = orvel_law_constant(realPar_10[0]);
+  Node_12 = orvel_law_constant(realPar_11[0]);
+  Node_13 = orvel_law_constant(realPar_12[0]);
+  Node_14 = orvel_law_constant(realPar_13[0]);
+  Node_20 = orvel_law_identity(Node_3);
+  Node_21 = orvel_law_identity(Node_3);
+  Node_25 = orvel_law_soustraction(Node_19, Node_18);
+  Node_26 = orvel_law_soustraction(Node_14, Node_45);
+  Node_27 = orvel_law_soustraction(Node_51, Node_46);
+  {
+    double v[2];
+
+    orvel_law_clarke(Node_17, Node_16, v);
+    Node_31 = v[0];
+    Node_32 = v[1];
+  }
+  {
+    double v[3];
+
+    orvel_law_inverse_clarke(Node_47, Node_48, v);
+    Node_33 = v[0];
+    Node_34 = v[1];
+    Node_35 = v[2];
+  }
+  Node_36 = orvel_law_identity(Node_56);
+  Node_37 = orvel_law_identity(Node_57);
+  Node_38 = orvel_law_identity(Node_63);
+  Node_39 = orvel_law_identity(Node_54);
+  Node_40 = orvel_law_identity(Node_55);
+  Node_41 = orvel_law_cos_turn(Node_15);
+  Node_42 = orvel_law_identity(Node_28);
+  Node_43 = orvel_law_identity(Node_29);
+  Node_44 = orvel_law_identity(Node_30);
+  {
+    double v[2];
+
+    orvel_law_park(Node_31, Node_32, Node_58, Node_41, v);
+    Node_45 = v[0];
+    Node_46 = v[1];
+  }
+  {
+    double v[2];
+
+    orvel_law_inverse_park(Node_49, Node_50, Node_58, Node_41, v);
+    Node_47 = v[0];
+    Node_48 = v[1];
+  }
+  Node_52 = orvel_law_identity(Node_10);
+  Node_53 = orvel_law_identity(Node_8);
+  Node_54 = orvel_law_shift_left(Node_62, intPar_34[0]);
+  Node_55 = orvel_law_shift_left(Node_52, intPar_35[0]);
+  Node_56 = orvel_law_shift_left(Node_20, intPar_36[0]);
+  Node_57 = orvel_law_shift_left(Node_21, intPar_37[0]);
+  Node_58 = orvel_law_sin_turn(Node_15);
+  {
+    double v[3];
+
+    orvel_law_space_vector(Node_33, Node_34, Node_35, v);
+    Node_59 = v[0];
+    Node_60 = v[1];
+    Node_61 = v[2];
+  }
+  Node_62 = orvel_law_identity(Node_35);
+  Node_63 = orvel_law_identity(Node_35);
+  orvel_law_div(Node_38, Node_2, &Node_15);
+  orvel_law_div(Node_37, Node_4, &Node_16);
+  orvel_law_div(Node_36, Node_5, &Node_17);
+  orvel_law_div(Node_39, Node_6, &Node_18);
+  orvel_law_div(Node_40, Node_3, &Node_19);
+  orvel_law_prod(2, (void *const[]){&Node_59, &Node_9}, &Node_22);
+  orvel_law_prod(2, (void *const[]){&Node_60, &Node_7}, &Node_23);
+  orvel_law_prod(2, (void *const[]){&Node_61, &Node_1}, &Node_24);
+  Node_28 = orvel_law_addition(Node_22, Node_13);
+  Node_29 = orvel_law_addition(Node_23, Node_12);
+  Node_30 = orvel_law_addition(Node_24, Node_11);
+  Node_49 = orvel_law_pid_float_decimated(Node_26, realPar_53, intPar_53);
+  Node_50 = orvel_law_pid_float_decimated(Node_27, realPar_54, intPar_54);
+  Node_51 = orvel_law_pid_float_decimated(Node_25, realPar_55, intPar_55);
   orvel_monitor_sample(t);
 }
 

@@ -9,12 +9,20 @@
 #include <set>
 #include <sstream>
 
+#include <cmath>
+
 #include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
 
 namespace {
+
+// xs:double spells the infinities INF and -INF.
+std::string xml_number(double v) {
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  return number_text(v);
+}
 
 // A content-derived identifier: two 64-bit FNV-1a hashes of the diagram's
 // text, laid out as a GUID. The same diagram always gives the same unit id.
@@ -248,7 +256,7 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
     if (!v.description.empty()) o << " description=\"" << xml_attribute(v.description) << "\"";
     const char* type = v.integer ? "Integer" : "Real";
     std::string start =
-        v.integer ? std::to_string(static_cast<long>(v.start)) : number_text(v.start);
+        v.integer ? std::to_string(static_cast<long>(v.start)) : xml_number(v.start);
     switch (v.causality) {
       case FmuVariable::input:
         o << " causality=\"input\" variability=\"discrete\">\n      <" << type << " start=\""

@@ -15,6 +15,7 @@ namespace orvel::gen {
 
 std::string number_text(double v) {
   if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
+  if (std::isinf(v)) return v < 0 ? "-INFINITY" : "INFINITY";  // <math.h>, included where used
   char buf[64];
   // Shortest round-trip digits in scientific form: "d.ddde+XX".
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
@@ -68,7 +69,7 @@ std::string indented(const std::string& lines, const std::string& indent) {
   std::size_t start = 0;
   while (start < lines.size()) {
     const std::size_t end = lines.find('\n', start);
-    out += indent + lines.substr(start, end - start + 1);
+    out += (end == start ? "" : indent) + lines.substr(start, end - start + 1);
     start = end + 1;
   }
   return out;
@@ -85,7 +86,7 @@ std::string join(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::string module_text(const Model& m) {
+std::string module_text(const Model& m, const ModuleOptions& options) {
   const std::string& M = m.name;
   const std::string table = "block_" + M;
   std::vector<std::size_t> continuous, substep, discrete;
@@ -109,7 +110,17 @@ std::string module_text(const Model& m) {
             number_text(h) + " s per period";
   head += ". Written by orvel-gen from the diagram file: edit the diagram, not this module.";
   o << wrapped_comment(head);
-  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_monitor.h\"\n\n";
+  const bool infinite = std::any_of(m.blocks.begin(), m.blocks.end(), [](const Block& b) {
+    return std::any_of(b.real.begin(), b.real.end(), [](double x) { return std::isinf(x); });
+  });
+  if (infinite) o << "#include <math.h>\n";
+  bool any_law = false;
+  if (!options.dispatch)
+    for (std::size_t i = 0; i < m.blocks.size() && !any_law; ++i)
+      any_law = !law_call(m.blocks[i], i).empty();
+  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_monitor.h\"\n";
+  if (any_law) o << "#include \"orvel_laws.h\"\n";
+  o << "\n";
   o << "python_block " << table << "[" << m.blocks.size() << "];\n";
   o << "orvel_model_ctx " << M << "_ctx;\n";
   o << "extern orvel_platform_model_ctx " << M << "_pt_ctx;\n\n";
@@ -198,9 +209,15 @@ std::string module_text(const Model& m) {
     }
     return body;
   };
+  // Outputs by the blocks' laws where they have one, unless asked otherwise.
+  std::vector<std::string> laws(m.blocks.size());
+  if (!options.dispatch)
+    for (std::size_t i = 0; i < m.blocks.size(); ++i) laws[i] = law_call(m.blocks[i], i);
   auto calls = [&](const std::vector<std::size_t>& blocks, const char* flag) {
     std::vector<std::string> groups;
-    for (std::size_t i : blocks) groups.push_back(call(i, flag));
+    const bool output = std::string(flag) == "FLAG_OUTPUT";
+    for (std::size_t i : blocks)
+      groups.push_back(output && !laws[i].empty() ? laws[i] : call(i, flag));
     return groups;
   };
   std::vector<std::size_t> all(m.blocks.size());

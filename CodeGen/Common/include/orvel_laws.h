@@ -94,6 +94,12 @@ static inline double orvel_law_clarke_beta(double a, double b) {
   return (b + b + a) / 1.7320508075688772;
 }
 
+/* The two-current Clarke transform of phases a and b into (alpha, beta). */
+static inline void orvel_law_clarke(double a, double b, double ab[2]) {
+  ab[0] = a;
+  ab[1] = orvel_law_clarke_beta(a, b);
+}
+
 /* Inverse Clarke transform from (alpha, beta) to three phase references, the
  * phase-a reference being beta, as the space-vector modulation expects.
  * Kept on purpose: the coefficient is the decimal 0.866 the controllers were
@@ -190,25 +196,19 @@ static inline double orvel_law_pid_float(double error, double Kp, double Ki, dou
  * p: Kp, Ki, Kd, min, max, then the state (last error, integral sum, held
  * output); ip[1] counts the calls. Returns the output. */
 static inline double orvel_law_pid_float_decimated(double error, double *p, int *ip) {
-  const double Kp = p[0], Ki = p[1], Kd = p[2], min_val = p[3], max_val = p[4];
-  double error_last = p[5], integral_sum = p[6], mem_out = p[7], y;
-  const int32_t fs_div = orvel_wrap_mul(10, ip[0]);
-  int32_t cpt = ip[1];
-  if (orvel_law_runs(cpt, fs_div)) {
+  const int32_t cpt = ip[1];
+  if (orvel_law_runs(cpt, orvel_wrap_mul(10, ip[0]))) {
+    double error_last = p[5], integral_sum = p[6];
     const double action =
-        orvel_law_pid_float(error, Kp, Ki, Kd, min_val, max_val, &error_last, &integral_sum);
-    y = action;
-    mem_out = action;
-    cpt = 0;
-  } else {
-    y = mem_out;
-    cpt = orvel_count_hold(cpt);
+        orvel_law_pid_float(error, p[0], p[1], p[2], p[3], p[4], &error_last, &integral_sum);
+    p[5] = error_last;
+    p[6] = integral_sum;
+    p[7] = action;
+    ip[1] = 0;
+    return action;
   }
-  p[5] = error_last;
-  p[6] = integral_sum;
-  p[7] = mem_out;
-  ip[1] = cpt;
-  return y;
+  ip[1] = orvel_count_hold(cpt);
+  return p[7]; /* the output held since the last run */
 }
 
 #ifdef __cplusplus
