@@ -347,20 +347,10 @@ TEST_F(ToFile, AFailedWriteIsReportedOnceOnStandardError) {
   EXPECT_TRUE(orvel_recording_write_failed());  // for the main program's status
 }
 
-// The main program prints the message and exits with the status; an
-// exported unit fails its initialisation.
-TEST_F(ToFile, ARecordThatCannotBeCreatedStopsTheRunAtInit) {
-  orvel_test::clear_stop_requests();
+TEST_F(ToFile, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {
   BlockUnderTest b({2}, {}, {}, {}, "no_such_dir/plot1");
-  toFile(FLAG_INIT, b.record());
-  EXPECT_EQ(orvel_test::stop_requests(), 1);
-  EXPECT_EQ(orvel_test::stop_status(), 1);
-  EXPECT_EQ(orvel_test::stop_message(),
-            "toFile: cannot create \"no_such_dir/plot1.csv\": No such file or directory");
-  EXPECT_EQ(b.record()->ptrPar, nullptr);
-  toFile(FLAG_END, b.record());  // the end pass after a refused init
-  EXPECT_FALSE(std::filesystem::exists("no_such_dir"));
-  orvel_test::clear_stop_requests();
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(toFile(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
+              "^toFile: cannot create \"no_such_dir/plot1.csv\": No such file or directory\n$");
 }
 
 }  // namespace

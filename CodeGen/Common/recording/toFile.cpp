@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -185,17 +186,19 @@ void inout(python_block* b) {
   if (Recording* r = recording(b)) r->row(get_run_time(), b);
 }
 
-// A record that cannot be created ends the run through the stop path: a
-// run without its recording would look like a success and leave nothing
-// behind, and a host other than the main program (an exported unit) must
-// live on.
-void init(python_block* b) {
+// A record that cannot be created fails the start: a run without its
+// recording would look like a success and leave nothing behind.
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (recording(b)) return;
-  std::vector<char> path(std::strlen(b->str) + sizeof ".csv");
-  std::snprintf(path.data(), path.size(), "%s.csv", b->str);
+  const char* name = b->str != nullptr ? b->str : "";
+  std::vector<char> path(std::strlen(name) + sizeof ".csv");
+  std::snprintf(path.data(), path.size(), "%s.csv", name);
   const int fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    orvel::params::refuse("toFile", "cannot create \"%s\": %s", path.data(), std::strerror(errno));
+    // The reason is the stop request's message: the main program prints it,
+    // an exported unit logs it for its importer.
+    orvel::params::refuse(b, "toFile", "cannot create \"%s\": %s", path.data(),
+                          std::strerror(errno));
     return;
   }
   auto* r = new Recording(std::move(path), fd, b->nin, orvel_recording_cap());
