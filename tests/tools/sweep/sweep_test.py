@@ -258,6 +258,23 @@ class Resume(SweepRun):
                 self.assertEqual(table(self.results), rows)
 
 
+def png_description(path):
+    """The Description text of a PNG file (its tEXt chunk)."""
+    import struct  # noqa: PLC0415
+
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at = 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"tEXt" and body.startswith(b"Description\0"):
+            return body.split(b"\0", 1)[1].decode("latin-1")
+        at += 12 + length
+    return None
+
+
 class TextCollector(HTMLParser):
     """The summary page's table, as rows of cell texts; and any script."""
 
@@ -313,6 +330,29 @@ class Summary(SweepRun):
             for param in ("a.Value", "b.Value"):
                 self.assertIn(f"plots/{metric}_vs_{param}.png", page.links)
             self.assertIn(f"plots/best_worst_{metric}.png", page.links)
+        # As a browser shows it: the same rows, the markup in an error as text.
+        with tempfile.TemporaryDirectory() as profile:
+            flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     f"--user-data-dir={profile}"] + (["--no-sandbox"] if os.geteuid() == 0 else [])
+            shown = subprocess.run(["/usr/bin/chromium", *flags, "--dump-dom",
+                                    "file://" + os.path.join(self.out, "summary.html")],
+                                   capture_output=True, text=True, timeout=120, check=False)
+        self.assertEqual(shown.returncode, 0, shown.stderr[-2000:])
+        dom = TextCollector()
+        dom.feed(shown.stdout)
+        self.assertEqual(dom.rows, page.rows)
+        self.assertEqual(dom.scripts, 0)
+        # Log axes for the log range, a line per value of the other
+        # parameter, best and worst (lowest and highest) traces by their values.
+        plots = os.path.join(self.out, "plots")
+        self.assertEqual(png_description(os.path.join(plots, "total_vs_a.Value.png")),
+                         "x: log; y: linear; b.Value = 0.25")
+        self.assertEqual(png_description(os.path.join(plots, "total_vs_b.Value.png")),
+                         "x: linear; y: linear; a.Value = 1 | a.Value = 10 | a.Value = 100")
+        self.assertEqual(png_description(os.path.join(plots, "best_worst_total.png")),
+                         "x: linear; y: linear; best: a.Value = 1, b.Value = 0.25 (total = 1.25) | "
+                         "worst: a.Value = 100, b.Value = 0.25 (total = 100.25)")
         # best.yaml runs the best case as it is: the real program reads it.
         with tempfile.TemporaryDirectory() as run:
             ran = subprocess.run([PARAM_MODEL, "-f", "3e-3", "-P", os.path.join(self.out, "best.yaml")], cwd=run,
