@@ -123,6 +123,22 @@ class Stop(unittest.TestCase):
         p.communicate(timeout=BOUND_S)
         wait_for(lambda: not any(alive(pid) for pid in pids), "end of the orphaned cases")
 
+    def test_a_worker_that_dies_fails_its_case_and_takes_it_along(self):
+        p = self.start(stops=False)
+        pids = {c: int(v) for c, v in self.marks("pid.txt").items()}
+        case, pid = sorted(pids.items())[0]
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
+            worker = int(f.read().rsplit(")", 1)[1].split()[1])
+        os.kill(worker, signal.SIGKILL)
+        out, err = p.communicate(timeout=BOUND_S)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertNotIn("Traceback", err)
+        rows = dict(table(os.path.join(self.out, "results.csv")))
+        self.assertEqual(rows[case]["outcome"], "failed")
+        self.assertIn("the case could not run", rows[case]["error"])
+        self.assertIn("not run", out)
+        wait_for(lambda: not any(alive(p) for p in pids.values()), "end of every case")
+
     def test_the_dask_path_passes_the_stop_on_to_its_workers_cases(self):
         from distributed import LocalCluster  # noqa: PLC0415
 
