@@ -217,15 +217,17 @@ def run(sweep, out_dir, cases, on_row, workers=None, scheduler=None, time_limit=
             # A case queued on each worker thread behind the running one
             # hides the round trip to the scheduler; a stop still starts
             # no queued case (it is recorded as stopped before it starts).
-            slots = 2 * (workers or max(1, sum(client.nthreads().values())))
+            threads = workers or max(1, sum(client.nthreads().values()))
+            slots = 2 * threads
             submit = lambda batch: client.submit(_run_dask, [job(c, p) for c, p in batch], name, pure=False)  # noqa: E731
 
             def batch_size(left, mean):
                 """Cases per task: about DASK_BATCH_S of work, and still two
-                tasks per slot for what is left, so the last ones spread out."""
+                tasks per worker thread for what is left, so that the last
+                ones spread out."""
                 if mean is None:
                     return 1
-                return max(1, min(int(DASK_BATCH_S / max(mean, 1e-6)), left // (2 * slots)))
+                return max(1, min(int(DASK_BATCH_S / max(mean, 1e-6)), left // (2 * threads)))
 
             def wait(futures, return_when, timeout):
                 try:
