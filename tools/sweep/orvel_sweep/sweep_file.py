@@ -284,6 +284,9 @@ def _document(path):
         return loader, loader.get_single_node()
     except yaml.YAMLError as e:
         raise SweepError(f"{path}: {_short(e, 400)}") from e
+    except RecursionError as e:
+        raise SweepError(f"{path}:{loader.get_mark().line + 1}: lists or maps nested too deeply: "
+                         "not a sweep file this tool reads") from e
     finally:
         loader.dispose()
 
