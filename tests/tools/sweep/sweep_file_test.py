@@ -151,6 +151,7 @@ class Limits(SweepFileCase):
                                              "more than 1000000 values"),
             "lists nested too deeply": (HEAD + "grid: {a.Value: " + "[" * 50000 + "]" * 50000 + "}\n",
                                         "nested too deeply"),
+            "a file of 17 MiB": (HEAD + "grid:\n  a.Value: [" + "1, " * (6 * 1024 * 1024) + "2]\n", "more than 16 MiB"),
             "huge count": (HEAD + "grid:\n  a.Value: {from: 0, to: 1, count: 1e12}\n", "count 1000000000000"),
             "huge product": (HEAD + "grid:\n" + "".join(f"  p{i}.Value: {{from: 0, to: 1, count: 50}}\n"
                                                           for i in range(8)), "cases"),
