@@ -35,13 +35,13 @@ class Stop(unittest.TestCase):
         self.sweep = os.path.join(self.dir.name, "s.yaml")
         write(self.sweep, f"program: {self.fake}\nfinal_time: 1\ngrid:\n  a.Value: [1, 2, 3, 4, 5, 6]\n")
 
-    def start(self, *args, stops=True, cases=2):
+    def start(self, *args, stops=True, cases=2, group=False):
         env = dict(os.environ)
         env.pop("FAKE_STOPS", None)
         if stops:
             env["FAKE_STOPS"] = "1"
         p = subprocess.Popen([SWEEP, self.sweep, "-o", self.out, "-j", str(cases), "--no-plots", *args], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=group)
         self.addCleanup(lambda: p.poll() is None and p.kill())
         wait_for(lambda: len(self.marks("pid.txt")) == cases, "running cases")
         return p
@@ -88,6 +88,12 @@ class Stop(unittest.TestCase):
                 self.assertEqual([r["outcome"] for _, r in table(os.path.join(self.out, "results.csv"))],
                                  ["failed"] * 6)  # each ran to its time limit this time
                 subprocess.run(["rm", "-rf", self.out], check=True)
+
+    def test_ctrl_c_at_a_terminal_reaches_the_whole_group_and_stops_the_sweep_once(self):
+        # A terminal sends SIGINT to the sweep and its worker processes alike.
+        p = self.start(group=True)
+        os.killpg(p.pid, signal.SIGINT)
+        self.check_stopped(p, signal.SIGINT, "interrupted (SIGINT)")
 
     def test_cases_that_ignore_sigint_are_killed_after_the_grace_bound(self):
         p = self.start("--grace", "1", stops=False)
