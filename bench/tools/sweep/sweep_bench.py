@@ -9,6 +9,8 @@ local pool, and on a Dask LocalCluster of as many single-threaded workers.
 Defaults: 100 cases of 0.5 s model time, PARAM the first live real
 parameter that the program's -L lists. Goals: the pool at least 0.6 x
 slots times as fast as -j 1; the Dask path at least as fast as the pool.
+With --final-time 50 (and --cases 32) each case takes about half a second
+of wall time, the other end of what the pool and Dask are for.
 Each figure is the best of R runs (default 3) of the whole tool; the cases'
 share is the whole run less that of a one-case sweep of the same kind.
 """
