@@ -11,7 +11,7 @@ import tempfile
 import unittest
 from html.parser import HTMLParser
 
-from sweep_support import PARAM_MODEL, SWEEP, run_sweep, table, write
+from sweep_support import PARAM_MODEL, run_sweep, table, write
 
 from orvel_sweep import metrics, sweep_file  # noqa: E402
 
