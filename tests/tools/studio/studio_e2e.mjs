@@ -147,15 +147,12 @@ function compare(recorded, expected, what) {
   console.log(`${what}: ${recorded.length} rows equal to the recomputation (largest difference ${worst})`);
 }
 
-const expectedDiagram = `model: pi_loop
-tsamp: 0.01
-blocks:
-  - {name: r, type: constant, out: [r], real: {Value: 1}}
-  - {name: error, type: soustraction, in: [r, plant], out: [error]}
-  - {name: pi, type: pid_controller, in: [error], out: [pi], real: {Kp: 2, Ki: 4, lower: -10, upper: 10}, int: {anti_windup: 0}}
-  - {name: plant, type: first_order_filter, in: [pi], out: [plant], real: {tau: 0.5}}
-  - {name: rec, type: toFile, in: [r, plant, pi], str: pi_loop}
-`;
+// The diagram of docs/examples/pi_loop, without its comment and layout: what
+// the page must write for the loop drawn below.
+function expectedDiagram() {
+  const text = fs.readFileSync(path.join(sourceDir, 'docs', 'examples', 'pi_loop', 'pi_loop.yaml'), 'utf8');
+  return text.replace(/^(#.*\n)+/, '').replace(/layout:\n[\s\S]*$/, '');
+}
 
 // ---------------------------------------------------------------- run
 async function main() {
@@ -219,7 +216,7 @@ async function main() {
   await waitFor('the save', async () => /saved/.test(await state()));
   const saved = fs.readFileSync(path.join(work, 'pi_loop.yaml'), 'utf8');
   const withoutLayout = saved.slice(0, saved.indexOf('layout:\n'));
-  check(withoutLayout === expectedDiagram, `saved diagram:\n${saved}\nexpected:\n${expectedDiagram}`);
+  check(withoutLayout === expectedDiagram(), `saved diagram:\n${saved}\nexpected:\n${expectedDiagram()}`);
   check(/layout:\n(  \w+: \[-?\d+, -?\d+\]\n){5}$/.test(saved), `layout section: ${saved}`);
   await shot('studio_diagram.png');
 
