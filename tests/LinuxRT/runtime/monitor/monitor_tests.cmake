@@ -49,7 +49,11 @@ if(ORVEL_NODE AND ORVEL_CHROMIUM)
   add_test(NAME monitor_e2e_pmsm_sim_boucle_courant
     COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_e2e.mjs
             $<TARGET_FILE:pmsm_sim_boucle_courant>)
-  set_tests_properties(monitor_e2e_test_model monitor_e2e_pmsm_sim_boucle_courant PROPERTIES
+  # The page as a user sees it: scope at load, trigger, axes, cursors, the
+  # tuned values as a -P file.
+  add_test(NAME monitor_e2e_page
+    COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_page_e2e.mjs $<TARGET_FILE:monitor_model>)
+  set_tests_properties(monitor_e2e_test_model monitor_e2e_pmsm_sim_boucle_courant monitor_e2e_page PROPERTIES
     ENVIRONMENT "ORVEL_E2E_NODE_MODULES=${orvel_e2e_out}/node_modules"
     SKIP_RETURN_CODE 77
     TIMEOUT 240

@@ -716,6 +716,7 @@
   function addScope(signals) {
     const s = new Scope(signals || []);
     page.scopes.push(s);
+    sendWatch();  // the scope's own signals: it was not in the list while it was made
     return s;
   }
 
