@@ -3,7 +3,9 @@
 // with n states (intPar[0]), nin inputs and nout outputs. realPar holds A
 // (n x n), B (n x nin), C (nout x n), D (nout x nin), all row-major, then the
 // initial state x0 (n). The output call holds the inputs it used; the update
-// advances the state from them, whatever the table order.
+// advances the state from them, whatever the table order. An input whose
+// column of D is zero is not read by the output (the generator may order the
+// block before its writer): the update reads it as the period left it.
 #include <vector>
 
 #include "blocks.h"
@@ -49,9 +51,17 @@ void inout(python_block* b) {
   }
 }
 
+bool column_zero(const Layout& l, int j) {
+  for (int i = 0; i < l.p; ++i)
+    if (l.D[i * l.m + j] != 0.0) return false;
+  return true;
+}
+
 void update(python_block* b) {
   State& st = orvel::params::state<State>(b);
   const Layout& l = st.l;
+  for (int j = 0; j < l.m; ++j)
+    if (column_zero(l, j)) st.u[j] = orvel::in(b, j);
   for (int i = 0; i < l.n; ++i) {
     double v = 0.0;
     for (int k = 0; k < l.n; ++k) v += l.A[i * l.n + k] * st.x[k];

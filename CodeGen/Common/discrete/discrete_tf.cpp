@@ -47,6 +47,9 @@ void update(python_block* b) {
   State& st = orvel::params::state<State>(b);
   const int nb = num_count(b), na = den_count(b);
   const int n = static_cast<int>(st.s.size()) - 1;
+  // With b0 = 0 the output does not read the input (the generator may order
+  // the block before its writer): the update reads it as the period left it.
+  if (num(b)[0] == 0.0) st.u = orvel::in(b, 0);
   for (int i = 0; i < n; ++i)
     st.s[i] = coef(num(b), nb, i + 1) * st.u - coef(den(b), na, i + 1) * st.y + st.s[i + 1];
 }

@@ -34,7 +34,9 @@ void update(python_block* b) {
     st.tau = tau;
     st.a = smoothing(tau, st.step);
   }
-  st.x = st.x + st.a * (orvel::in(b, 0) - st.x);
+  // a = 1 (tau = 0) copies the input: x + 1 (u - x) can miss it by an ulp.
+  const double u = orvel::in(b, 0);
+  st.x = st.a == 1.0 ? u : st.x + st.a * (u - st.x);
 }
 
 // The checks of init, which also answer FLAG_CHECK on their own.

@@ -61,7 +61,10 @@ struct Answer {
 
 using SampleRing = DroppingRing<kSampleWords, kRingSlots>;
 
-class Channel {
+// Ring is SampleRing; a benchmark puts another ring of the same interface
+// beside it.
+template <class Ring>
+class BasicChannel {
  public:
   // The model module, during the period run at model time t, once the
   // outer pass is done: the sample holds the values the recording blocks
@@ -90,7 +93,7 @@ class Channel {
     periods.store(k + 1, std::memory_order_release);
   }
 
-  SampleRing samples;
+  Ring samples;
   SpscQueue<Command, kQueueSlots> commands;  // server -> loop
   SpscQueue<Answer, kQueueSlots> answers;    // loop -> server; never fuller than commands
   std::atomic<std::uint64_t> periods{0};     // periods run
@@ -101,7 +104,7 @@ class Channel {
   void push_sample(double t) noexcept {
     if (watch_count_ == 0) return;
     const std::uint64_t k = next_period_;
-    samples.push([&](SampleRing::Writer& w) {
+    samples.push([&](typename Ring::Writer& w) {
       w.put(0, k);
       w.put(1, to_bits(t));
       w.put(2, watch_generation_);
@@ -160,6 +163,8 @@ class Channel {
   Command scratch_;  // a member: a command is too large to clear every period
   Answer answer_;    // the same, for an answer with its reason
 };
+
+using Channel = BasicChannel<SampleRing>;
 
 // The running monitor's channel, or null: set before the model loop starts,
 // cleared after it ended (monitor_loop.cpp).

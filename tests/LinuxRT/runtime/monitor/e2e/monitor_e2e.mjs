@@ -14,7 +14,8 @@
 // sub-step loop that rewrites signals after its recording blocks ran and its
 // module does not sample after the outer pass (orvel_monitor_sample), so
 // that its scopes cannot equal its recordings; everything else is checked
-// before such a skip.
+// before such a skip. In CI (the environment sets CI) a skip is a failure:
+// every model CI runs must be checked whole.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
@@ -26,7 +27,7 @@ import path from 'node:path';
 const require = createRequire(path.join(process.env.ORVEL_E2E_NODE_MODULES, 'x.js'));
 const puppeteer = require('puppeteer-core');
 
-const SKIP = 77;
+const SKIP = process.env.CI ? 1 : 77;
 const [program, ...envPairs] = process.argv.slice(2);
 const extraEnv = Object.fromEntries(envPairs.map((p) => [p.slice(0, p.indexOf('=')), p.slice(p.indexOf('=') + 1)]));
 const tempDirs = [];
@@ -228,7 +229,7 @@ async function main() {
   if (!first.table) {
     const notice = await page.$eval('#notice', (el) => el.textContent);
     check(/no table/.test(notice), `the page does not say the model has no table: ${notice}`);
-    console.log('SKIPPED: the model has no table');
+    console.log(`${SKIP === 77 ? 'SKIPPED' : 'FAILED (CI)'}: the model has no table`);
     await stop(child);
     return SKIP;
   }
