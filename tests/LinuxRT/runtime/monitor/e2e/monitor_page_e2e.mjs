@@ -14,7 +14,7 @@
 // The model (tests/LinuxRT/runtime/monitor/monitor_model.c) records
 // product = gain * T and fan.3 in monitor_rec.csv and sat = product limited
 // to [lower, upper] in monitor_sat.csv; its periods are paced to 200 µs.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -243,6 +243,22 @@ async function main() {
   const text = fs.readFileSync(file, 'utf8');
   const entries = text.split('\n').filter((l) => l !== '' && !l.startsWith('#'));
   check(JSON.stringify(entries) === JSON.stringify(['"gain.Value": -1', '"sat.upper": 9']), `the file holds ${JSON.stringify(entries)}`);
+
+  // Block names may hold anything a diagram allows: the file's keys are
+  // quoted, so a YAML reader (Debian's python3-yaml here) gives them back.
+  const hostile = ['a"b.c', 'x: y.z', '#not.a comment', 'back\\slash.p', 'new\nline.q', 'tab\t.r', "it's.s", '[0].t'];
+  const hostileFile = await page.evaluate((names) => {
+    const p = window.orvelMonitor.page;
+    const saved = [new Map(p.values), new Map(p.startValues)];
+    names.forEach((n, i) => { p.startValues.set(n, 0); p.values.set(n, i + 0.5); });
+    const text = window.orvelMonitor.paramFile();
+    [p.values, p.startValues] = saved;
+    return text;
+  }, hostile);
+  const parsed = spawnSync('python3', ['-c', 'import json, sys, yaml; print(json.dumps(yaml.safe_load(sys.stdin)))'], { input: hostileFile });
+  check(parsed.status === 0, `python3-yaml cannot read the file: ${parsed.stderr}`);
+  const back = JSON.parse(parsed.stdout);
+  hostile.forEach((n, i) => check(back[n] === i + 0.5, `the key ${JSON.stringify(n)} came back as ${JSON.stringify(back)}`));
 
   await page.close();
   child.kill('SIGINT');
