@@ -20,52 +20,18 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import http from 'node:http';
-import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 
-const require = createRequire(path.join(process.env.ORVEL_E2E_NODE_MODULES, 'x.js'));
-const puppeteer = require('puppeteer-core');
+import { check, freshDir, launchBrowser, runTest, start as startProgram } from './e2e_support.mjs';
 
 const SKIP = process.env.CI ? 1 : 77;
 const [program, ...envPairs] = process.argv.slice(2);
 const extraEnv = Object.fromEntries(envPairs.map((p) => [p.slice(0, p.indexOf('=')), p.slice(p.indexOf('=') + 1)]));
-const tempDirs = [];
-const children = new Set();
 let browser = null;
-
-function fail(message) {
-  throw new Error(message);
-}
-function check(condition, message) {
-  if (!condition) fail(message);
-}
-function freshDir(tag) {
-  const d = fs.mkdtempSync(path.join(os.tmpdir(), `orvel-e2e-${tag}-`));
-  tempDirs.push(d);
-  return d;
-}
 
 // Starts the program; resolves once it printed its URL.
 function start(args, dir) {
-  const child = spawn(program, args, { cwd: dir, env: { ...process.env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
-  children.add(child);
-  child.err = '';
-  child.exited = once(child, 'exit').then(([code, signal]) => {
-    children.delete(child);
-    return { code, signal };
-  });
-  return new Promise((resolve, reject) => {
-    child.stderr.on('data', (d) => {
-      child.err += d;
-      const m = /monitor: (http:\/\/\S+)/.exec(child.err);
-      if (m && !child.url) {
-        child.url = m[1];
-        resolve(child);
-      }
-    });
-    child.exited.then(() => { if (!child.url) reject(new Error(`no URL printed: ${child.err}`)); });
-  });
+  return startProgram(program, args, dir, { ...process.env, ...extraEnv });
 }
 
 async function stop(child) {
@@ -204,12 +170,7 @@ async function fluid(page, model) {
 
 async function main() {
   check(program, 'usage: node monitor_e2e.mjs PROGRAM [NAME=VALUE...]');
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium', headless: true, args, userDataDir: freshDir('profile'),
-  });
+  browser = await launchBrowser();
 
   // ---- a writable monitor ----
   const dir = freshDir('run');
@@ -334,15 +295,4 @@ async function main() {
   return compared ? 0 : SKIP;
 }
 
-let status = 1;
-try {
-  status = await main();
-} catch (e) {
-  console.error('FAILED:', e.message);
-  status = 1;
-} finally {
-  if (browser) await browser.close();
-  for (const c of children) c.kill('SIGKILL');  // only programs this test started
-  for (const d of tempDirs) fs.rmSync(d, { recursive: true, force: true });
-}
-process.exit(status);
+await runTest(main);

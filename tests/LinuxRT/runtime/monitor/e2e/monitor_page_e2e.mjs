@@ -17,47 +17,16 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 
-const require = createRequire(path.join(process.env.ORVEL_E2E_NODE_MODULES, 'x.js'));
-const puppeteer = require('puppeteer-core');
+import { check, freshDir, launchBrowser, runTest, start as startProgram } from './e2e_support.mjs';
 
 const [program] = process.argv.slice(2);
 const env = { ...process.env, MONITOR_MODEL_PACE_US: '200' };
-const tempDirs = [];
-const children = new Set();
 let browser = null;
 
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
-function freshDir(tag) {
-  const d = fs.mkdtempSync(path.join(os.tmpdir(), `orvel-page-${tag}-`));
-  tempDirs.push(d);
-  return d;
-}
-
 function start(args, dir) {
-  const child = spawn(program, args, { cwd: dir, env, stdio: ['ignore', 'ignore', 'pipe'] });
-  children.add(child);
-  child.err = '';
-  child.exited = once(child, 'exit').then(([code]) => {
-    children.delete(child);
-    return code;
-  });
-  return new Promise((resolve, reject) => {
-    child.stderr.on('data', (d) => {
-      child.err += d;
-      const m = /monitor: (http:\/\/\S+)/.exec(child.err);
-      if (m && !child.url) {
-        child.url = m[1];
-        resolve(child);
-      }
-    });
-    child.exited.then(() => { if (!child.url) reject(new Error(`no URL printed: ${child.err}`)); });
-  });
+  return startProgram(program, args, dir, env);
 }
 
 // Rows of a recording: [time, u1, u2, ...], row k for period k.
@@ -121,10 +90,7 @@ async function waitForCapture(page, triggerPeriodAbove) {
 
 async function main() {
   check(program, 'usage: node monitor_page_e2e.mjs PROGRAM');
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args, userDataDir: freshDir('profile') });
+  browser = await launchBrowser();
 
   const dir = freshDir('tuned');
   const child = await start(['-m', '0'], dir);
@@ -262,7 +228,7 @@ async function main() {
 
   await page.close();
   child.kill('SIGINT');
-  check(await child.exited === 0, `the tuned run ended badly: ${child.err}`);
+  check((await child.exited).code === 0, `the tuned run ended badly: ${child.err}`);
 
   // ---- against the recordings ----
   const rec = recording(path.join(dir, 'monitor_rec.csv'));
@@ -307,15 +273,4 @@ async function main() {
   return 0;
 }
 
-let status = 1;
-try {
-  status = await main();
-} catch (e) {
-  console.error('FAILED:', e.message);
-  status = 1;
-} finally {
-  if (browser) await browser.close();
-  for (const c of children) c.kill('SIGKILL');  // only programs this test started
-  for (const d of tempDirs) fs.rmSync(d, { recursive: true, force: true });
-}
-process.exit(status);
+await runTest(main);
