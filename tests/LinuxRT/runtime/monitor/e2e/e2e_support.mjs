@@ -60,6 +60,18 @@ export async function launchBrowser() {
   return browser;
 }
 
+// Writes a parameter as a user does (type the value, press Enter) and
+// returns the page's answer: "in effect: ..." or "refused: ...".
+export async function writeParam(page, name, value) {
+  const input = `input[data-param="${name}"]`;
+  await page.click(input, { clickCount: 3 });
+  await page.type(input, String(value));
+  await page.keyboard.press('Enter');
+  const answer = `[data-answer="${name}"]`;
+  await page.waitForFunction((sel) => /^(in effect|refused)/.test(document.querySelector(sel).textContent), {}, answer);
+  return page.$eval(answer, (el) => el.textContent);
+}
+
 // Runs the test and exits with its status (1 when it threw).
 export async function runTest(main) {
   let status = 1;

@@ -22,7 +22,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-import { check, freshDir, launchBrowser, runTest, start as startProgram } from './e2e_support.mjs';
+import { check, freshDir, launchBrowser, runTest, start as startProgram, writeParam } from './e2e_support.mjs';
 
 const SKIP = process.env.CI ? 1 : 77;
 const [program, ...envPairs] = process.argv.slice(2);
@@ -82,16 +82,6 @@ async function addScopeWatching(page, name) {
   await page.$eval(`${scope} .window`, (el) => { el.value = '100000'; el.dispatchEvent(new Event('change')); });
   await page.click(`${scope} input[data-signal="${name}"]`);
   return page.evaluate(() => window.orvelMonitor.page.scopes.length - 1);
-}
-
-async function writeParam(page, pathName, value) {
-  const input = `input[data-param="${pathName}"]`;
-  await page.click(input, { clickCount: 3 });
-  await page.type(input, String(value));
-  await page.keyboard.press('Enter');
-  const answer = `[data-answer="${pathName}"]`;
-  await page.waitForFunction((sel) => /^(in effect|refused)/.test(document.querySelector(sel).textContent), {}, answer);
-  return page.$eval(answer, (el) => el.textContent);
 }
 
 function scopeRows(csv) {

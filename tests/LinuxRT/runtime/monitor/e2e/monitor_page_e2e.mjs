@@ -19,7 +19,7 @@ import { once } from 'node:events';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, freshDir, launchBrowser, runTest, start as startProgram } from './e2e_support.mjs';
+import { check, freshDir, launchBrowser, runTest, start as startProgram, writeParam } from './e2e_support.mjs';
 
 const [program] = process.argv.slice(2);
 const env = { ...process.env, MONITOR_MODEL_PACE_US: '200' };
@@ -55,16 +55,6 @@ function windowAround(rows, k, window, pre) {
   let to = k;
   while (to + 1 < rows.length && rows[to + 1][0] <= rows[k][0] + (window - pre * window)) ++to;
   return [from, to];
-}
-
-async function writeParam(page, name, value) {
-  const input = `input[data-param="${name}"]`;
-  await page.click(input, { clickCount: 3 });
-  await page.type(input, String(value));
-  await page.keyboard.press('Enter');
-  const answer = `[data-answer="${name}"]`;
-  await page.waitForFunction((sel) => /^(in effect|refused)/.test(document.querySelector(sel).textContent), {}, answer);
-  return page.$eval(answer, (el) => el.textContent);
 }
 
 function fromPeriod(answer) {
