@@ -175,7 +175,7 @@ async function main() {
 
   // ---- tuning: a refusal with the block's reason, two writes taken ----
   const refused = await writeParam(page, 'sat.lower', 20);
-  check(refused === 'refused: saturation: parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11',
+  check(refused === 'refused: sat (saturation): parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11',
     `a lower limit above upper: ${refused}`);
   check(await page.$eval('input[data-param="sat.lower"]', (el) => el.value) === '0', 'the refused value stays in the field');
   const fromUpper = fromPeriod(await writeParam(page, 'sat.upper', 9));
