@@ -72,7 +72,7 @@ function choose(model) {
     }
   }
   check(param, `no writable real parameter on ${writer.name} or the blocks feeding it`);
-  return { file: `${rec.str}.csv`, signal, name: model.signals[signal], path: `${owner.name}.${param.name}`, old: param.value };
+  return { file: `${rec.str}.csv`, signal, name: model.signals[signal], block: owner.name, path: `${owner.name}.${param.name}`, old: param.value };
 }
 
 // A scope of its own (the page opens with one already); its index.
@@ -272,6 +272,9 @@ async function main() {
   await roPage.waitForFunction(() => window.orvelMonitor.page.model.blocks.some((b) => b.inputs));
   check(await roPage.$eval(`input[data-param="${target.path}"]`, (el) => el.readOnly), 'the parameter is editable on a read-only monitor');
   check(/read-only/i.test(await roPage.$eval('#mode', (el) => el.textContent)), 'the page does not say it is read-only');
+  // Its block still comes first, among those one could tune, not folded away.
+  const unfolded = await roPage.$$eval('#blocks > .block', (els) => els.map((el) => el.dataset.block));
+  check(unfolded.includes(target.block), `${target.block} is folded on a read-only monitor: first come ${unfolded}`);
   const refused = await roPage.evaluate((p, v) => window.orvelMonitor.setParam(p, v), target.path, newValue);
   check(!refused.ok && /read-only/.test(refused.error), `a read-only monitor answered ${JSON.stringify(refused)}`);
   const periods = await roPage.evaluate(() => window.orvelMonitor.page.status.periods);
