@@ -785,15 +785,29 @@ void pmsm_sim_boucle_courant_isr(double t)
   Node_67 = orvel_law_identity(Node_50);
   Node_68 = orvel_law_identity(Node_51);
   Node_69 = orvel_law_identity(Node_52);
-  fem_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[41]);
-  modulo_pi_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[42]);
+  {
+    double v[3];
+
+    orvel_law_back_emf(Node_27, Node_4, v);
+    Node_70 = v[0];
+    Node_71 = v[1];
+    Node_72 = v[2];
+  }
+  Node_73 = orvel_law_modulo_pi(Node_27);
   Node_74 = orvel_law_mult_prod_lane(Node_38, Node_70);
   Node_75 = orvel_law_mult_prod_lane(Node_39, Node_71);
   Node_76 = orvel_law_mult_prod_lane(Node_40, Node_72);
   Node_77 = orvel_law_mult_prod_lane(Node_70, Node_36);
   Node_78 = orvel_law_mult_prod_lane(Node_71, Node_36);
   Node_79 = orvel_law_mult_prod_lane(Node_72, Node_36);
-  onduleur_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[45]);
+  {
+    double v[3];
+
+    orvel_law_inverter(Node_23, Node_24, Node_25, v);
+    Node_80 = v[0];
+    Node_81 = v[1];
+    Node_82 = v[2];
+  }
   {
     double v[2];
 

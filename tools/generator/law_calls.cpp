@@ -58,6 +58,19 @@ Writer vector_law(const std::string& law, std::size_t nin, std::size_t nout) {
   };
 }
 
+// Lane k: y[k] = law(u[k], extra...), lane by lane as the dispatcher loops.
+Writer lanes(const std::string& law, std::function<std::string(const Call&)> extra,
+             std::size_t nreal = 0) {
+  return [law, extra, nreal](const Call& c) -> std::string {
+    if (c.b.in.empty() || !c.shape(c.b.in.size(), c.b.in.size(), nreal)) return "";
+    const std::string more = extra ? ", " + extra(c) : "";
+    std::string s;
+    for (std::size_t k = 0; k < c.b.in.size(); ++k)
+      s += c.out(k) + " = " + law + "(" + c.in(k) + more + ");\n";
+    return s;
+  };
+}
+
 const std::map<std::string, Writer>& writers() {
   static const std::map<std::string, Writer> table = [] {
     std::map<std::string, Writer> t;
@@ -108,6 +121,64 @@ const std::map<std::string, Writer>& writers() {
       if (!c.shape(1, 1, 8, 2)) return "";
       return c.out(0) + " = orvel_law_pid_float_decimated(" + c.in(0) + ", " + c.real_array() +
              ", " + c.int_array() + ");\n";
+    };
+    t["mult_sub_function"] = [](const Call& c) -> std::string {
+      if (!c.shape(6, 3)) return "";
+      std::string s;
+      for (std::size_t lane = 0; lane < 3; ++lane)
+        s += c.out(lane) + " = orvel_law_mult_sub_lane(" + c.in(2 * lane) + ", " +
+             c.in(2 * lane + 1) + ");\n";
+      return s;
+    };
+    t["convert_to_INT_function"] = scalar("orvel_law_convert_to_int", 1);
+    t["shift_right_function"] = [](const Call& c) -> std::string {
+      if (!c.shape(1, 1, 0, 1)) return "";
+      return c.out(0) + " = orvel_law_shift_right(" + c.in(0) + ", " + c.ints(0) + ");\n";
+    };
+    t["modulo_pi_function"] = scalar("orvel_law_modulo_pi", 1);
+    t["onduleur_function"] = vector_law("orvel_law_inverter", 3, 3);
+    t["fem_function"] = vector_law("orvel_law_back_emf", 2, 3);
+
+    auto limits = [](const Call& c) { return c.real(0) + ", " + c.real(1); };
+    t["abs_value"] = lanes("orvel_law_abs", nullptr);
+    t["sign"] = lanes("orvel_law_sign", nullptr);
+    t["saturation"] = lanes("orvel_law_saturation", limits, 2);
+    t["dead_zone"] = lanes("orvel_law_dead_zone", limits, 2);
+    t["friction"] = lanes("orvel_law_friction", limits, 2);
+    t["quantizer"] = lanes("orvel_law_quantizer", [](const Call& c) { return c.real(0); }, 1);
+    t["polynomial"] = lanes(
+        "orvel_law_polynomial",
+        [](const Call& c) { return c.real_array() + ", " + std::to_string(c.b.real.size()); }, 1);
+
+    t["relational"] = [](const Call& c) -> std::string {
+      if (!c.shape(2, 1, 0, 1)) return "";
+      return c.out(0) + " = orvel_law_relation(" + c.ints(0) + ", " + c.in(0) + ", " + c.in(1) +
+             ");\n";
+    };
+    t["compare_to_constant"] = [](const Call& c) -> std::string {
+      if (!c.shape(1, 1, 1, 1)) return "";
+      return c.out(0) + " = orvel_law_relation(" + c.ints(0) + ", " + c.in(0) + ", " + c.real(0) +
+             ");\n";
+    };
+    t["logical"] = [](const Call& c) -> std::string {
+      if (c.b.in.empty() || !c.shape(c.b.in.size(), 1, 0, 1)) return "";
+      std::string count;
+      for (std::size_t i = 0; i < c.b.in.size(); ++i)
+        count += (i ? " + " : "") + std::string("orvel_law_is_true(") + c.in(i) + ")";
+      return c.out(0) + " = orvel_law_logical(" + c.ints(0) + ", " +
+             std::to_string(c.b.in.size()) + ", " + count + ");\n";
+    };
+    t["switch_block"] = [](const Call& c) -> std::string {
+      if (!c.shape(3, 1, 1, 1)) return "";
+      return c.out(0) + " = orvel_law_switch_first(" + c.ints(0) + ", " + c.in(1) + ", " +
+             c.real(0) + ") ? " + c.in(0) + " : " + c.in(2) + ";\n";
+    };
+    t["multiport_switch"] = [](const Call& c) -> std::string {
+      if (c.b.in.size() < 2 || !c.shape(c.b.in.size(), 1, 0, 1)) return "";
+      std::string data;
+      for (std::size_t i = 1; i < c.b.in.size(); ++i) data += (i > 1 ? ", " : "") + c.in(i);
+      return c.out(0) + " = ((const double[]){" + data + "})[orvel_law_multiport_port(" + c.in(0) +
+             ", " + c.ints(0) + ", " + std::to_string(c.b.in.size() - 1) + ")];\n";
     };
     return t;
   }();

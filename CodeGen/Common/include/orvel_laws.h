@@ -81,11 +81,144 @@ static inline double orvel_law_gain(double k, double u) {
 /* A value passed on unchanged (type markers, published probes). */
 static inline double orvel_law_identity(double u) { return u; }
 
+/* One lane of the lane-wise difference. */
+static inline double orvel_law_mult_sub_lane(double a, double b) { return a - b; }
+
+/* ------------------------------------------------------------ maps, lane by lane */
+
+static inline double orvel_law_abs(double u) { return fabs(u); }
+/* 1, -1 or 0 by the sign; -0 gives 0, NaN passes. */
+static inline double orvel_law_sign(double u) {
+  return u > 0 ? 1.0 : u < 0 ? -1.0 : u == 0 ? 0.0 : u;
+}
+static inline double orvel_law_saturation(double u, double lower, double upper) {
+  return u > upper ? upper : u < lower ? lower : u;
+}
+/* 0 inside [lower, upper], the distance beyond it outside; NaN passes. */
+static inline double orvel_law_dead_zone(double u, double lower, double upper) {
+  return u > upper ? u - upper : u < lower ? u - lower : u == u ? 0.0 : u;
+}
+/* The nearest multiple of the interval q (halves away from zero). */
+static inline double orvel_law_quantizer(double u, double q) { return q * round(u / q); }
+/* Coulomb plus viscous friction of a speed; without viscous friction the
+ * term is 0 even at an infinite speed; at rest 0, NaN passes. */
+static inline double orvel_law_friction(double u, double coulomb, double viscous) {
+  const double v = viscous != 0 ? viscous * u : 0.0;
+  return u > 0 ? coulomb + v : u < 0 ? v - coulomb : u == 0 ? 0.0 : u;
+}
+/* Horner's scheme over n coefficients, highest power first. */
+static inline double orvel_law_polynomial(double u, const double *p, int n) {
+  double y = p[0];
+  int k;
+  for (k = 1; k < n; ++k) y = y * u + p[k];
+  return y;
+}
+
+/* ------------------------------------------------------------ logic */
+
+/* Relations by number: ==, !=, <, <=, >, >= (any other number: >=). IEEE
+ * comparisons: with a NaN operand every relation is false except "!=".
+ * Logical signals travel as 1.0 (true) and 0.0 (false). */
+static inline double orvel_law_relation(int relation, double a, double b) {
+  int v;
+  switch (relation) {
+    case 0: v = a == b; break;
+    case 1: v = a != b; break;
+    case 2: v = a < b; break;
+    case 3: v = a <= b; break;
+    case 4: v = a > b; break;
+    default: v = a >= b; break;
+  }
+  return v ? 1.0 : 0.0;
+}
+/* An input is true when non-zero (NaN is true). */
+static inline int orvel_law_is_true(double u) { return u != 0.0; }
+/* and, or, xor (odd count), not, nand, nor (any other number) over n
+ * inputs of which true_count are true. */
+static inline double orvel_law_logical(int op, int n, int true_count) {
+  int v;
+  switch (op) {
+    case 0: v = true_count == n; break;
+    case 1: v = true_count != 0; break;
+    case 2: v = (true_count & 1) != 0; break;
+    case 3: v = true_count == 0; break;
+    case 4: v = true_count != n; break;
+    default: v = true_count == 0; break;
+  }
+  return v ? 1.0 : 0.0;
+}
+/* Whether the switch passes its first data input: the control at least the
+ * threshold (criterion 0), above it (1), or non-zero (any other). */
+static inline int orvel_law_switch_first(int criterion, double control, double threshold) {
+  switch (criterion) {
+    case 0: return control >= threshold;
+    case 1: return control > threshold;
+    default: return control != 0.0;
+  }
+}
+/* The data input (0-based, of `data`) a multiport switch passes: the
+ * rounded control less the first index, held to the range; NaN and values
+ * above the range take the last. */
+static inline int orvel_law_multiport_port(double control, int first_index, int data) {
+  const double k = round(control) - first_index;
+  if (k >= 0 && k < data) return (int)k;
+  if (k < 0) return 0;
+  return data - 1;
+}
+
 /* ------------------------------------------------------------ motor control */
 
 /* Multiplication by 2^n of the 32-bit integer value (count modulo 32). */
 static inline double orvel_law_shift_left(double u, int n) {
   return (double)orvel_shift_left32(orvel_to_int32(u), n);
+}
+
+/* Truncation toward zero to 32 bits, as a signal. */
+static inline double orvel_law_convert_to_int(double u) { return (double)orvel_to_int32(u); }
+/* Division by 2^n of the 32-bit integer value, rounding toward minus
+ * infinity (count modulo 32). */
+static inline double orvel_law_shift_right(double u, int n) {
+  return (double)(orvel_to_int32(u) >> (n & 31));
+}
+
+/* Wraps an angle in radians into [-pi, pi] and gives it in units of pi.
+ * NaN takes the last branch and comes out as NaN. Whole turns are removed
+ * counting toward zero; beyond about 1.3e10 rad the turn count no longer
+ * fits 32 bits and the exact floating-point remainder takes over (infinity
+ * gives NaN). Kept on purpose: the decimal values of pi the controllers were
+ * tuned with, not the library's. */
+static inline double orvel_law_drop_turns(double t) {
+  const double turns = t / 6.28318530718;
+  if (turns > -2147483649.0 && turns < 2147483648.0)
+    return t - (int32_t)turns * 6.28318530718;
+  return fmod(t, 6.28318530718);
+}
+static inline double orvel_law_modulo_pi(double x) {
+  double result;
+  if (x > -3.14159265359 && x > 3.14159265359)
+    result = orvel_law_drop_turns(x - 3.14159265359) - 3.14159265359;
+  else if (-3.14159265359 < x && x <= 3.14159265359) result = x;
+  else result = orvel_law_drop_turns(x + 3.14159265359) + 3.14159265359;
+  return 0.3183098861837697 * result;
+}
+
+/* Ideal three-phase inverter on a star-connected load: phase-to-neutral
+ * voltages from the three leg duty cycles. The factor 8 is the bus scale
+ * the simulation was built for; it is not a parameter. */
+static inline void orvel_law_inverter(double v1, double v2, double v3, double v[3]) {
+  v[0] = 8.0 * ((2 * v1 - v2) - v3);
+  v[1] = 8.0 * ((2 * v2 - v1) - v3);
+  v[2] = 8.0 * ((-v1 - v2) + 2 * v3);
+}
+
+/* Back-EMF shapes of the three phases for angle theta and constant K.
+ * Kept on purpose: the shifts are 2/3 and 4/3 of 3.14159265359 as written,
+ * not of the library's pi, so phases b and c differ slightly from the ideal
+ * +-sqrt(3)/2 at theta = 0; the simulation's recordings rely on it. */
+static inline void orvel_law_back_emf(double theta, double K, double e[3]) {
+  e[0] = (-K) * sin(theta);
+  e[1] = (-K) * sin(theta - 2.0943951023933334);
+  e[2] = (-K) * sin(theta - 4.188790204786667);
 }
 
 /* Two-current Clarke transform: beta from phases a and b (c = -a - b);

@@ -3,6 +3,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 constexpr const char* kType = "abs_value";
 
 void inout(python_block* b) {
-  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = std::fabs(orvel::in(b, i));
+  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = orvel_law_abs(orvel::in(b, i));
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};

@@ -4,6 +4,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -13,7 +14,7 @@ enum Real { kInterval, kRealCount };
 
 void inout(python_block* b) {
   const double q = b->realPar[kInterval];
-  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = q * std::round(orvel::in(b, i) / q);
+  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = orvel_law_quantizer(orvel::in(b, i), q);
 }
 ORVEL_INIT_ROUTINE void init(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
