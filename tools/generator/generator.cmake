@@ -15,6 +15,9 @@ add_library(orvel_gen_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fmu_writer.cpp)
 target_include_directories(orvel_gen_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(orvel_gen_core PUBLIC yaml-cpp)
+# The laws header: the writer folds what the laws say of fixed text (a sum's
+# signs) when it writes a module.
+target_include_directories(orvel_gen_core PRIVATE ${PROJECT_SOURCE_DIR}/CodeGen/Common/include)
 add_executable(orvel-gen ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(orvel-gen PRIVATE orvel_gen_core)
 # Found next to an installed program under share/orvel; from the build tree,

@@ -4,10 +4,12 @@
 // record. The call reads the parameters from the block's own arrays, so that
 // values set by -P or the live monitor take effect as they do through the
 // record, and writes the outputs in the order the dispatcher writes them.
+#include <cstring>
 #include <functional>
 #include <map>
 
 #include "generator.hpp"
+#include "orvel_laws.h"
 
 namespace orvel::gen {
 
@@ -179,6 +181,28 @@ const std::map<std::string, Writer>& writers() {
       for (std::size_t i = 1; i < c.b.in.size(); ++i) data += (i > 1 ? ", " : "") + c.in(i);
       return c.out(0) + " = ((const double[]){" + data + "})[orvel_law_multiport_port(" + c.in(0) +
              ", " + c.ints(0) + ", " + std::to_string(c.b.in.size() - 1) + ")];\n";
+    };
+    t["gain"] = [](const Call& c) -> std::string {
+      // The scalar gain on every input; a matrix gain keeps its dispatcher.
+      if (c.b.ints.size() < 2 || c.b.ints[0] != 0 || c.b.ints[1] != 0) return "";
+      return lanes("orvel_law_scaled", [](const Call& k) { return k.real(0); }, 1)(c);
+    };
+    t["sum"] = [](const Call& c) -> std::string {
+      // The signs are the text parameter, fixed when the module is written;
+      // a list the block would refuse keeps the dispatcher (which says why).
+      const std::string& signs = c.b.str;
+      if (c.b.in.empty() || !c.shape(c.b.in.size(), 1) ||
+          (!signs.empty() && signs.size() != c.b.in.size()) ||
+          std::strspn(signs.c_str(), "+-") != signs.size())
+        return "";
+      auto sign = [&](std::size_t i) {
+        return number_text(orvel_law_sum_sign(signs.c_str(), static_cast<int>(i)));
+      };
+      if (c.b.in.size() == 1) return c.out(0) + " = orvel_law_sum_first(" + sign(0) + ", " + c.in(0) + ");\n";
+      std::string s = "{\n  double y = orvel_law_sum_first(" + sign(0) + ", " + c.in(0) + ");\n\n";
+      for (std::size_t i = 1; i < c.b.in.size(); ++i)
+        s += "  y = orvel_law_sum_next(y, " + sign(i) + ", " + c.in(i) + ");\n";
+      return s + "  " + c.out(0) + " = y;\n}\n";
     };
     return t;
   }();

@@ -78,6 +78,17 @@ static inline double orvel_law_gain(double k, double u) {
   return y;
 }
 
+/* One lane of a scalar gain on every input. */
+static inline double orvel_law_scaled(double u, double k) { return k * u; }
+
+/* The sign of input i in a sum's sign list: one + or - per input, or empty
+ * for all +. A sum is taken left to right: its first term, then each next. */
+static inline double orvel_law_sum_sign(const char *signs, int i) {
+  return signs[0] != '\0' && signs[i] == '-' ? -1.0 : 1.0;
+}
+static inline double orvel_law_sum_first(double sign, double u) { return sign * u; }
+static inline double orvel_law_sum_next(double y, double sign, double u) { return y + sign * u; }
+
 /* A value passed on unchanged (type markers, published probes). */
 static inline double orvel_law_identity(double u) { return u; }
 

@@ -66,7 +66,7 @@ TEST_P(LawPaths, RecordTheSameBytes) {
 }
 
 const std::vector<std::string> kLawsFiles = {"gen_laws_1.csv", "gen_laws_2.csv", "gen_laws_3.csv",
-                                             "gen_laws_4.csv"};
+                                             "gen_laws_4.csv", "gen_laws_5.csv"};
 const std::vector<std::string> kSimFiles = {"plot1.csv", "plot2.csv", "plot3.csv"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 // zero divisor holds, the regulator saturates.
 TEST(LawPaths, TheLawsDiagramExercisesItsBlocks) {
   const auto texts = run_and_read({GEN_LAWS, kLawsFiles}, 0.1);
-  ASSERT_EQ(texts.size(), 4u);
+  ASSERT_EQ(texts.size(), 5u);
   for (const auto& t : texts) EXPECT_EQ(lines(t), 101u);
   EXPECT_NE(texts[2].find(",0.5\n"), std::string::npos) << "the regulator never reached its limit";
   EXPECT_NE(texts[2].find(",-0.5\n"), std::string::npos) << "the regulator never reached its limit";
