@@ -73,6 +73,17 @@ Writer lanes(const std::string& law, std::function<std::string(const Call&)> ext
   };
 }
 
+// Three lanes y[k] = law(u[2k], u[2k+1]), each written before the next is read.
+Writer lane_pairs(const std::string& law) {
+  return [law](const Call& c) -> std::string {
+    if (!c.shape(6, 3)) return "";
+    std::string s;
+    for (std::size_t k = 0; k < 3; ++k)
+      s += c.out(k) + " = " + law + "(" + c.in(2 * k) + ", " + c.in(2 * k + 1) + ");\n";
+    return s;
+  };
+}
+
 const std::map<std::string, Writer>& writers() {
   static const std::map<std::string, Writer> table = [] {
     std::map<std::string, Writer> t;
@@ -92,14 +103,7 @@ const std::map<std::string, Writer>& writers() {
       for (std::size_t i = 0; i < c.b.in.size(); ++i) s += (i ? ", &" : "&") + c.in(i);
       return s + "}, &" + c.out(0) + ");\n";
     };
-    t["mult_prod_function"] = [](const Call& c) -> std::string {
-      if (!c.shape(6, 3)) return "";
-      std::string s;
-      for (std::size_t lane = 0; lane < 3; ++lane)
-        s += c.out(lane) + " = orvel_law_mult_prod_lane(" + c.in(2 * lane) + ", " +
-             c.in(2 * lane + 1) + ");\n";
-      return s;
-    };
+    t["mult_prod_function"] = lane_pairs("orvel_law_mult_prod_lane");
     t["mxmult"] = [](const Call& c) -> std::string {
       if (!c.shape(1, 1, 1)) return "";  // matrices go through the dispatcher
       return c.out(0) + " = orvel_law_gain(" + c.real(0) + ", " + c.in(0) + ");\n";
@@ -124,14 +128,7 @@ const std::map<std::string, Writer>& writers() {
       return c.out(0) + " = orvel_law_pid_float_decimated(" + c.in(0) + ", " + c.real_array() +
              ", " + c.int_array() + ");\n";
     };
-    t["mult_sub_function"] = [](const Call& c) -> std::string {
-      if (!c.shape(6, 3)) return "";
-      std::string s;
-      for (std::size_t lane = 0; lane < 3; ++lane)
-        s += c.out(lane) + " = orvel_law_mult_sub_lane(" + c.in(2 * lane) + ", " +
-             c.in(2 * lane + 1) + ");\n";
-      return s;
-    };
+    t["mult_sub_function"] = lane_pairs("orvel_law_mult_sub_lane");
     t["convert_to_INT_function"] = scalar("orvel_law_convert_to_int", 1);
     t["shift_right_function"] = [](const Call& c) -> std::string {
       if (!c.shape(1, 1, 0, 1)) return "";
