@@ -15,6 +15,7 @@ namespace orvel::gen {
 
 std::string number_text(double v) {
   if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
+  if (std::isinf(v)) return v < 0 ? "-INFINITY" : "INFINITY";  // <math.h>, included where used
   char buf[64];
   // Shortest round-trip digits in scientific form: "d.ddde+XX".
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
@@ -109,6 +110,10 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
             number_text(h) + " s per period";
   head += ". Written by orvel-gen from the diagram file: edit the diagram, not this module.";
   o << wrapped_comment(head);
+  const bool infinite = std::any_of(m.blocks.begin(), m.blocks.end(), [](const Block& b) {
+    return std::any_of(b.real.begin(), b.real.end(), [](double x) { return std::isinf(x); });
+  });
+  if (infinite) o << "#include <math.h>\n";
   bool any_law = false;
   if (!options.dispatch)
     for (std::size_t i = 0; i < m.blocks.size() && !any_law; ++i)

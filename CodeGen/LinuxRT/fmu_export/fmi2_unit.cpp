@@ -173,6 +173,12 @@ double* real_slot(const orvel_fmu_variable& v) {
   return table().signals[v.signal].address;
 }
 
+// With `outputs_at: step_end`, the outputs at the model time reached; by
+// default they stay those of the last period.
+void outputs_at_step_end() {
+  if (description().outputs_at_step_end != nullptr) description().outputs_at_step_end();
+}
+
 // Runs the end pass once after the init pass: recordings completed, drives
 // zeroed, devices released.
 void end_blocks(Unit& u) {
@@ -182,11 +188,12 @@ void end_blocks(Unit& u) {
 }
 
 // A block asked to end the run: the end pass runs at once, as in a model
-// program, and the call that met the request fails.
+// program, and the call that met the request fails. The message is logged
+// first: it may live in the state of the block that the end pass frees.
 fmi2Status stopped_by_block(Unit& u, const char* where) {
-  end_blocks(u);
   log(&u, fmi2Error, "logStatusError", "%s: a block ended the run (status %d)%s%s", where,
       stop_status, stop_message != nullptr ? ": " : "", stop_message != nullptr ? stop_message : "");
+  end_blocks(u);
   u.state = State::failed;
   return fmi2Error;
 }
@@ -297,6 +304,11 @@ fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real 
                                fmi2Boolean, fmi2Real) {
   Unit* u = checked(c, "fmi2SetupExperiment", {State::instantiated});
   if (u == nullptr) return fmi2Error;
+  if (!std::isfinite(startTime)) {  // model time would never advance from there
+    log(u, fmi2Error, "logStatusError", "fmi2SetupExperiment: the start time %g s is not finite",
+        startTime);
+    return fmi2Error;
+  }
   u->time = startTime;
   return fmi2OK;
 }
@@ -314,6 +326,7 @@ fmi2Status fmi2ExitInitializationMode(fmi2Component c) {
   MODEL_FN(_init)();  // the blocks' init pass: devices open here
   u->blocks_initialised = true;
   if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2ExitInitializationMode");
+  outputs_at_step_end();  // the outputs at the start time
   u->state = State::stepping;
   return fmi2OK;
 }
@@ -342,6 +355,9 @@ fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
                       fmi2Real communicationStepSize, fmi2Boolean) {
   Unit* u = checked(c, "fmi2DoStep", {State::stepping});
   if (u == nullptr) return fmi2Error;
+  // A request a block's thread made since the last call ends the run before
+  // another period.
+  if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2DoStep");
   if (communicationStepSize != u->accepted_step) {
     const double tsamp = MODEL_FN(_get_tsamp)();
     const double h = communicationStepSize;
@@ -378,6 +394,7 @@ fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
     u->time = u->time + tsamp;  // accumulated, as the main program does
     if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2DoStep");
   }
+  outputs_at_step_end();
   return fmi2OK;
 }
 

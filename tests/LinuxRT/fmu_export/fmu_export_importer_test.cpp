@@ -263,10 +263,99 @@ TEST(UnitThroughFmuInterface, ASecondRunInTheSameProcessRepeatsTheFirstBitForBit
   EXPECT_EQ(orvel_test::stop_requests(), 0);
 }
 
+// A unit exported with `outputs_at: step_end`: after a step its outputs hold
+// the values at the step's end. For delays, by hand: y1 after the step from
+// t_k is u_k, y3 is u_(k-2), and their initial values before that.
+class StepEndUnit : public ::testing::Test, public UnitImporter {
+ protected:
+  void SetUp() override { load(DELAY_UNIT_LIBRARY, DELAY_UNIT_DESCRIPTION); }
+  static constexpr fmi2ValueReference kIn = 1, kY1 = 2, kY3 = 3;
+  static constexpr double kX1 = 0.5, kX3 = -1;  // the delays' initial outputs
+};
+
+double u_of(int k) { return 1.5 * k + 1; }
+
+TEST_F(StepEndUnit, OutputsAfterAStepAreThoseAtItsEnd) {
+  fmi2Component c = ready();
+  const fmi2ValueReference in[] = {kIn}, out[] = {kY1, kY3};
+  fmi2Real y[2] = {NAN, NAN};
+  ASSERT_EQ(get_real(c, out, 2, y), fmi2OK);  // at the start time
+  EXPECT_EQ(y[0], kX1);
+  EXPECT_EQ(y[1], kX3);
+  for (int k = 0; k < 20; ++k) {
+    const fmi2Real u[] = {u_of(k)};
+    ASSERT_EQ(set_real(c, in, 1, u), fmi2OK);
+    ASSERT_EQ(do_step(c, k * kPeriod, kPeriod, fmi2True), fmi2OK);
+    ASSERT_EQ(get_real(c, out, 2, y), fmi2OK);
+    EXPECT_EQ(y[0], u_of(k)) << "period " << k;
+    EXPECT_EQ(y[1], k >= 2 ? u_of(k - 2) : kX3) << "period " << k;
+  }
+  // A step of four periods with the input held: both delays show it at the end.
+  const fmi2Real held[] = {-7.25};
+  ASSERT_EQ(set_real(c, in, 1, held), fmi2OK);
+  ASSERT_EQ(do_step(c, 20 * kPeriod, 4 * kPeriod, fmi2True), fmi2OK);
+  ASSERT_EQ(get_real(c, out, 2, y), fmi2OK);
+  EXPECT_EQ(y[0], -7.25);
+  EXPECT_EQ(y[1], -7.25);
+  free_instance(c);
+}
+
+// A block that refuses its parameters at init fails fmi2ExitInitializationMode
+// with its reason in the log; the importer goes on, and the next instance
+// starts from the description's value again.
+TEST_F(StepEndUnit, ABlockRefusingItsParameterAtInitFailsInitialisationOnly) {
+  constexpr fmi2ValueReference kX0 = 4;
+  fmi2Component c = make();
+  ASSERT_NE(c, nullptr);
+  const fmi2Real nan[] = {NAN};
+  ASSERT_EQ(set_real(c, &kX0, 1, nan), fmi2OK);
+  ASSERT_EQ(setup(c, fmi2False, 0, 0, fmi2False, 0), fmi2OK);
+  ASSERT_EQ(enter_init(c), fmi2OK);
+  EXPECT_EQ(exit_init(c), fmi2Error);
+  EXPECT_EQ(statuses.back(), fmi2Error);
+  EXPECT_EQ(log.back().rfind("fmi2ExitInitializationMode: a block ended the run (status 1): ", 0),
+            0u)
+      << log.back();
+  EXPECT_NE(log.back().find("x0: is NaN"), std::string::npos) << log.back();
+  fmi2Boolean ended = fmi2False;
+  EXPECT_EQ(get_boolean_status(c, fmi2Terminated, &ended), fmi2OK);
+  EXPECT_EQ(ended, fmi2True);
+  EXPECT_EQ(do_step(c, 0, kPeriod, fmi2True), fmi2Error);  // nothing runs after it
+  free_instance(c);
+
+  c = ready();
+  fmi2Real x0 = NAN, y3 = NAN;
+  const fmi2ValueReference out[] = {kY3};
+  ASSERT_EQ(get_real(c, &kX0, 1, &x0), fmi2OK);
+  EXPECT_EQ(x0, kX3);
+  ASSERT_EQ(do_step(c, 0, kPeriod, fmi2True), fmi2OK);
+  ASSERT_EQ(get_real(c, out, 1, &y3), fmi2OK);
+  EXPECT_EQ(y3, kX3);
+  free_instance(c);
+}
+
+// Through FMUinterface such a unit of a unit delay is a unit delay: the
+// block's read before its step shows the output at the period's start.
+TEST(StepEndUnitThroughFmuInterface, TheBlockDelaysAsTheUnitsBlocksDoThemselves) {
+  orvel_test::TempWorkingDir dir;
+  orvel_test::BlockUnderTest b({0}, {0, 0}, {kPeriod, kPeriod}, {0, 0, 1, 2, 3},
+                               DELAY_UNIT_ARCHIVE);
+  FMUinterface(FLAG_INIT, b.record());
+  for (int k = 0; k < 20; ++k) {
+    b.input(0) = u_of(k);
+    orvel_test::set_run_time(k * kPeriod);
+    FMUinterface(FLAG_OUTPUT, b.record());
+    EXPECT_EQ(b.output(0), k >= 1 ? u_of(k - 1) : 0.5) << "period " << k;
+    EXPECT_EQ(b.output(1), k >= 3 ? u_of(k - 3) : -1.0) << "period " << k;
+  }
+  FMUinterface(FLAG_END, b.record());
+  EXPECT_EQ(orvel_test::stop_requests(), 0);
+}
+
 // No unit built here may end its importer: none of their libraries refers to
 // a function that ends the process.
 TEST(UnitLibraries, ReferToNoFunctionThatEndsTheProcess) {
-  for (const char* library : {FMU_LIBRARY}) {
+  for (const char* library : {FMU_LIBRARY, DELAY_UNIT_LIBRARY}) {
     SCOPED_TRACE(library);
     const auto r = orvel_test::run_program({ORVEL_NM, "-D", "--undefined-only", library});
     ASSERT_EQ(r.exit_status, 0) << r.err;

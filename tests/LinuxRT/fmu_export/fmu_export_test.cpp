@@ -198,6 +198,8 @@ TEST_F(FmuExportCalls, CallsOutOfOrderAndBadArgumentsAreRefused) {
   EXPECT_EQ(do_step(c, 0, 0.001, fmi2True), fmi2Error);  // before initialisation
   EXPECT_EQ(last_log(), "fmi2DoStep is not allowed in state instantiated");
   EXPECT_EQ(exit_init(c), fmi2Error);                    // not in initialisation mode
+  EXPECT_EQ(setup(c, fmi2False, 0, NAN, fmi2False, 0), fmi2Error);
+  EXPECT_EQ(last_log(), "fmi2SetupExperiment: the start time nan s is not finite");
   EXPECT_EQ(terminate(c), fmi2Error);
   const fmi2ValueReference unknown[] = {99}, output[] = {kU};
   fmi2Real v = 0;

@@ -1,6 +1,13 @@
 # The generator and the block catalogue. Needs orvel-gen, a tool.
 if(TARGET orvel-gen)
   orvel_add_test(c_text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/c_text_test.cpp LIBS orvel_gen_core)
+  # Hostile text in every field of a diagram: what orvel-gen writes compiles,
+  # holds no code the diagram did not ask for, keeps the texts and is valid XML.
+  add_test(NAME HostileTextFuzz
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/hostile_text_fuzz.py
+                   $<TARGET_FILE:orvel-gen> ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml
+                   ${CMAKE_C_COMPILER} ${CMAKE_NM} ${CMAKE_OBJDUMP}
+                   ${PROJECT_SOURCE_DIR}/CodeGen/Common/include 150)
   orvel_add_test(generator_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/generator_test.cpp)
   add_dependencies(generator_test orvel-gen)
   target_compile_definitions(generator_test PRIVATE

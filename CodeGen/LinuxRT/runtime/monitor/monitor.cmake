@@ -68,6 +68,9 @@ target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/monitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/monitor_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/websocket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/params.cpp
   ${orvel_monitor_out}/monitor_assets.cpp)
 set_source_files_properties(${orvel_monitor_out}/monitor_assets.cpp PROPERTIES

@@ -6,7 +6,8 @@ orvel_add_test(monitor_spsc_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_spsc_
 target_include_directories(monitor_spsc_test PRIVATE ${orvel_monitor_src})
 
 orvel_add_test(monitor_params_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_params_test.cpp)
-target_include_directories(monitor_params_test PRIVATE ${orvel_monitor_src})
+target_include_directories(monitor_params_test PRIVATE ${orvel_monitor_src}
+  ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/runtime/param_names)
 
 # A model module with a hand-written table (the shipped models get theirs
 # from the generator).
@@ -73,8 +74,9 @@ else()
   message(STATUS "Monitor browser tests: skipped, ${orvel_e2e_missing} not found")
   foreach(test IN LISTS orvel_e2e_tests)
     add_test(NAME ${test} COMMAND sh -c
-      "echo \"the browser test needs node, npm and /usr/bin/chromium; not found: $1\"; \
-       [ -z \"$CI\" ] || exit 1; exit 77" sh "${orvel_e2e_missing}")
+      "echo \"the monitor's browser test needs node, npm and /usr/bin/chromium (tools/setup \
+installs them); not found at configure time: $1\"; [ -z \"$CI\" ] || exit 1; exit 77"
+      sh "${orvel_e2e_missing}")
     set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
   endforeach()
 endif()
@@ -83,3 +85,6 @@ orvel_add_test(monitor_message_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_me
 target_include_directories(monitor_message_test PRIVATE ${orvel_monitor_src})
 find_package(nlohmann_json 3 REQUIRED)
 target_link_libraries(monitor_message_test PRIVATE nlohmann_json::nlohmann_json)
+
+orvel_add_test(monitor_websocket_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_websocket_test.cpp)
+target_include_directories(monitor_websocket_test PRIVATE ${orvel_monitor_src})
