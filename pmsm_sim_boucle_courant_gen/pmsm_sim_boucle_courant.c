@@ -794,12 +794,16 @@ void pmsm_sim_boucle_courant_isr(double t)
     Node_72 = v[2];
   }
   Node_73 = orvel_law_modulo_pi(Node_27);
-  Node_74 = orvel_law_mult_prod_lane(Node_38, Node_70);
-  Node_75 = orvel_law_mult_prod_lane(Node_39, Node_71);
-  Node_76 = orvel_law_mult_prod_lane(Node_40, Node_72);
-  Node_77 = orvel_law_mult_prod_lane(Node_70, Node_36);
-  Node_78 = orvel_law_mult_prod_lane(Node_71, Node_36);
-  Node_79 = orvel_law_mult_prod_lane(Node_72, Node_36);
+  {
+    Node_74 = orvel_law_mult_prod_lane(Node_38, Node_70);
+    Node_75 = orvel_law_mult_prod_lane(Node_39, Node_71);
+    Node_76 = orvel_law_mult_prod_lane(Node_40, Node_72);
+  }
+  {
+    Node_77 = orvel_law_mult_prod_lane(Node_70, Node_36);
+    Node_78 = orvel_law_mult_prod_lane(Node_71, Node_36);
+    Node_79 = orvel_law_mult_prod_lane(Node_72, Node_36);
+  }
   {
     double v[3];
 

@@ -211,8 +211,9 @@ struct ModuleOptions {
   bool dispatch = false;
 };
 std::string module_text(const Model& model, const ModuleOptions& options = {});
-// The statements computing a block's outputs by its law on the signal
-// variables, or "" when the block goes through its dispatcher.
+// The statement computing a block's outputs by its law on the signal
+// variables (one, or several in braces), or "" when the block goes through
+// its dispatcher.
 std::string law_call(const Block& block, std::size_t index);
 // The block reference: file name (relative to the reference folder) -> text.
 std::map<std::string, std::string> reference_pages(const Catalogue& catalogue);

@@ -211,7 +211,16 @@ const std::map<std::string, Writer>& writers() {
 std::string law_call(const Block& block, std::size_t index) {
   const auto it = writers().find(block.type);
   if (it == writers().end()) return "";
-  return it->second(Call{block, index});
+  const std::string text = it->second(Call{block, index});
+  // One statement per block: several go in braces.
+  if (text.empty() || text[0] == '{' || text.find('\n') + 1 == text.size()) return text;
+  std::string braced = "{\n";
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start) + 1;
+    braced += "  " + text.substr(start, end - start);
+    start = end;
+  }
+  return braced + "}\n";
 }
 
 }  // namespace orvel::gen

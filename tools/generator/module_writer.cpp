@@ -114,10 +114,12 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     return std::any_of(b.real.begin(), b.real.end(), [](double x) { return std::isinf(x); });
   });
   if (infinite) o << "#include <math.h>\n";
-  bool any_law = false;
+  // Outputs by the blocks' laws where they have one, unless asked otherwise.
+  std::vector<std::string> laws(m.blocks.size());
   if (!options.dispatch)
-    for (std::size_t i = 0; i < m.blocks.size() && !any_law; ++i)
-      any_law = !law_call(m.blocks[i], i).empty();
+    for (std::size_t i = 0; i < m.blocks.size(); ++i) laws[i] = law_call(m.blocks[i], i);
+  const bool any_law =
+      std::any_of(laws.begin(), laws.end(), [](const std::string& l) { return !l.empty(); });
   o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_monitor.h\"\n";
   if (any_law) o << "#include \"orvel_laws.h\"\n";
   o << "\n";
@@ -209,10 +211,8 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     }
     return body;
   };
-  // Outputs by the blocks' laws where they have one, unless asked otherwise.
-  std::vector<std::string> laws(m.blocks.size());
-  if (!options.dispatch)
-    for (std::size_t i = 0; i < m.blocks.size(); ++i) laws[i] = law_call(m.blocks[i], i);
+  // A block's group is one statement (a call, or a law's statements in
+  // braces), so that a condition on the block (a rate) can wrap it whole.
   auto calls = [&](const std::vector<std::size_t>& blocks, const char* flag) {
     std::vector<std::string> groups;
     const bool output = std::string(flag) == "FLAG_OUTPUT";
