@@ -201,6 +201,17 @@ const std::map<std::string, Writer>& writers() {
         s += "  y = orvel_law_sum_next(y, " + sign(i) + ", " + c.in(i) + ");\n";
       return s + "  " + c.out(0) + " = y;\n}\n";
     };
+    t["lookup_1d"] = [](const Call& c) -> std::string {
+      // The count of breakpoints is fixed: folded. The search hint only
+      // saves time (the result does not depend on it), so the module keeps
+      // its own.
+      if (!c.shape(1, 1, 0, 2) || c.b.ints[0] < 2 ||
+          c.b.real.size() != 2 * static_cast<std::size_t>(c.b.ints[0]))
+        return "";
+      return "{\n  static int hint = 0;\n\n  " + c.out(0) + " = orvel_law_lookup_1d(" + c.in(0) +
+             ", " + c.real_array() + ", " + std::to_string(c.b.ints[0]) + ", " + c.ints(1) +
+             " != 0, &hint);\n}\n";
+    };
     return t;
   }();
   return table;

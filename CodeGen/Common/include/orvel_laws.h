@@ -177,6 +177,77 @@ static inline int orvel_law_multiport_port(double control, int first_index, int 
   return data - 1;
 }
 
+/* ------------------------------------------------------------ lookups */
+
+/* Where an input falls among n >= 2 strictly increasing breakpoints x: at
+ * fraction t from breakpoint i0 towards i1. Inside the table i1 = i0 + 1 and
+ * 0 <= t < 1; at or past a clipped end i0 = i1 and t = 0; past an end in
+ * extrapolation t < 0 along the end segment, measured from the end
+ * breakpoint, so that the end value is met exactly. u is not NaN. *hint is
+ * the interval found by the last call (0 at start): it is tried first, then
+ * its upper neighbour (a slowly moving input stays there), otherwise a
+ * binary search finds the interval. The hint changes the search, never the
+ * result. */
+typedef struct {
+  int i0, i1;
+  double t;
+} orvel_lookup_position;
+
+static inline orvel_lookup_position orvel_lookup_at(int i0, int i1, double t) {
+  orvel_lookup_position p;
+  p.i0 = i0;
+  p.i1 = i1;
+  p.t = t;
+  return p;
+}
+
+static inline orvel_lookup_position orvel_lookup_locate(const double *x, int n, double u,
+                                                        int extrapolate, int *hint) {
+  int i;
+  if (u < x[0]) {
+    if (!extrapolate) return orvel_lookup_at(0, 0, 0.0);
+    return orvel_lookup_at(0, 1, (u - x[0]) / (x[1] - x[0]));
+  }
+  if (u >= x[n - 1]) {
+    if (!extrapolate) return orvel_lookup_at(n - 1, n - 1, 0.0);
+    return orvel_lookup_at(n - 1, n - 2, (u - x[n - 1]) / (x[n - 2] - x[n - 1]));
+  }
+  i = *hint;
+  if (i < 0 || i > n - 2 || !(x[i] <= u && u < x[i + 1])) {
+    if (i >= 0 && i + 2 <= n - 1 && x[i + 1] <= u && u < x[i + 2]) {
+      i = i + 1;
+    } else {
+      /* The last of x[0..n-2] not above u (x[0] is not): halving without a
+       * branch on the data, so a jumping input costs no mispredictions. */
+      const double *base = x;
+      int len = n - 1;
+      while (len > 1) {
+        const int half = len / 2;
+        base = base[half] <= u ? base + half : base;
+        len -= half;
+      }
+      i = (int)(base - x);
+    }
+    *hint = i;
+  }
+  return orvel_lookup_at(i, i + 1, (u - x[i]) / (x[i + 1] - x[i]));
+}
+
+/* a + t (b - a); a flat segment gives a even for an infinite t. */
+static inline double orvel_lookup_blend(double a, double b, double t) {
+  const double d = b - a;
+  return d == 0.0 ? a : a + t * d;
+}
+
+/* A one-dimensional table: n breakpoints, then n values; NaN passes. */
+static inline double orvel_law_lookup_1d(double u, const double *table, int n, int extrapolate,
+                                         int *hint) {
+  orvel_lookup_position at;
+  if (isnan(u)) return u;
+  at = orvel_lookup_locate(table, n, u, extrapolate, hint);
+  return orvel_lookup_blend(table[n + at.i0], table[n + at.i1], at.t);
+}
+
 /* ------------------------------------------------------------ motor control */
 
 /* Multiplication by 2^n of the 32-bit integer value (count modulo 32). */
