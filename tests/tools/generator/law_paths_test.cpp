@@ -149,4 +149,26 @@ TEST(LawPaths, AChainInPartsFollowsItsClosedFormBothWays) {
   chain601_dispatch_end();
 }
 
+// The laws read the parameters from the blocks' arrays at every call: a value
+// written there (as -P does before init and the monitor between periods)
+// takes effect in the next period, on both paths alike.
+TEST(LawPaths, ParametersWrittenIntoTheArraysTakeEffect) {
+  for (const orvel_model_table* t : {&chain601_table, &chain601_dispatch_table}) {
+    const bool laws = t == &chain601_table;
+    (laws ? chain601_init : chain601_dispatch_init)();
+    ASSERT_STREQ(t->blocks[1].type, "mxmult");
+    t->blocks[1].real_values[0] = 0.25;  // the first gain
+    t->blocks[0].real_values[0] = 3.0;   // the constant
+    *t->signals[600].address = 8;
+    (laws ? chain601_isr : chain601_dispatch_isr)(0);
+    EXPECT_EQ(*t->signals[0].address, 3.0) << t->model;
+    EXPECT_EQ(*t->signals[1].address, 2.0) << t->model;          // 0.25 * 8
+    EXPECT_EQ(*t->signals[2].address, 5.0) << t->model;          // + 3
+    EXPECT_EQ(*t->signals[3].address, 2.5) << t->model;          // the next gain is 0.5
+    (laws ? chain601_end : chain601_dispatch_end)();
+    t->blocks[1].real_values[0] = 0.5;
+    t->blocks[0].real_values[0] = 1.0;
+  }
+}
+
 }  // namespace
