@@ -19,6 +19,11 @@ namespace {
 struct Call {
   const Block& b;
   std::size_t index;
+  const std::string& table;
+  // The block's own state behind its record, as the laws of that type take it.
+  std::string state(const std::string& type) const {
+    return "(orvel_" + type + "_state *)" + table + "[" + std::to_string(index) + "].ptrPar";
+  }
   std::string in(std::size_t i) const { return "Node_" + std::to_string(b.in[i] + 1); }
   std::string out(std::size_t j) const { return "Node_" + std::to_string(b.out[j] + 1); }
   std::string real(std::size_t k) const {
@@ -212,6 +217,56 @@ const std::map<std::string, Writer>& writers() {
              ", " + c.real_array() + ", " + std::to_string(c.b.ints[0]) + ", " + c.ints(1) +
              " != 0, &hint);\n}\n";
     };
+    t["zero_order_hold"] = [](const Call& c) -> std::string {
+      if (!c.shape(1, 1)) return "";
+      return c.out(0) + " = orvel_law_zero_order_hold_output(" + c.state("zero_order_hold") + ", " +
+             c.in(0) + ");\n";
+    };
+    t["discrete_derivative"] = [](const Call& c) -> std::string {
+      if (!c.shape(1, 1, 1)) return "";
+      return c.out(0) + " = orvel_law_discrete_derivative_output(" +
+             c.state("discrete_derivative") + ", " + c.in(0) + ", " + c.real(0) + ");\n";
+    };
+    t["first_order_filter"] = [](const Call& c) -> std::string {
+      if (!c.shape(1, 1, 1)) return "";
+      return c.out(0) + " = orvel_law_first_order_filter_output(" + c.state("first_order_filter") +
+             ");\n";
+    };
+    t["discrete_integrator"] = [](const Call& c) -> std::string {
+      if ((c.b.in.size() != 1 && c.b.in.size() != 2) || c.b.out.size() != 1 ||
+          c.b.real.size() < 4 || c.b.ints.empty())
+        return "";
+      const std::string reset = c.b.in.size() > 1 ? c.in(1) + " != 0.0" : "0";
+      return c.out(0) + " = orvel_law_discrete_integrator_output(" +
+             c.state("discrete_integrator") + ", " + c.real_array() + ", " + c.ints(0) + ", " +
+             c.in(0) + ", " + reset + ");\n";
+    };
+    return t;
+  }();
+  return table;
+}
+
+// The update steps of the discrete blocks whose output has a law, on the
+// same state.
+const std::map<std::string, Writer>& update_writers() {
+  static const std::map<std::string, Writer> table = [] {
+    std::map<std::string, Writer> t;
+    t["zero_order_hold"] = [](const Call& c) -> std::string {
+      if (c.b.ints.empty()) return "";
+      return "orvel_law_zero_order_hold_update(" + c.state("zero_order_hold") + ", " + c.ints(0) +
+             ");\n";
+    };
+    t["discrete_derivative"] = [](const Call& c) -> std::string {
+      return "orvel_law_discrete_derivative_update(" + c.state("discrete_derivative") + ");\n";
+    };
+    t["first_order_filter"] = [](const Call& c) -> std::string {
+      return "orvel_law_first_order_filter_update(" + c.state("first_order_filter") + ", " +
+             c.real(0) + ", " + c.in(0) + ");\n";
+    };
+    t["discrete_integrator"] = [](const Call& c) -> std::string {
+      return "orvel_law_discrete_integrator_update(" + c.state("discrete_integrator") + ", " +
+             c.real_array() + ", " + c.ints(0) + ", " + c.in(0) + ");\n";
+    };
     return t;
   }();
   return table;
@@ -219,10 +274,14 @@ const std::map<std::string, Writer>& writers() {
 
 }  // namespace
 
-std::string law_call(const Block& block, std::size_t index) {
-  const auto it = writers().find(block.type);
-  if (it == writers().end()) return "";
-  const std::string text = it->second(Call{block, index});
+std::string law_call(const Block& block, std::size_t index, const std::string& table,
+                     bool update) {
+  const auto& chosen = update ? update_writers() : writers();
+  const auto it = chosen.find(block.type);
+  if (it == chosen.end()) return "";
+  // An update by law only where the output is by law too (the same checks).
+  if (update && law_call(block, index, table, false).empty()) return "";
+  const std::string text = it->second(Call{block, index, table});
   // One statement per block: several go in braces.
   if (text.empty() || text[0] == '{' || text.find('\n') + 1 == text.size()) return text;
   std::string braced = "{\n";

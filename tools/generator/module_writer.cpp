@@ -129,9 +129,12 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   });
   if (infinite) o << "#include <math.h>\n";
   // Outputs by the blocks' laws where they have one, unless asked otherwise.
-  std::vector<std::string> laws(m.blocks.size());
+  std::vector<std::string> laws(m.blocks.size()), update_laws(m.blocks.size());
   if (!options.dispatch)
-    for (std::size_t i = 0; i < m.blocks.size(); ++i) laws[i] = law_call(m.blocks[i], i);
+    for (std::size_t i = 0; i < m.blocks.size(); ++i) {
+      laws[i] = law_call(m.blocks[i], i, table);
+      update_laws[i] = law_call(m.blocks[i], i, table, true);
+    }
   const bool any_law =
       std::any_of(laws.begin(), laws.end(), [](const std::string& l) { return !l.empty(); });
   o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_host.h\"\n"
@@ -241,9 +244,11 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   // braces), so that a condition on the block (a rate) can wrap it whole.
   auto calls = [&](const std::vector<std::size_t>& blocks, const char* flag) {
     std::vector<std::string> groups;
-    const bool output = std::string(flag) == "FLAG_OUTPUT";
-    for (std::size_t i : blocks)
-      groups.push_back(output && !laws[i].empty() ? laws[i] : call(i, flag));
+    const std::string f = flag;
+    for (std::size_t i : blocks) {
+      const std::string& law = f == "FLAG_OUTPUT" ? laws[i] : f == "FLAG_UPDATE" ? update_laws[i] : "";
+      groups.push_back(law.empty() ? call(i, flag) : law);
+    }
     return groups;
   };
   std::vector<std::size_t> all(m.blocks.size());

@@ -426,6 +426,112 @@ static inline double orvel_law_pid_float_decimated(double error, double *p, int 
   return p[7]; /* the output held since the last run */
 }
 
+/* ------------------------------------------------------------ discrete blocks */
+/* The state a discrete block keeps behind its record's ptrPar (made by its
+ * init, freed by its end). A generated module passes the record's own
+ * state to the laws, so that both paths work on the same state. */
+
+static inline double orvel_law_clamp(double v, double lo, double hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+/* Zero-order hold: the input is sampled when the count is 0; the update
+ * advances the count and wraps it at the hold length. */
+typedef struct {
+  int count;   /* periods since the last sample */
+  double held; /* the value held */
+} orvel_zero_order_hold_state;
+static inline double orvel_law_zero_order_hold_output(orvel_zero_order_hold_state *st, double u) {
+  if (st->count == 0) st->held = u;
+  return st->held;
+}
+static inline void orvel_law_zero_order_hold_update(orvel_zero_order_hold_state *st, int multiple) {
+  if (++st->count >= multiple) st->count = 0;
+}
+
+/* Discrete derivative K (u(k) - u(k-1)) / T. */
+typedef struct {
+  double previous; /* u(k-1) */
+  double u;        /* u(k), held for the update */
+  double step;     /* T */
+} orvel_discrete_derivative_state;
+static inline double orvel_law_discrete_derivative_output(orvel_discrete_derivative_state *st,
+                                                          double u, double gain) {
+  st->u = u;
+  return gain * (st->u - st->previous) / st->step;
+}
+static inline void orvel_law_discrete_derivative_update(orvel_discrete_derivative_state *st) {
+  st->previous = st->u;
+}
+
+/* First-order filter x <- x + a (u - x), a = 1 - e^(-T/tau) (1 for tau 0 or
+ * less), made again when tau changes. */
+typedef struct {
+  double x;
+  double tau;  /* the tau that a was computed for */
+  double a;
+  double step; /* T */
+} orvel_first_order_filter_state;
+static inline double orvel_law_smoothing(double tau, double step) {
+  return tau > 0 ? -expm1(-step / tau) : 1.0;
+}
+static inline double orvel_law_first_order_filter_output(const orvel_first_order_filter_state *st) {
+  return st->x;
+}
+static inline void orvel_law_first_order_filter_update(orvel_first_order_filter_state *st,
+                                                       double tau, double u) {
+  if (tau != st->tau) {
+    st->tau = tau;
+    st->a = orvel_law_smoothing(tau, st->step);
+  }
+  /* a = 1 (tau = 0) copies the input: x + 1 (u - x) can miss it by an ulp. */
+  st->x = st->a == 1.0 ? u : st->x + st->a * (u - st->x);
+}
+
+/* Discrete integrator with limits and a reset input, by the rule `method`
+ * (0 forward Euler, 1 backward Euler, any other trapezoidal). p: gain,
+ * initial value, lower and upper limit. reset: the reset input is non-zero. */
+typedef struct {
+  double x;    /* state x(k) */
+  double u;    /* input of this period, for the update */
+  double y;    /* output of this period */
+  int reset;
+  double step; /* T, read once at init */
+} orvel_discrete_integrator_state;
+static inline double orvel_law_discrete_integrator_output(orvel_discrete_integrator_state *st,
+                                                          const double *p, int method, double u,
+                                                          int reset) {
+  st->reset = reset;
+  if (st->reset) {
+    st->y = orvel_law_clamp(p[1], p[2], p[3]);
+  } else {
+    switch (method) {
+      case 0: st->y = st->x; break; /* the input is read by the update */
+      case 1:
+        st->u = u;
+        st->y = orvel_law_clamp(st->x + p[0] * st->step * st->u, p[2], p[3]);
+        break;
+      default:
+        st->u = u;
+        st->y = orvel_law_clamp(st->x + p[0] * st->step * 0.5 * st->u, p[2], p[3]);
+        break;
+    }
+  }
+  return st->y;
+}
+static inline void orvel_law_discrete_integrator_update(orvel_discrete_integrator_state *st,
+                                                        const double *p, int method, double u) {
+  if (st->reset) {
+    st->x = st->y;
+    return;
+  }
+  switch (method) {
+    case 0: st->x = orvel_law_clamp(st->y + p[0] * st->step * u, p[2], p[3]); break;
+    case 1: st->x = st->y; break;
+    default: st->x = orvel_law_clamp(st->y + p[0] * st->step * 0.5 * st->u, p[2], p[3]); break;
+  }
+}
+
 #ifdef __cplusplus
 }
 #endif
