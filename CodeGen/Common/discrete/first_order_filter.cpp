@@ -5,7 +5,6 @@
 // can close a loop. tau = 0 makes it a unit delay. A step of height h from
 // x0 = 0 gives h (1 - exp(-k T / tau)) at period k. A live change of tau
 // recomputes a at the next update. A NaN input makes the state NaN for good.
-#include <cmath>
 
 #include "blocks.h"
 #include "orvel_laws.h"

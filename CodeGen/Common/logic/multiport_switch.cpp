@@ -3,7 +3,6 @@
 // data input counted from intPar[0] (1: the first data input is selected by
 // 1). A control below the range selects the first data input, one above it or
 // NaN the last.
-#include <cmath>
 
 #include "blocks.h"
 #include "orvel_laws.h"

@@ -4,7 +4,6 @@
 // end segment. A NaN input gives NaN; an infinite input gives the end value
 // when clipping or the segment is flat, and an infinite value otherwise.
 // Search: the last interval first, then binary search (interval_search.hpp).
-#include <cmath>
 
 #include "blocks.h"
 #include "orvel_laws.h"

@@ -1,5 +1,4 @@
 // Absolute value of every input: -0 gives +0, NaN stays NaN.
-#include <cmath>
 
 #include "block_io.hpp"
 #include "blocks.h"

@@ -1,6 +1,3 @@
-#include <cmath>
-#include <cstdint>
-
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"

@@ -1,6 +1,5 @@
 // Quantizer of every input: y = interval * round(u / interval), halves
 // rounded away from zero. Infinities stay infinite, NaN stays NaN.
-#include <cmath>
 
 #include "block_io.hpp"
 #include "blocks.h"
