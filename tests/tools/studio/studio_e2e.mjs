@@ -58,8 +58,19 @@ async function addFromPalette(type) {
   return page.evaluate(() => window.studio.doc.blocks[window.studio.doc.blocks.length - 1].name);
 }
 
+// Where an element is now, read in one step in the page: the page redraws
+// the diagram after every check, which detaches element handles.
+async function boxOf(selector) {
+  return waitFor(selector, () => page.evaluate((sel) => {
+    const e = document.querySelector(sel);
+    if (!e) return null;
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  }, selector), 10000);
+}
+
 async function select(name) {
-  const box = await (await page.$(`g.block[data-block="${name}"] rect.body`)).boundingBox();
+  const box = await boxOf(`g.block[data-block="${name}"] rect.body`);
   await page.mouse.click(box.x + 30, box.y + box.height / 2);
   await page.waitForSelector('#panel-block:not([hidden])');
 }
@@ -74,8 +85,8 @@ async function rename(name, to) { await param(name, 'name', to); }
 async function layout() { await page.click('#layout'); await sleep(100); await page.click('#fit'); await sleep(100); }
 
 async function wire(from, j, to, i) {
-  const a = await (await page.$(`circle[data-block="${from}"][data-out="${j}"]`)).boundingBox();
-  const b = await (await page.$(`circle[data-block="${to}"][data-in="${i}"]`)).boundingBox();
+  const a = await boxOf(`circle[data-block="${from}"][data-out="${j}"]`);
+  const b = await boxOf(`circle[data-block="${to}"][data-in="${i}"]`);
   await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
   await page.mouse.down();
   await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
@@ -136,15 +147,12 @@ function compare(recorded, expected, what) {
   console.log(`${what}: ${recorded.length} rows equal to the recomputation (largest difference ${worst})`);
 }
 
-const expectedDiagram = `model: pi_loop
-tsamp: 0.01
-blocks:
-  - {name: r, type: constant, out: [r], real: {Value: 1}}
-  - {name: error, type: soustraction, in: [r, plant], out: [error]}
-  - {name: pi, type: pid_controller, in: [error], out: [pi], real: {Kp: 2, Ki: 4, lower: -10, upper: 10}, int: {anti_windup: 0}}
-  - {name: plant, type: first_order_filter, in: [pi], out: [plant], real: {tau: 0.5}}
-  - {name: rec, type: toFile, in: [r, plant, pi], str: pi_loop}
-`;
+// The diagram of docs/examples/pi_loop, without its comment and layout: what
+// the page must write for the loop drawn below.
+function expectedDiagram() {
+  const text = fs.readFileSync(path.join(sourceDir, 'docs', 'examples', 'pi_loop', 'pi_loop.yaml'), 'utf8');
+  return text.replace(/^(#.*\n)+/, '').replace(/layout:\n[\s\S]*$/, '');
+}
 
 // ---------------------------------------------------------------- run
 async function main() {
@@ -208,7 +216,7 @@ async function main() {
   await waitFor('the save', async () => /saved/.test(await state()));
   const saved = fs.readFileSync(path.join(work, 'pi_loop.yaml'), 'utf8');
   const withoutLayout = saved.slice(0, saved.indexOf('layout:\n'));
-  check(withoutLayout === expectedDiagram, `saved diagram:\n${saved}\nexpected:\n${expectedDiagram}`);
+  check(withoutLayout === expectedDiagram(), `saved diagram:\n${saved}\nexpected:\n${expectedDiagram()}`);
   check(/layout:\n(  \w+: \[-?\d+, -?\d+\]\n){5}$/.test(saved), `layout section: ${saved}`);
   await shot('studio_diagram.png');
 
