@@ -692,11 +692,11 @@ void pmsm_sim_boucle_courant_isr(double t)
   Node_17 = orvel_law_constant(realPar_16[0]);
   Node_34 = orvel_law_identity(Node_31);
   Node_35 = orvel_law_identity(Node_32);
-  integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[19]);
-  integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[20]);
-  css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[21]);
-  css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[22]);
-  css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[23]);
+  Node_36 = orvel_law_integral_output(realPar_19[1]);
+  Node_37 = orvel_law_integral_output(realPar_20[1]);
+  Node_38 = orvel_law_state_space_scalar(realPar_21[3], realPar_21[5], realPar_21[4], Node_46);
+  Node_39 = orvel_law_state_space_scalar(realPar_22[3], realPar_22[5], realPar_22[4], Node_47);
+  Node_40 = orvel_law_state_space_scalar(realPar_23[3], realPar_23[5], realPar_23[4], Node_48);
   Node_44 = orvel_law_soustraction(Node_17, Node_83);
   Node_45 = orvel_law_soustraction(Node_22, Node_84);
   Node_46 = orvel_law_soustraction(Node_80, Node_77);
@@ -823,11 +823,11 @@ void pmsm_sim_boucle_courant_isr(double t)
   block_pmsm_sim_boucle_courant[22].realPar[0] = 2e-05;
   block_pmsm_sim_boucle_courant[23].realPar[0] = 2e-05;
   for (i = 0; i < 10; i++) {
-    integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[19]);
-    integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[20]);
-    css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[21]);
-    css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[22]);
-    css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[23]);
+    Node_36 = orvel_law_integral_output(realPar_19[1]);
+    Node_37 = orvel_law_integral_output(realPar_20[1]);
+    Node_38 = orvel_law_state_space_scalar(realPar_21[3], realPar_21[5], realPar_21[4], Node_46);
+    Node_39 = orvel_law_state_space_scalar(realPar_22[3], realPar_22[5], realPar_22[4], Node_47);
+    Node_40 = orvel_law_state_space_scalar(realPar_23[3], realPar_23[5], realPar_23[4], Node_48);
     orvel_law_div(Node_63, Node_2, &Node_18);
     orvel_law_div(Node_62, Node_6, &Node_19);
     orvel_law_div(Node_61, Node_7, &Node_20);

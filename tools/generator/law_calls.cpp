@@ -220,6 +220,19 @@ const std::map<std::string, Writer>& writers() {
              ", " + c.real_array() + ", " + std::to_string(c.b.ints[0]) + ", " + c.ints(1) +
              " != 0, &hint);\n}\n";
     };
+    t["integral"] = [](const Call& c) -> std::string {
+      if (!c.shape(1, 1, 2)) return "";
+      return c.out(0) + " = orvel_law_integral_output(" + c.real(1) + ");\n";
+    };
+    t["css"] = [](const Call& c) -> std::string {
+      // One state, input and output; the layout indices are fixed: folded.
+      const auto& i = c.b.ints;
+      if (!c.shape(1, 1, 0, 8) || i[0] != 1 || i[1] != 1 || i[2] != 1) return "";
+      for (std::size_t k : {5, 6, 7})
+        if (i[k] < 0 || static_cast<std::size_t>(i[k]) >= c.b.real.size()) return "";
+      return c.out(0) + " = orvel_law_state_space_scalar(" + c.real(i[5]) + ", " + c.real(i[7]) +
+             ", " + c.real(i[6]) + ", " + c.in(0) + ");\n";
+    };
     t["zero_order_hold"] = [](const Call& c) -> std::string {
       if (!c.shape(1, 1)) return "";
       return c.out(0) + " = orvel_law_zero_order_hold_output(" + c.state("zero_order_hold") + ", " +

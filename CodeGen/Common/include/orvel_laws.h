@@ -426,6 +426,21 @@ static inline double orvel_law_pid_float_decimated(double error, double *p, int 
   return p[7]; /* the output held since the last run */
 }
 
+/* ------------------------------------------------------------ continuous blocks */
+/* Their outputs; the steps of their states stay with their dispatchers. */
+
+/* An integrator's output: its state. */
+static inline double orvel_law_integral_output(double x) { return x; }
+
+/* A state-space block's output C X + D u for one state, one input and one
+ * output: each product summed from 0, as the matrix path sums them. */
+static inline double orvel_law_state_space_scalar(double c, double x, double d, double u) {
+  double cx = 0, du = 0;
+  cx += c * x;
+  du += d * u;
+  return cx + du;
+}
+
 /* ------------------------------------------------------------ discrete blocks */
 /* The state a discrete block keeps behind its record's ptrPar (made by its
  * init, freed by its end). A generated module passes the record's own
