@@ -183,7 +183,10 @@ const std::map<std::string, Writer>& writers() {
     t["multiport_switch"] = [](const Call& c) -> std::string {
       if (c.b.in.size() < 2 || !c.shape(c.b.in.size(), 1, 0, 1)) return "";
       std::string data;
-      for (std::size_t i = 1; i < c.b.in.size(); ++i) data += (i > 1 ? ", " : "") + c.in(i);
+      for (std::size_t i = 1; i < c.b.in.size(); ++i) {
+        if (i > 1) data += ", ";
+        data += c.in(i);
+      }
       return c.out(0) + " = ((const double[]){" + data + "})[orvel_law_multiport_port(" + c.in(0) +
              ", " + c.ints(0) + ", " + std::to_string(c.b.in.size() - 1) + ")];\n";
     };
