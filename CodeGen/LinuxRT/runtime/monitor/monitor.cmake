@@ -34,6 +34,9 @@ endif()
 # server program that the library package does not ship: FindCivetWeb.cmake
 # (installed with our package) finds the library itself.
 find_package(CivetWeb REQUIRED)
+# The messages are read and written with nlohmann-json (header only: the
+# installed library does not need it).
+find_package(nlohmann_json 3 REQUIRED)
 
 # The chart library is committed as the built files npm gives at the version
 # the lock file pins (tools/refresh_web_assets refreshes them), so building
@@ -64,10 +67,14 @@ add_custom_command(
 target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/monitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/monitor_loop.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/websocket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/params.cpp
   ${orvel_monitor_out}/monitor_assets.cpp)
 set_source_files_properties(${orvel_monitor_out}/monitor_assets.cpp PROPERTIES
   INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(orvel_blocks PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(orvel_blocks PUBLIC CivetWeb::CivetWeb)
+target_link_libraries(orvel_blocks PRIVATE $<BUILD_INTERFACE:nlohmann_json::nlohmann_json>)

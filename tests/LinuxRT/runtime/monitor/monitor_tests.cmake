@@ -6,7 +6,8 @@ orvel_add_test(monitor_spsc_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_spsc_
 target_include_directories(monitor_spsc_test PRIVATE ${orvel_monitor_src})
 
 orvel_add_test(monitor_params_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_params_test.cpp)
-target_include_directories(monitor_params_test PRIVATE ${orvel_monitor_src})
+target_include_directories(monitor_params_test PRIVATE ${orvel_monitor_src}
+  ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/runtime/param_names)
 
 # A model module with a hand-written table (the shipped models get theirs
 # from the generator).
@@ -70,15 +71,16 @@ else()
     endif()
   endforeach()
   list(JOIN orvel_e2e_missing ", " orvel_e2e_missing)
-  message(STATUS "Monitor browser tests: skipped, ${orvel_e2e_missing} not found")
+  message(STATUS "Browser tests: ${orvel_e2e_missing} not found; they skip, and fail in CI")
   foreach(test IN LISTS orvel_e2e_tests)
-    add_test(NAME ${test} COMMAND sh -c
-      "echo \"the monitor's browser test needs node, npm and /usr/bin/chromium (tools/setup \
-installs them); not found at configure time: $1\"; [ -z \"$CI\" ] || exit 1; exit 77"
-      sh "${orvel_e2e_missing}")
-    set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+    orvel_add_browser_test_without_tools(${test} "${orvel_e2e_missing}")
   endforeach()
 endif()
 
-orvel_add_test(monitor_json_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_json_test.cpp)
-target_include_directories(monitor_json_test PRIVATE ${orvel_monitor_src})
+orvel_add_test(monitor_message_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_message_test.cpp)
+target_include_directories(monitor_message_test PRIVATE ${orvel_monitor_src})
+find_package(nlohmann_json 3 REQUIRED)
+target_link_libraries(monitor_message_test PRIVATE nlohmann_json::nlohmann_json)
+
+orvel_add_test(monitor_websocket_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_websocket_test.cpp)
+target_include_directories(monitor_websocket_test PRIVATE ${orvel_monitor_src})
