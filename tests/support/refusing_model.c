@@ -1,6 +1,6 @@
 /* A one-block model module whose block must refuse its parameters at init:
  * the program must end there with the block's message and status 1, before
- * any period. The block and its record are chosen by REFUSAL:
+ * any period, and without ending the block that refused. The block and its record are chosen by REFUSAL:
  *   1  pulse_generator, width 5 above period 4
  *   2  sum, sign list "+-" for three inputs
  *   3  saturation, lower 2 above upper 1
@@ -54,10 +54,13 @@ static int intPar[] = {1, 2};        /* nb, na */
 
 double ENTRY(_get_tsamp)(void) { return 0.0002; }
 
+static void (*const dispatch[1])(int, python_block *) = {BLOCK};
+static int completed;
+
 void ENTRY(_init)(void)
 {
   FILL;
-  BLOCK(FLAG_INIT, &block_refusing[0]);
+  completed = orvel_test_init_pass(dispatch, block_refusing, 1);
 }
 
 void ENTRY(_isr)(double t)
@@ -69,6 +72,6 @@ void ENTRY(_isr)(double t)
 
 void ENTRY(_end)(void)
 {
-  printf("end\n"); /* must never be seen: the init pass ended the program */
-  BLOCK(FLAG_END, &block_refusing[0]);
+  if (completed > 0) printf("end\n"); /* must never be seen: the block refused */
+  orvel_test_end_pass(dispatch, block_refusing, completed);
 }

@@ -1,4 +1,5 @@
-# The live monitor (-m): civetweb serves a page embedded in the library.
+# The live monitor (-m): civetweb serves a page embedded in the library
+# (orvel_embed_files, cmake/OrvelEmbedFiles.cmake).
 
 # Debian's civetweb has no pkg-config file, and its CMake package names a
 # server program that the library package does not ship: FindCivetWeb.cmake
@@ -14,12 +15,14 @@ find_package(nlohmann_json 3 REQUIRED)
 set(orvel_monitor_web ${CMAKE_CURRENT_LIST_DIR}/web)
 set(orvel_monitor_vendor ${orvel_monitor_web}/vendor)
 set(orvel_monitor_out ${CMAKE_CURRENT_BINARY_DIR}/monitor_web)
-orvel_embed_files(OUT ${orvel_monitor_out}/monitor_assets.cpp NAMESPACE orvel::monitor FILES
+set(orvel_monitor_files
   "/index.html|text/html|${orvel_monitor_web}/index.html"
   "/monitor.js|text/javascript|${orvel_monitor_web}/monitor.js"
   "/monitor.css|text/css|${orvel_monitor_web}/monitor.css"
   "/uPlot.iife.min.js|text/javascript|${orvel_monitor_vendor}/uPlot.iife.min.js"
   "/uPlot.min.css|text/css|${orvel_monitor_vendor}/uPlot.min.css")
+orvel_embed_files(OUT ${orvel_monitor_out}/monitor_assets.cpp NAMESPACE orvel::monitor
+  FILES ${orvel_monitor_files})
 
 target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/monitor.cpp
