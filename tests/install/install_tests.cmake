@@ -4,5 +4,7 @@
 if(NOT ORVEL_SANITIZE)
   add_test(NAME InstallAndBuildUserModel
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_smoke.sh ${PROJECT_SOURCE_DIR})
-  set_tests_properties(InstallAndBuildUserModel PROPERTIES TIMEOUT 600 PROCESSORS 2)
+  # The longest test: started first, so that the others fill the cores
+  # around it.
+  set_tests_properties(InstallAndBuildUserModel PROPERTIES TIMEOUT 600 PROCESSORS 2 COST 10000)
 endif()

@@ -24,9 +24,8 @@ orvel_add_test(pmsm_sim_model_test SOURCES
 foreach(type IN LISTS sim_block_types)
   target_link_options(pmsm_sim_model_test PRIVATE "LINKER:--wrap=${type}")
 endforeach()
-# Link-time optimisation resolves (and inlines) the calls before --wrap can
-# redirect them; the library's fat objects serve a plain link.
-set_target_properties(pmsm_sim_model_test PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
+# The module is compiled without link-time optimisation (as every test),
+# which would resolve (and inline) its calls before --wrap can redirect them.
 
 orvel_add_test(pmsm_sim_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp)
 add_dependencies(pmsm_sim_program_test pmsm_sim_boucle_courant)

@@ -11,6 +11,7 @@ add_library(orvel_can STATIC
   ${CMAKE_CURRENT_LIST_DIR}/canlib/value_store.cpp)
 add_library(orvel::can ALIAS orvel_can)
 set_target_properties(orvel_can PROPERTIES OUTPUT_NAME orvelcan EXPORT_NAME can)
+orvel_enable_lto(orvel_can)
 target_include_directories(orvel_can
   PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_LIST_DIR}/../include>

@@ -7,9 +7,12 @@ orvel_add_test(fmu_fun_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fmu_fun_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/c_headers.c LIBS orvel_fmu_test_support)
 
 # The fuzz target needs clang's libFuzzer; it is built apart from the rest,
-# with its own sanitizers, and run over the seed corpus for a bounded time.
+# with its own sanitizers, and run over the seed corpus for a bounded time,
+# by the normal build only (a sanitizer build would run the same program).
 find_program(ORVEL_CLANGXX NAMES clang++ clang++-14)
-if(ORVEL_CLANGXX)
+if(ORVEL_SANITIZE)
+  message(STATUS "Sanitizer build: the model-description fuzz target runs in the normal build")
+elseif(ORVEL_CLANGXX)
   set(fuzz_bin ${CMAKE_CURRENT_BINARY_DIR}/fmu_xml_parser_fuzzer)
   set(fmu_src ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/fmu)
   set(fuzz_sources ${CMAKE_CURRENT_LIST_DIR}/fuzz/xml_parser_fuzz.cpp
@@ -31,7 +34,9 @@ if(ORVEL_CLANGXX)
             ${fuzz_bin} -max_total_time=20 -timeout=5 -rss_limit_mb=2048 -close_fd_mask=1
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz_
             ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus)
-  set_tests_properties(fmu_xml_parser_fuzz PROPERTIES FIXTURES_REQUIRED fmu_fuzz_corpus)
+  # Twenty seconds of fuzzing: started early, so that the others fill the
+  # cores around it.
+  set_tests_properties(fmu_xml_parser_fuzz PROPERTIES FIXTURES_REQUIRED fmu_fuzz_corpus COST 1000)
   add_test(NAME fmu_xml_parser_fuzz_corpus
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus)
   set_tests_properties(fmu_xml_parser_fuzz_corpus PROPERTIES FIXTURES_SETUP fmu_fuzz_corpus)

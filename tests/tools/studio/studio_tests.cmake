@@ -11,11 +11,7 @@ if(TARGET orvel-studio AND TARGET monitor_e2e_modules AND NOT ORVEL_SANITIZE)
     TIMEOUT 600
     RESOURCE_LOCK chromium)
 elseif(TARGET orvel-studio AND NOT ORVEL_SANITIZE)
-  # Without node, npm or Chromium a developer's run skips it saying why; CI fails.
-  add_test(NAME studio_e2e COMMAND sh -c
-    "echo \"the studio's browser test needs node, npm and /usr/bin/chromium (tools/setup installs them)\"; \
-[ -z \"$CI\" ] || exit 1; exit 77")
-  set_tests_properties(studio_e2e PROPERTIES SKIP_RETURN_CODE 77)
+  orvel_add_browser_test_without_tools(studio_e2e "${orvel_e2e_missing}")
 endif()
 
 # Linked as the studio is (the whole block library, for the generator's

@@ -75,13 +75,9 @@ else()
     endif()
   endforeach()
   list(JOIN orvel_e2e_missing ", " orvel_e2e_missing)
-  message(STATUS "Monitor browser tests: skipped, ${orvel_e2e_missing} not found")
+  message(STATUS "Browser tests: ${orvel_e2e_missing} not found; they skip, and fail in CI")
   foreach(test IN LISTS orvel_e2e_tests)
-    add_test(NAME ${test} COMMAND sh -c
-      "echo \"the monitor's browser test needs node, npm and /usr/bin/chromium (tools/setup \
-installs them); not found at configure time: $1\"; [ -z \"$CI\" ] || exit 1; exit 77"
-      sh "${orvel_e2e_missing}")
-    set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+    orvel_add_browser_test_without_tools(${test} "${orvel_e2e_missing}")
   endforeach()
 endif()
 
