@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,8 @@ void proc_opt(int argc, char** argv) {
             std::fputs("-> Invalid final time.\n", stdout);
             std::exit(1);
           }
+          // A time too large for a double (1e400) is never reached: endless.
+          if (std::isinf(FinalTime)) FinalTime = 0;
         }
         break;
       case 'h':
@@ -253,6 +256,9 @@ int main(int argc, char** argv) {
   MODEL_FN(_end)();
   print_stop_message();  // a block may have asked for the status in its end pass
   orvel_monitor_stop();
-  if (realtime) orvel_realtime_finish();
-  return orvel_host_stop_status();
+  const bool timing_written = !realtime || orvel_realtime_finish() == 0;
+  const int status = orvel_host_stop_status();
+  // A recording cut short (a full disk) or a timing file that could not be
+  // written must not pass for a complete run.
+  return status == 0 && (!timing_written || orvel_recording_write_failed()) ? 1 : status;
 }

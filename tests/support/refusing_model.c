@@ -1,9 +1,11 @@
 /* A one-block model module whose block must refuse its parameters at init:
  * the program must end there with the block's message and status 1, before
- * any period, and without ending the block that refused. The block and its record are chosen by REFUSAL:
+ * any period, and without ending the block that refused. The block and its
+ * record are chosen by REFUSAL:
  *   1  pulse_generator, width 5 above period 4
  *   2  sum, sign list "+-" for three inputs
  *   3  saturation, lower 2 above upper 1
+ *   4  discrete_tf, denominator a = [0, 1] (a0 is 0)
  * The entry points take the program's name (ORVEL_MODEL). */
 #include <stdio.h>
 
@@ -39,6 +41,14 @@ static char str_none[] = "";
 static void *inptr[1] = {&Node[0]};
 static double realPar[] = {2, 1};
 #define FILL orvel_test_fill(&block_refusing[0], 1, inptr, 1, outptr, realPar, 2, 0, 0, str_none)
+#elif REFUSAL == 4
+void discrete_tf(int flag, python_block *block);
+#define BLOCK discrete_tf
+static char str_none[] = "";
+static void *inptr[1] = {&Node[0]};
+static double realPar[] = {1, 0, 1}; /* b = [1], a = [0, 1] */
+static int intPar[] = {1, 2};        /* nb, na */
+#define FILL orvel_test_fill(&block_refusing[0], 1, inptr, 1, outptr, realPar, 3, intPar, 2, str_none)
 #else
 #error "REFUSAL must name a case"
 #endif

@@ -1,7 +1,7 @@
 // orvel-gen: turns a diagram file into a model module, or writes the block
 // reference from the catalogue.
 //
-//   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] DIAGRAM.yaml
+//   orvel-gen [--catalogue FILE] [--model NAME] [--dispatch] [--output-dir DIR | --stdout] DIAGRAM.yaml
 //   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR] --fmu DIAGRAM.yaml
 //   orvel-gen [--catalogue FILE] --reference DIR
 //   orvel-gen --catalogue-path
@@ -20,14 +20,16 @@ using namespace orvel::gen;
 namespace {
 
 void usage() {
-  std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] "
-               "DIAGRAM.yaml\n"
+  std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--dispatch] [--output-dir DIR | "
+               "--stdout] DIAGRAM.yaml\n"
                "       orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR] --fmu "
                "DIAGRAM.yaml\n"
                "       orvel-gen [--catalogue FILE] --reference DIR\n"
                "       orvel-gen --catalogue-path    (the catalogue it would read)\n"
                "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory); with\n"
-               "--fmu also MODEL_fmu.c and modelDescription.xml for an FMI 2.0 unit.\n";
+               "--fmu also MODEL_fmu.c and modelDescription.xml for an FMI 2.0 unit. Blocks with a\n"
+               "law in orvel_laws.h are computed by it on the signals; --dispatch calls every\n"
+               "block's dispatcher instead (the same results, slower).\n";
 }
 
 // Written beside the target and renamed over it, so a build never sees half a file.
@@ -48,6 +50,7 @@ bool write_file(const fs::path& path, const std::string& text) {
 int main(int argc, char** argv) {
   std::string catalogue_path, output_dir = ".", reference_dir, diagram, expected_model;
   bool to_stdout = false, fmu = false, print_catalogue = false;
+  ModuleOptions module_options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
     else if (a == "--model") value(expected_model);
     else if (a == "--stdout") to_stdout = true;
     else if (a == "--fmu") fmu = true;
+    else if (a == "--dispatch") module_options.dispatch = true;
     else if (a == "--catalogue-path") print_catalogue = true;
     else if (a == "-h" || a == "--help") {
       usage();
@@ -127,7 +131,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const std::string text = module_text(*model);
+  const std::string text = module_text(*model, module_options);
   if (to_stdout) {
     std::cout << text;
     return std::cout ? 0 : 1;

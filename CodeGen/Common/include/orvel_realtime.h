@@ -28,14 +28,17 @@ typedef struct {
 } orvel_realtime_settings;
 
 /* Creates the -T file and reserves every buffer the loop fills. Returns 0,
- * or -1 after a message on stderr when the -T file cannot be created or the
- * sampling period is not a usable length (1 ns to 10^6 s). */
+ * or -1 after a message on stderr when the -T file cannot be created, is a
+ * FIFO that no process reads, or is the file of a recording block (toFile),
+ * or when the sampling period is not a usable length (1 ns to 10^6 s). */
 int orvel_realtime_prepare(const orvel_realtime_settings *settings);
 
-/* Takes what real time needs: SCHED_FIFO at the priority, locked memory, a
- * pre-faulted stack, /dev/cpu_dma_latency held at 0, the CPU affinity. Each
- * refusal prints one line on stderr naming what and why; the run goes on
- * without it. Then fixes the time origin of the grid. */
+/* Takes what real time needs: SCHED_FIFO at the priority, a pre-faulted
+ * stack, locked memory, /dev/cpu_dma_latency held at 0, the CPU affinity.
+ * Each refusal prints one line on stderr naming what and why; the run goes
+ * on without it. Then one line says what the run got,
+ *   real-time: running with SCHED_FIFO priority 99, memory locked, CPU 3, cpu_dma_latency held at 0, period 200 us
+ * and the time origin of the grid is fixed. */
 void orvel_realtime_start(void);
 
 /* Sleeps until the deadline of the next period. Returns 1 when the period is
@@ -47,8 +50,10 @@ void orvel_realtime_period_done(void);
 
 /* Writes the report line on stderr,
  *   real-time: periods=N overruns=K skipped=S latency_us=MIN/MEDIAN/P99/MAX compute_us=MIN/MEDIAN/P99/MAX
- * writes the -T file, and releases what orvel_realtime_start took. */
-void orvel_realtime_finish(void);
+ * writes the -T file, and releases what orvel_realtime_start took. Returns 0,
+ * or -1 after a message naming the error when the -T file could not be
+ * written. */
+int orvel_realtime_finish(void);
 
 #ifdef __cplusplus
 }

@@ -13,20 +13,24 @@ namespace orvel::monitor {
 
 // Ring of samples from the model loop (producer) to the server thread
 // (consumer). A sample is up to Words 64-bit words. When the ring is full the
-// producer drops the oldest sample and counts it, so the loop never waits and
-// the consumer always gets the most recent samples.
+// producer writes over the oldest sample, so the loop never waits and the
+// consumer always gets the most recent samples; the consumer counts what was
+// written over.
 //
-// Dropping takes the oldest slot away from the consumer, which may be reading
-// it at that moment: the consumer claims a slot only after copying it, by
-// moving the read index forward with a compare-and-swap, and throws its copy
-// away when the producer moved the index first. The slot words are atomics so
-// that such a torn copy is never undefined behaviour.
+// The producer never reads what the consumer writes: a full ring costs the
+// loop exactly what an empty one does, and the consumer's progress never
+// moves a cache line the loop then has to fetch back. Each slot carries a
+// sequence word, odd while the producer writes it and 2k+2 once it holds
+// sample k: the consumer copies a slot and keeps the copy only if the word
+// said "sample k" before and after (a per-slot seqlock). The slot words are
+// atomics so that a copy torn by the producer is never undefined behaviour.
 template <std::size_t Words, std::size_t Capacity>
 class DroppingRing {
   static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0, "capacity: a power of two");
 
  public:
   struct Slot {
+    std::atomic<std::uint64_t> sequence{0};
     std::atomic<std::size_t> used{0};
     std::atomic<std::uint64_t> words[Words];
   };
@@ -46,45 +50,62 @@ class DroppingRing {
   template <class Fill>
   void push(Fill&& fill) {
     const std::uint64_t h = head_.load(std::memory_order_relaxed);
-    std::uint64_t t = tail_.load(std::memory_order_acquire);
-    if (h - t == Capacity) {
-      // On failure the consumer has just freed a slot: nothing to drop.
-      if (tail_.compare_exchange_strong(t, t + 1, std::memory_order_acq_rel,
-                                        std::memory_order_acquire))
-        dropped_.store(dropped_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
     Slot& s = slots_[h & (Capacity - 1)];
+    s.sequence.store(2 * h + 1, std::memory_order_relaxed);
+    // The odd word is seen before any word of the new sample.
+    std::atomic_thread_fence(std::memory_order_release);
     Writer w(s);
     s.used.store(fill(w), std::memory_order_relaxed);
+    s.sequence.store(2 * h + 2, std::memory_order_release);
     head_.store(h + 1, std::memory_order_release);
   }
 
-  // Consumer. Copies the oldest sample into out (room for Words words) and
-  // returns its word count, or 0 when the ring is empty.
+  // Consumer. Copies the oldest sample still held into out (room for Words
+  // words) and returns its word count, or 0 when the ring is empty.
   std::size_t pop(std::uint64_t* out) {
+    std::uint64_t t = tail_.load(std::memory_order_relaxed);
     for (;;) {
-      std::uint64_t t = tail_.load(std::memory_order_acquire);
-      if (t == head_.load(std::memory_order_acquire)) return 0;
+      const std::uint64_t h = head_.load(std::memory_order_acquire);
+      if (t == h) break;
+      if (h - t > Capacity) {  // written over since: lost
+        lost_ += h - Capacity - t;
+        t = h - Capacity;
+      }
       Slot& s = slots_[t & (Capacity - 1)];
-      std::size_t n = s.used.load(std::memory_order_relaxed);
-      if (n > Words) n = Words;  // only a torn copy can say so; it is thrown away below
-      for (std::size_t i = 0; i < n; ++i) out[i] = s.words[i].load(std::memory_order_relaxed);
-      if (tail_.compare_exchange_strong(t, t + 1, std::memory_order_acq_rel,
-                                        std::memory_order_relaxed))
-        return n;
-      // The producer dropped this sample while it was being copied.
+      const std::uint64_t before = s.sequence.load(std::memory_order_acquire);
+      if (before == 2 * t + 2) {
+        std::size_t n = s.used.load(std::memory_order_relaxed);
+        if (n > Words) n = Words;  // only a torn copy can say so; it is thrown away below
+        for (std::size_t i = 0; i < n; ++i) out[i] = s.words[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (s.sequence.load(std::memory_order_relaxed) == before) {
+          tail_.store(t + 1, std::memory_order_relaxed);
+          return n;
+        }
+      }
+      // The producer is writing a newer sample over this one, or has.
+      ++lost_;
+      ++t;
     }
+    tail_.store(t, std::memory_order_relaxed);
+    return 0;
   }
 
-  // Samples dropped so far (read by the consumer, written by the producer).
-  std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+  // Samples dropped so far: those the consumer found written over, and
+  // those written over since its last pop. Consumer side.
+  std::uint64_t dropped() const {
+    const std::uint64_t h = head_.load(std::memory_order_acquire);
+    const std::uint64_t t = tail_.load(std::memory_order_relaxed);
+    return lost_ + (h - t > Capacity ? h - t - Capacity : 0);
+  }
   static constexpr std::size_t capacity() { return Capacity; }
 
  private:
   std::unique_ptr<Slot[]> slots_;
-  alignas(64) std::atomic<std::uint64_t> head_{0};  // next slot the producer writes
-  alignas(64) std::atomic<std::uint64_t> tail_{0};  // oldest slot not yet taken
-  alignas(64) std::atomic<std::uint64_t> dropped_{0};
+  alignas(64) std::atomic<std::uint64_t> head_{0};  // next sample the producer writes
+  // The consumer's own: never read by the producer.
+  alignas(64) std::atomic<std::uint64_t> tail_{0};  // oldest sample not yet taken
+  std::uint64_t lost_ = 0;
 };
 
 // Bounded queue of records from one thread to another; a full queue refuses

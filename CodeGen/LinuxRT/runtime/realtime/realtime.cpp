@@ -5,10 +5,14 @@
 #include "orvel_realtime.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +21,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "model_table.h"
 #include "pacer.hpp"
 #include "pyblock.h"
 
@@ -51,20 +58,23 @@ class MonotonicClock final : public Clock {
   }
 };
 
+enum class Locked { kNo, kAsMapped, kAll };
+
 struct Run {
   orvel_realtime_settings settings{};
   MonotonicClock clock;
   std::unique_ptr<Pacer> pacer;
   std::FILE* timing_file = nullptr;
   int dma_latency_fd = -1;
+  Locked locked = Locked::kNo;
 };
 
 Run* run = nullptr;
 
-void refused(const char* what, int error) {
-  std::fprintf(stderr, "real-time: %s refused: %s; running without it\n", what,
-               std::strerror(error));
+void refused(const char* what, const std::string& why) {
+  std::fprintf(stderr, "real-time: %s refused: %s; running without it\n", what, why.c_str());
 }
+void refused(const char* what, int error) { refused(what, std::strerror(error)); }
 
 std::size_t timing_rows_for(const orvel_realtime_settings& s) {
   if (s.timing_path == nullptr) return 0;
@@ -87,16 +97,45 @@ void take_fifo_priority(int priority) {
   }
 }
 
-void lock_memory() {
-  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0) refused("locking memory (mlockall)", errno);
-}
-
-// Touches the stack the loop will use, so that its pages are mapped (and
-// locked) before the first period rather than faulted in during one.
+// Touches the stack the loop will use, so that its pages are mapped before
+// the first period rather than faulted in during one. Done before locking:
+// a locked stack that grows is charged to the locked-memory limit, and a
+// growth beyond it is a segmentation fault, not an error code.
 __attribute__((noinline)) void prefault_stack() {
   volatile unsigned char stack[kPrefaultStackBytes];
   for (std::size_t i = 0; i < sizeof stack; i += 4096) stack[i] = 0;
   stack[sizeof stack - 1] = 0;
+}
+
+bool may_lock_without_limit() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) == 0 &&
+      (data[CAP_IPC_LOCK / 32].effective & (1u << (CAP_IPC_LOCK % 32))) != 0)
+    return true;
+  rlimit limit{};
+  return getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+}
+
+// Everything mapped now is locked: the blocks' memory from the init pass,
+// the buffers of the pacer, the pre-faulted stack. Memory mapped later is
+// locked too only when the locked-memory limit cannot be reached; under a
+// limit, a later allocation on a server or reader thread would fail once it
+// is reached, and the loop itself allocates nothing after init.
+Locked lock_memory() {
+  prefault_stack();
+  const bool unlimited = may_lock_without_limit();
+  if (mlockall(unlimited ? MCL_CURRENT | MCL_FUTURE : MCL_CURRENT) == 0)
+    return unlimited ? Locked::kAll : Locked::kAsMapped;
+  const int error = errno;
+  rlimit limit{};
+  getrlimit(RLIMIT_MEMLOCK, &limit);
+  std::string why = std::strerror(error);
+  if (error == ENOMEM)
+    why += " (the program maps more than the locked-memory limit of " +
+           std::to_string(limit.rlim_cur / 1024) + " KiB, ulimit -l)";
+  refused("locking memory (mlockall)", why);
+  return Locked::kNo;
 }
 
 // Writing 0 keeps every CPU out of deep idle states while the file stays
@@ -134,6 +173,113 @@ void pin_cpu(int cpu) {
   }
 }
 
+const char* policy_name(int policy) {
+  switch (policy) {
+    case SCHED_FIFO: return "SCHED_FIFO";
+    case SCHED_RR: return "SCHED_RR";
+    case SCHED_BATCH: return "SCHED_BATCH";
+    case SCHED_IDLE: return "SCHED_IDLE";
+    default: return "SCHED_OTHER";
+  }
+}
+
+// "3", "0-7", "0-3,6".
+std::string cpu_list(const cpu_set_t& set) {
+  std::string list;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    int last = cpu;
+    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
+    if (!list.empty()) list += ',';
+    list += std::to_string(cpu);
+    if (last > cpu) list += '-' + std::to_string(last);
+    cpu = last;
+  }
+  return list;
+}
+
+// One line, before the first period, of what the system granted, read back
+// from the system rather than from what was asked.
+void say_what_the_run_got(const Run& r) {
+  int policy = SCHED_OTHER;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  std::string scheduling = policy_name(policy);
+  if (policy == SCHED_FIFO || policy == SCHED_RR)
+    scheduling += " priority " + std::to_string(param.sched_priority);
+  std::string memory = "memory not locked";
+  if (r.locked == Locked::kAll) {
+    memory = "memory locked";
+  } else if (r.locked == Locked::kAsMapped) {
+    rlimit limit{};
+    getrlimit(RLIMIT_MEMLOCK, &limit);
+    memory = "memory locked as mapped at start (not later allocations: limit " +
+             std::to_string(limit.rlim_cur / 1024) + " KiB)";
+  }
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::string cpus = "CPU unknown";
+  if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) == 0)
+    cpus = CPU_COUNT(&set) == 1 ? "CPU " + cpu_list(set) : "CPUs " + cpu_list(set) + " (not pinned)";
+  std::fprintf(stderr, "real-time: running with %s, %s, %s, %s, period %.9g us\n", scheduling.c_str(),
+               memory.c_str(), cpus.c_str(),
+               r.dma_latency_fd >= 0 ? "cpu_dma_latency held at 0" : "cpu_dma_latency not held",
+               r.settings.tsamp * 1e6);
+}
+
+// The recording block that writes `path`, or null. Paths are compared as
+// files where both exist (a link or another spelling of the same file) and
+// by their absolute form otherwise.
+const orvel_block_info* recording_writing(const char* path) {
+  namespace fs = std::filesystem;
+  const orvel_model_table* table = orvel_get_model_table();
+  if (table == nullptr) return nullptr;
+  std::error_code ec;
+  const fs::path timing = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  struct stat timing_stat {};
+  const bool timing_exists = ::stat(path, &timing_stat) == 0;
+  for (int b = 0; b < table->nblocks; ++b) {
+    const orvel_block_info& info = table->blocks[b];
+    if (info.type == nullptr || std::strcmp(info.type, "toFile") != 0) continue;
+    const std::string file = std::string(info.str != nullptr ? info.str : "") + ".csv";
+    struct stat file_stat {};
+    if (timing_exists && ::stat(file.c_str(), &file_stat) == 0) {
+      if (file_stat.st_dev == timing_stat.st_dev && file_stat.st_ino == timing_stat.st_ino) return &info;
+      continue;
+    }
+    if (fs::weakly_canonical(fs::absolute(file, ec), ec) == timing) return &info;
+  }
+  return nullptr;
+}
+
+// Created before the run, written after it. A FIFO is opened without
+// waiting for a reader: the run must not hang on a file it writes only at
+// the end.
+std::FILE* open_timing_file(const char* path) {
+  if (const orvel_block_info* rec = recording_writing(path)) {
+    std::fprintf(stderr,
+                 "real-time: the timing file \"%s\" is the recording of block \"%s\": give -T "
+                 "another file\n",
+                 path, rec->name != nullptr ? rec->name : "");
+    return nullptr;
+  }
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    std::fprintf(stderr, "real-time: cannot create the timing file \"%s\": %s%s\n", path,
+                 std::strerror(error), error == ENXIO ? " (a FIFO that no process reads)" : "");
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "w");
+  if (f == nullptr) {
+    std::fprintf(stderr, "real-time: cannot create the timing file \"%s\": %s\n", path,
+                 std::strerror(errno));
+    ::close(fd);
+  }
+  return f;
+}
+
 }  // namespace
 }  // namespace orvel::realtime
 
@@ -149,14 +295,9 @@ extern "C" int orvel_realtime_prepare(const orvel_realtime_settings* settings) {
   }
   auto r = std::make_unique<Run>();
   r->settings = *settings;
-  if (settings->timing_path != nullptr) {
-    r->timing_file = std::fopen(settings->timing_path, "w");
-    if (r->timing_file == nullptr) {
-      std::fprintf(stderr, "real-time: cannot create the timing file \"%s\": %s\n",
-                   settings->timing_path, std::strerror(errno));
-      return -1;
-    }
-  }
+  if (settings->timing_path != nullptr &&
+      (r->timing_file = open_timing_file(settings->timing_path)) == nullptr)
+    return -1;
   r->pacer = std::make_unique<Pacer>(r->clock, settings->tsamp, timing_rows_for(*settings));
   run = r.release();
   return 0;
@@ -171,9 +312,9 @@ extern "C" void orvel_realtime_start(void) {
   // Wake-ups on time even when SCHED_FIFO was refused: an ordinary thread's
   // timers are otherwise allowed 50 us of slack.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  lock_memory();
-  prefault_stack();
+  run->locked = lock_memory();
   hold_dma_latency(*run);
+  say_what_the_run_got(*run);
   run->pacer->start();
 }
 
@@ -185,19 +326,25 @@ extern "C" void orvel_realtime_period_done(void) {
   if (run != nullptr) run->pacer->work_done();
 }
 
-extern "C" void orvel_realtime_finish(void) {
+extern "C" int orvel_realtime_finish(void) {
   using namespace orvel::realtime;
-  if (run == nullptr) return;
+  if (run == nullptr) return 0;
   if (run->dma_latency_fd >= 0) ::close(run->dma_latency_fd);
   std::fprintf(stderr, "%s\n", run->pacer->report().c_str());
+  int status = 0;
   if (run->timing_file != nullptr) {
     std::uint64_t dropped = 0;
     bool ok = run->pacer->write_timing(run->timing_file, &dropped);
-    const int write_error = errno;
-    ok = std::fclose(run->timing_file) == 0 && ok;
+    int write_error = ok ? 0 : errno;
+    // A buffered write fails only when the buffer is flushed, here.
+    if (std::fclose(run->timing_file) != 0 && ok) {
+      ok = false;
+      write_error = errno;
+    }
     if (!ok) {
       std::fprintf(stderr, "real-time: writing the timing file \"%s\" failed: %s\n",
                    run->settings.timing_path, std::strerror(write_error));
+      status = -1;
     } else if (dropped > 0) {
       std::fprintf(
           stderr,
@@ -208,4 +355,5 @@ extern "C" void orvel_realtime_finish(void) {
   }
   delete run;
   run = nullptr;
+  return status;
 }

@@ -3,7 +3,9 @@
 // loop side with 16 of the model's signals watched while a second thread
 // drains the ring, as the server does (every 20 ms, up to 2,048 samples, so
 // that the loop also pays for dropping when the ring is full) or as fast as
-// it can (the most cache-line traffic between the two threads).
+// it can (the most cache-line traffic between the two threads). The ring in
+// use is measured beside the former one, whose full-ring push moved the read
+// index (former_ring.hpp).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "channel.hpp"
 #include "fake_services.hpp"
+#include "former_ring.hpp"
 #include "pyblock.h"
 
 extern "C" {
@@ -30,6 +33,8 @@ namespace {
 
 using orvel::monitor::Channel;
 using orvel::monitor::Command;
+using FormerChannel = orvel::monitor::BasicChannel<
+    orvel::monitor::bench::FormerDroppingRing<orvel::monitor::kSampleWords, orvel::monitor::kRingSlots>>;
 
 // The model runs in a scratch directory whose record files lead to
 // /dev/null; it is initialised once for all benchmarks of the program.
@@ -67,6 +72,7 @@ Model& model() {
 enum class Drain { kLikeTheServer, kFlatOut };
 
 // The server's side: takes samples until told to stop.
+template <class Channel>
 class Drainer {
  public:
   Drainer(Channel& ch, Drain how) : ch_(ch), thread_([this, how] { run(how); }) {}
@@ -99,6 +105,7 @@ void BM_PeriodWithoutMonitor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+template <class Channel>
 std::unique_ptr<Channel> watching16(Model& m) {
   auto ch = std::make_unique<Channel>();
   Command watch;
@@ -111,10 +118,11 @@ std::unique_ptr<Channel> watching16(Model& m) {
   return ch;
 }
 
+template <class Channel>
 void BM_PeriodWithMonitor16Signals(benchmark::State& state) {
   Model& m = model();
-  auto ch = watching16(m);
-  Drainer drainer(*ch, static_cast<Drain>(state.range(0)));
+  auto ch = watching16<Channel>(m);
+  Drainer<Channel> drainer(*ch, static_cast<Drain>(state.range(0)));
   for (auto _ : state) {
     m.period();
     ch->after_period(m.T);
@@ -124,27 +132,27 @@ void BM_PeriodWithMonitor16Signals(benchmark::State& state) {
 }
 
 // The monitor's loop side alone, the model's signals standing still.
+template <class Channel>
 void BM_MonitorLoopSideAlone16Signals(benchmark::State& state) {
   Model& m = model();
-  auto ch = watching16(m);
-  Drainer drainer(*ch, static_cast<Drain>(state.range(0)));
+  auto ch = watching16<Channel>(m);
+  Drainer<Channel> drainer(*ch, static_cast<Drain>(state.range(0)));
   for (auto _ : state) ch->after_period(m.T);
   state.SetItemsProcessed(state.iterations());
 }
 
 // All in one run, so that every figure sees the same machine.
 BENCHMARK(BM_PeriodWithoutMonitor)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PeriodWithMonitor16Signals)
-    ->ArgName("drain_flat_out")
-    ->Arg(static_cast<int>(Drain::kLikeTheServer))
-    ->Arg(static_cast<int>(Drain::kFlatOut))
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_MonitorLoopSideAlone16Signals)
-    ->ArgName("drain_flat_out")
-    ->Arg(static_cast<int>(Drain::kLikeTheServer))
-    ->Arg(static_cast<int>(Drain::kFlatOut))
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+#define ORVEL_MONITOR_BENCH(name, channel)              \
+  BENCHMARK_TEMPLATE(name, channel)                     \
+      ->ArgName("drain_flat_out")                       \
+      ->Arg(static_cast<int>(Drain::kLikeTheServer))    \
+      ->Arg(static_cast<int>(Drain::kFlatOut))          \
+      ->Repetitions(5)                                  \
+      ->ReportAggregatesOnly(true)
+ORVEL_MONITOR_BENCH(BM_PeriodWithMonitor16Signals, Channel);
+ORVEL_MONITOR_BENCH(BM_PeriodWithMonitor16Signals, FormerChannel);
+ORVEL_MONITOR_BENCH(BM_MonitorLoopSideAlone16Signals, Channel);
+ORVEL_MONITOR_BENCH(BM_MonitorLoopSideAlone16Signals, FormerChannel);
 
 }  // namespace

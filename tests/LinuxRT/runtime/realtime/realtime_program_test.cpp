@@ -2,6 +2,7 @@
 // and counts are asserted: how late this machine wakes up is the
 // benchmark's business (bench/LinuxRT/realtime), not a test's.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,37 +249,69 @@ TEST(Refusals, PinningToAMissingCpuIsSaidAndTheRunCompletes) {
   }
 }
 
-// Run as user nobody without capabilities and with no lockable memory:
-// SCHED_FIFO, mlockall and /dev/cpu_dma_latency are each refused with a
-// line naming it and why, and the run still gives all its periods.
-TEST(Refusals, AnUnprivilegedUserGetsALinePerRefusalAndAFullRun) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program as nobody";
-  for (const char* tool : {"/usr/bin/setpriv", "/usr/bin/prlimit"})
-    if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is missing";
-  // A copy that nobody can read and run, wherever the build tree is.
+// The line that says what the run got, or "".
+std::string granted_line(const std::string& err) {
+  const std::string head = "real-time: running with ";
+  const auto at = err.find(head);
+  return at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
+}
+
+// A copy of the target that user nobody can read and run, wherever the
+// build tree is, in a directory nobody may write to.
+struct NobodysCopy {
+  NobodysCopy() {
+    chmod(dir.path().c_str(), 0777);
+    std::filesystem::copy_file(PMSM_TARGET_PATH, program);
+    chmod(program.c_str(), 0755);
+  }
   orvel_test::TempWorkingDir dir;
-  chmod(dir.path().c_str(), 0755);
-  const auto program = dir.path() / "pmsm_target";
-  std::filesystem::copy_file(PMSM_TARGET_PATH, program);
-  chmod(program.c_str(), 0755);
+  std::filesystem::path program = dir.path() / "pmsm_target";
+};
+
+bool can_run_as_nobody(std::string& why) {
+  if (geteuid() != 0) why = "needs root to start the program as nobody";
+  for (const char* tool : {"/usr/bin/setpriv", "/usr/bin/prlimit"})
+    if (access(tool, X_OK) != 0) why = std::string(tool) + " is missing";
+  return why.empty();
+}
+
+// The address and thread sanitizers turn mlockall into a no-op that succeeds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMlockallIsReal = false;
+#else
+constexpr bool kMlockallIsReal = true;
+#endif
+
+// Run as user nobody without capabilities: SCHED_FIFO, mlockall and
+// /dev/cpu_dma_latency are each refused with a line naming it and why, one
+// line says what the run got, and the run still gives all its periods, at
+// every locked-memory limit: none, a tiny one and Debian's default of 8 MiB
+// (which once let mlockall succeed and the stack pre-fault crash).
+struct MemlockCase {
+  const char* limit;  // for prlimit --memlock
+  const char* reason;  // in the refusal: the system's text, and the limit in KiB
+};
+class UnprivilegedRun : public ::testing::TestWithParam<MemlockCase> {};
+
+TEST_P(UnprivilegedRun, GetsALinePerRefusalAndAFullRun) {
+  std::string why;
+  if (!can_run_as_nobody(why)) GTEST_SKIP() << why;
+  NobodysCopy copy;
   RunOptions o;
-  o.working_dir = dir.path().string();
+  o.working_dir = copy.dir.path().string();
+  const std::string limit = std::string("--memlock=") + GetParam().limit + ":" + GetParam().limit;
   const auto r =
-      run_program({"/usr/bin/prlimit", "--memlock=0:0", "--rtprio=0:0", "/usr/bin/setpriv",
+      run_program({"/usr/bin/prlimit", limit, "--rtprio=0:0", "/usr/bin/setpriv",
                    "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all",
-                   "--bounding-set=-all", program.string(), "-R", "-f", "0.01"},
+                   "--bounding-set=-all", copy.program.string(), "-R", "-f", "0.01"},
                   o);
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  // The address and thread sanitizers turn mlockall into a no-op that succeeds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const std::vector<std::string> what = {"SCHED_FIFO at priority 99",
-                                         "holding /dev/cpu_dma_latency at 0"};
-#else
-  const std::vector<std::string> what = {"SCHED_FIFO at priority 99", "locking memory (mlockall)",
-                                         "holding /dev/cpu_dma_latency at 0"};
-#endif
+  std::vector<std::string> what = {"SCHED_FIFO at priority 99", "holding /dev/cpu_dma_latency at 0"};
+  // The program maps more than any of these limits: locking is refused
+  // (ENOMEM), never a crash.
+  if (kMlockallIsReal) what.insert(what.begin() + 1, "locking memory (mlockall)");
   const auto lines = lines_of(r.err);
-  ASSERT_EQ(lines.size(), what.size() + 1) << r.err;
+  ASSERT_EQ(lines.size(), what.size() + 2) << r.err;
   // What and why: the reason is the system's own text for the error.
   const std::string tail = "; running without it";
   for (std::size_t i = 0; i < what.size(); ++i) {
@@ -286,7 +321,149 @@ TEST(Refusals, AnUnprivilegedUserGetsALinePerRefusalAndAFullRun) {
     ASSERT_GT(line.size(), head.size() + tail.size()) << line;  // a reason in between
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
   }
+  if (kMlockallIsReal) {
+    EXPECT_EQ(lines[1], std::string("real-time: locking memory (mlockall) refused: ") +
+                            GetParam().reason + "; running without it");
+  }
+  const std::string got = lines[what.size()];
+  EXPECT_EQ(got.rfind("real-time: running with SCHED_OTHER, ", 0), 0u) << got;
+  if (kMlockallIsReal) {
+    EXPECT_NE(got.find(", memory not locked, "), std::string::npos) << got;
+  }
+  EXPECT_NE(got.find(", cpu_dma_latency not held, period 200 us"), std::string::npos) << got;
   EXPECT_EQ(report_of(r.err).periods, 50) << r.err;
+}
+INSTANTIATE_TEST_SUITE_P(Limits, UnprivilegedRun,
+                         ::testing::Values(
+                             // No lockable memory at all: the kernel refuses outright.
+                             MemlockCase{"0", "Operation not permitted"},
+                             MemlockCase{"65536", "Cannot allocate memory (the program maps more "
+                                                  "than the locked-memory limit of 64 KiB, ulimit -l)"},
+                             MemlockCase{"8388608", "Cannot allocate memory (the program maps more "
+                                                    "than the locked-memory limit of 8192 KiB, ulimit -l)"}));
+
+// With no limit on locked memory (the CAP_IPC_LOCK capability, or an
+// unlimited ulimit -l where this machine allows raising it), memory is
+// locked, later allocations included, and the run completes.
+TEST(UnlimitedLockedMemory, LocksAndRunsAsAnOrdinaryUser) {
+  std::string why;
+  if (!can_run_as_nobody(why)) GTEST_SKIP() << why;
+  std::vector<std::vector<std::string>> ways = {
+      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+       "--inh-caps=-all,+ipc_lock", "--ambient-caps=+ipc_lock"}};
+  if (run_program({"/usr/bin/prlimit", "--memlock=unlimited:unlimited", "/bin/true"}).exit_status == 0)
+    ways.push_back({"/usr/bin/prlimit", "--memlock=unlimited:unlimited", "/usr/bin/setpriv",
+                    "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=-all"});
+  else
+    std::cout << "this machine's hard limit cannot be raised: unlimited ulimit -l not tried\n";
+  for (auto argv : ways) {
+    NobodysCopy copy;
+    RunOptions o;
+    o.working_dir = copy.dir.path().string();
+    argv.insert(argv.end(), {copy.program.string(), "-R", "-f", "0.01"});
+    const auto r = run_program(argv, o);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err.find("locking memory"), std::string::npos) << r.err;
+    EXPECT_NE(granted_line(r.err).find(", memory locked, "), std::string::npos) << r.err;
+    EXPECT_EQ(report_of(r.err).periods, 50) << r.err;
+  }
+}
+
+// Everything granted (root): the line names the priority, the CPU and the
+// period the run was given.
+TEST(GrantedLine, SaysWhatTheRunGot) {
+  if (geteuid() != 0) GTEST_SKIP() << "SCHED_FIFO needs the privilege";
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &mine)) ++cpu;
+  const auto r = run_program({PMSM_TARGET_PATH, "-R", "-f", "0.01", "-p", "42", "-c", std::to_string(cpu)});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  const std::string dma = access("/dev/cpu_dma_latency", W_OK) == 0 ? "held at 0" : "not held";
+  EXPECT_EQ(granted_line(r.err), "real-time: running with SCHED_FIFO priority 42, memory locked, CPU " +
+                                     std::to_string(cpu) + ", cpu_dma_latency " + dma +
+                                     ", period 200 us")
+      << r.err;
+  // Said once, before the report, which stays the last line.
+  EXPECT_EQ(r.err.find("real-time: running with"), r.err.rfind("real-time: running with"));
+  EXPECT_EQ(report_of(r.err).periods, 50) << r.err;
+}
+
+// A timing file that cannot take its rows: the system's reason, status 1,
+// after a complete run and report.
+TEST(TimingFile, ThatCannotBeWrittenSaysWhyAndEndsWithStatusOne) {
+  const auto r = run_program({PMSM_TARGET_PATH, "-R", "-f", "0.01", "-T", "/dev/full"});
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_NE(r.err.find("real-time: writing the timing file \"/dev/full\" failed: No space left on device\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("real-time: periods=50 "), std::string::npos) << r.err;
+}
+
+// -T naming the file of a recording block, however it is spelt: refused
+// before any block runs, and the recording already there is left as it was.
+TEST(TimingFile, ThatIsARecordingIsRefusedAndLeftAlone) {
+  for (const char* spelling : {"plot2.csv", "./plot2.csv", "sub/../plot2.csv", "link.csv", "@abs"}) {
+    orvel_test::TempWorkingDir dir;
+    const auto recording = dir.path() / "plot2.csv";
+    { std::ofstream(recording) << "earlier run\n"; }
+    std::filesystem::create_directory(dir.path() / "sub");
+    std::filesystem::create_symlink("plot2.csv", dir.path() / "link.csv");
+    const std::string path = std::string(spelling) == "@abs" ? recording.string() : spelling;
+    RunOptions o;
+    o.working_dir = dir.path().string();
+    const auto r = run_program({PMSM_SIM_PATH, "-R", "-f", "0.01", "-T", path}, o);
+    EXPECT_EQ(r.exit_status, 1) << spelling;
+    EXPECT_EQ(r.err, "real-time: the timing file \"" + path +
+                         "\" is the recording of block \"rec_plot2\": give -T another file\n");
+    EXPECT_EQ(orvel_test::read_file(recording), "earlier run\n") << spelling;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "plot1.csv")) << "a block ran";
+  }
+  // Another name in the same directory is no recording: the run goes on.
+  orvel_test::TempWorkingDir dir;
+  RunOptions o;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({PMSM_SIM_PATH, "-R", "-f", "0.01", "-T", "plot2.timing.csv"}, o);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  expect_timing_rows(orvel_test::read_file(dir.path() / "plot2.timing.csv"), 50);
+}
+
+// A FIFO that no process reads would hold the program before its first
+// period: refused at once with the reason.
+TEST(TimingFile, AFifoWithoutAReaderIsRefusedWithoutWaiting) {
+  orvel_test::TempWorkingDir dir;
+  const auto fifo = dir.path() / "timing.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunOptions o;
+  o.timeout_seconds = 20;  // a failure bound: the fault is a program that never ends
+  const auto r = run_program({PMSM_TARGET_PATH, "-R", "-f", "0.01", "-T", fifo.string()}, o);
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_EQ(r.err, "real-time: cannot create the timing file \"" + fifo.string() +
+                       "\": No such device or address (a FIFO that no process reads)\n");
+}
+
+// A final time beyond what a double holds is never reached: the run is
+// endless and says so, with or without -R; Ctrl-C ends it in order.
+TEST(FinalTime, ThatOverflowsToInfinityIsAnEndlessRunWithTheNotice) {
+  for (const bool realtime : {false, true}) {
+    orvel_test::TempWorkingDir dir;
+    RunOptions o;
+    o.env = {"PROBE_MARK_AT=500"};
+    o.working_dir = dir.path().string();
+    o.signal_after_output = SIGINT;
+    o.signal_when_out_contains = "probe: period 500\n";
+    std::vector<std::string> argv = {PROBE_MODEL_PATH, "-f", "1e400"};
+    if (realtime) argv.push_back("-R");
+    const auto r = run_program(argv, o);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    // As with no -f at all: the notice for a simulated run, none under -R.
+    const bool noticed =
+        r.err.rfind("No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n", 0) == 0;
+    EXPECT_EQ(noticed, !realtime) << r.err;
+    if (realtime) {
+      EXPECT_GE(report_of(r.err).periods, 500) << r.err;
+    }
+  }
 }
 
 }  // namespace
