@@ -4,10 +4,10 @@
 
 namespace orvel::gen {
 
-// The generator configures the library's services as the host of the blocks
-// it checks. Nothing runs: a stop request a block made while it was checked
-// is forgotten before the next check (its check says the same in its
-// refusal).
+// The generator hosts the blocks' checks through the library's host
+// services: the period the block will run at, no table, no run time. A check
+// refuses through its own capture, so a stop request a block makes while
+// checked has no effect beyond that; it is forgotten before the next check.
 void generator_host_set_period(double seconds) {
   orvel_host_clear_stop();
   orvel_host_set_sampling_period(seconds);

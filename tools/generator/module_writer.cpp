@@ -63,20 +63,6 @@ std::string wrapped_comment(const std::string& text) {
   return out + line + " */\n";
 }
 
-// A comma-separated list broken into lines of at most 79 columns.
-std::string wrapped_list(const std::string& list, const std::string& indent) {
-  std::istringstream items(list);
-  std::string item, line = indent, out;
-  while (items >> item) {
-    if (line.size() + 1 + item.size() > 79 && line != indent) {
-      out += line + "\n";
-      line = indent;
-    }
-    line += (line == indent ? "" : " ") + item;
-  }
-  return out + line + "\n";
-}
-
 // Every line of a statement group indented.
 std::string indented(const std::string& lines, const std::string& indent) {
   std::string out;
@@ -91,6 +77,20 @@ std::string indented(const std::string& lines, const std::string& indent) {
 
 // Blocks per function of a long phase.
 constexpr std::size_t kBlocksPerPart = 256;
+
+// A comma-separated list broken into lines of at most 79 columns.
+std::string wrapped_list(const std::string& list, const std::string& indent) {
+  std::istringstream items(list);
+  std::string item, line = indent, out;
+  while (items >> item) {
+    if (line.size() + 1 + item.size() > 79 && line != indent) {
+      out += line + "\n";
+      line = indent;
+    }
+    line += (line == indent ? "" : " ") + item;
+  }
+  return out + line + "\n";
+}
 
 std::string join(const std::vector<std::string>& items) {
   std::string s;
@@ -249,16 +249,15 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   std::vector<std::size_t> all(m.blocks.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
 
+  o << "void " << M << "_init(void)\n{\n";
+  if (!m.blocks.empty()) o << "  int i;\n\n";
+  o << "  " << M << "_initialised = 0;\n";
   // A block's stop request during its init (a refusal, a device that cannot
   // start) ends the pass there; the end pass then ends only the blocks whose
   // init completed. A stop signal lets the pass finish: the loop then ends
   // before the first period.
-  o << "void " << M << "_init(void)\n{\n";
-  o << "  int i;\n\n";
-  o << "  " << M << "_initialised = 0;\n";
-  o << "  for (i = 0; i < " << m.blocks.size() << "; i++) " << table << "[i] = " << table
-    << "_start[i];\n";
   if (!m.blocks.empty()) {
+    o << "  for (i = 0; i < " << count << "; i++) " << table << "[i] = " << table << "_start[i];\n";
     o << "  for (i = 0; i < " << count << "; i++) {\n";
     o << "    " << dispatchers << "[i](FLAG_INIT, &" << table << "[i]);\n";
     o << "    if (orvel_host_stop_published()) return;\n";

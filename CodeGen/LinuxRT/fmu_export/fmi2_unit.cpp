@@ -3,8 +3,7 @@
 // program: ORVEL_MODEL names the module, whose entry points, model table
 // (MODEL_table) and unit description (MODEL_fmu, written by orvel-gen --fmu)
 // this file drives. It configures the library's services for the blocks
-// (orvel_host.h) as a unit's host: a block's stop request becomes an error
-// status of the call that meets it.
+// (orvel_host.h) as a unit's host.
 //
 // The module's signals and parameters are process-wide variables, so the
 // unit can be instantiated once per process; a second instance is refused.
@@ -184,8 +183,8 @@ void end_blocks(Unit& u) {
 }
 
 // A block asked to end the run: the end pass runs at once, as in a model
-// program, and the call that met the request fails. The library's services
-// kept a copy of the message.
+// program, and the call that met the request fails. The message is logged
+// first: it may live in the state of the block that the end pass frees.
 fmi2Status stopped_by_block(Unit& u, const char* where) {
   const char* stop_message = orvel_host_stop_message();
   log(&u, fmi2Error, "logStatusError", "%s: a block ended the run (status %d)%s%s", where,
@@ -194,16 +193,6 @@ fmi2Status stopped_by_block(Unit& u, const char* where) {
   end_blocks(u);
   u.state = State::failed;
   return fmi2Error;
-}
-
-// The library's services set up for this unit: no stop request, the
-// module's period and table, the unit's time.
-void configure_services(const Unit& u) {
-  orvel_host_clear_stop();
-  orvel_host_set_sampling_period(MODEL_FN(_get_tsamp)());
-  orvel_host_set_priority_for_com(0);
-  orvel_host_set_model_table(&table());
-  orvel_host_set_run_time(u.time);
 }
 
 }  // namespace
@@ -268,7 +257,10 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
   }
   // The unit is this instance's alone from here on.
   restore_start_values();
-  configure_services(*u);
+  orvel_host_set_sampling_period(MODEL_FN(_get_tsamp)());
+  orvel_host_set_model_table(&table());
+  orvel_host_set_run_time(u->time);
+  orvel_host_clear_stop();
   return u;
 }
 
@@ -326,8 +318,9 @@ fmi2Status fmi2Reset(fmi2Component c) {
   if (u == nullptr) return fmi2Error;
   end_blocks(*u);
   restore_start_values();
+  orvel_host_clear_stop();
   u->time = 0;
-  configure_services(*u);
+  orvel_host_set_run_time(u->time);
   u->state = State::instantiated;
   return fmi2OK;
 }
