@@ -30,3 +30,11 @@ if(TARGET orvel-gen AND TARGET canopen_sim)
   target_compile_definitions(start_failure_test PRIVATE
     START_FAILURE_PATH="$<TARGET_FILE:start_failure>" CANOPEN_SIM_PATH="$<TARGET_FILE:canopen_sim>")
 endif()
+
+# Every device family's failed start, through the main program.
+orvel_add_model_program(device_failure_model ${CMAKE_CURRENT_LIST_DIR}/device_failure_model.c)
+target_include_directories(device_failure_model PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+orvel_add_test(device_failure_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/device_failure_test.cpp)
+add_dependencies(device_failure_test device_failure_model)
+target_compile_definitions(device_failure_test PRIVATE
+  DEVICE_FAILURE_PATH="$<TARGET_FILE:device_failure_model>")
