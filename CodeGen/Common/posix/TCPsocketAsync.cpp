@@ -23,6 +23,7 @@
 #include "open_failure.hpp"
 #include "pyblock.h"
 #include "reader_thread.hpp"
+#include "triple_buffer.hpp"
 
 namespace {
 
@@ -89,9 +90,9 @@ uint32_t queue_capacity(int requested) {
 
 // Publishes the reader's frame and returns the buffer it gets in exchange. A
 // frame the model thread has not taken yet is replaced by this newer one.
+static_assert(TCP_RXBUFF_FRESH == orvel::triple::kFresh);
 [[gnu::noinline]] int hand_over(tcp_txrx_state_t* s, int own) {
-  return std::atomic_ref<int>(s->rxbuff_to_apply).exchange(own | TCP_RXBUFF_FRESH) &
-         ~TCP_RXBUFF_FRESH;
+  return orvel::triple::publish(s->rxbuff_to_apply, own);
 }
 
 // Wakes the sender and end. Made while holding the lock so that no wake-up
@@ -308,9 +309,7 @@ void inout(python_block* b) {
   }
 
   if (b->nout > 0) {
-    s->rxbuff_in_apply = std::atomic_ref<int>(s->rxbuff_to_apply).exchange(s->rxbuff_in_apply);
-    if ((s->rxbuff_in_apply & TCP_RXBUFF_FRESH) == 0) return;  // outputs keep their values
-    s->rxbuff_in_apply &= ~TCP_RXBUFF_FRESH;
+    if (!orvel::triple::take(s->rxbuff_to_apply, s->rxbuff_in_apply)) return;  // outputs keep theirs
     const double* frame = s->rxbuff[s->rxbuff_in_apply];
     for (int i = 0; i < b->nout; ++i) out(b, i) = frame[i];
   }
