@@ -51,10 +51,11 @@ class Simulator {
   }
   ~Simulator() { stop(); }
   const std::string& link() const { return link_; }
-  // Waits until its log holds `text` (the failure bound only): the frames a
-  // program sent may still be on their way when it has ended.
-  void wait_for(const std::string& text) const {
-    for (int k = 0; k < 1000 && orvel_test::read_file(log_).find(text) == std::string::npos; ++k)
+  // Waits until its log holds `text` `times` times (the failure bound
+  // only): the frames a program sent may still be on their way when it has
+  // ended.
+  void wait_for(const std::string& text, std::size_t times) const {
+    for (int k = 0; k < 1000 && count(orvel_test::read_file(log_), text) < times; ++k)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // Stops it and returns all it logged.
@@ -94,7 +95,8 @@ TEST_P(StartFailure, EndsTheBlocksBeforeItAndExitsWithItsStatus) {
   o.env = env;
   o.working_dir = dir.path().string();
   const auto r = orvel_test::run_program({START_FAILURE_PATH, "-f", "1"}, o);
-  if (c.drive_started) sim.wait_for(kShutdown);
+  // The start-up sends the shutdown controlword once on its way to enabled.
+  if (c.drive_started) sim.wait_for(kShutdown, 2);
   const std::string frames = sim.stop();
 
   EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
@@ -104,6 +106,7 @@ TEST_P(StartFailure, EndsTheBlocksBeforeItAndExitsWithItsStatus) {
   if (c.drive_started) {
     // Enabled at init, shut down by the end pass: the bus's last frame.
     EXPECT_EQ(count(frames, kEnable), 1u) << frames;
+    EXPECT_EQ(count(frames, kShutdown), 2u) << frames;
     const std::string last = std::string(c.position ? kZeroTarget : "") + kShutdown;
     ASSERT_GE(frames.find("canopen_sim: node 1"), last.size()) << frames;
     EXPECT_EQ(frames.substr(frames.find("canopen_sim: node 1") - last.size(), last.size()), last)
@@ -131,7 +134,7 @@ TEST(StartFailure, WithEveryBlockStartedTheRunGoesOnAndEndsTheSameWay) {
            "START_LAST=127.0.0.1"};
   o.working_dir = dir.path().string();
   const auto r = orvel_test::run_program({START_FAILURE_PATH, "-f", "0.001"}, o);
-  sim.wait_for(kShutdown);
+  sim.wait_for(kShutdown, 2);
   const std::string frames = sim.stop();
   EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_EQ(count(frames, kTarget), 5u) << frames;
