@@ -42,6 +42,9 @@ constexpr uint32_t kMaxQueueLength = 1u << 30;
 // wake-up descriptor beside it. ptrPar points at the record.
 struct AsyncState : tcp_txrx_state_t {
   int wake = -1;  // eventfd: the step has queued a frame, or end asks the sender to stop
+  // The sender is about to sleep on `wake` or sleeps there: only then does
+  // the step write it, so a busy sender costs the step no system call.
+  std::atomic<bool> sender_sleeps{false};
   orvel::ReaderThread reader;
 };
 
@@ -81,6 +84,16 @@ long now_ms() {
 void wake_sender(AsyncState& s) {
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = write(s.wake, &one, sizeof one);
+}
+
+// The step's wake-up after it queued a frame, made only when the sender
+// sleeps. The fence pairs with the sender's: either the sender sees the
+// frame before it sleeps, or the step sees that it sleeps.
+void wake_sender_if_asleep(AsyncState& s) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (s.sender_sleeps.load(std::memory_order_relaxed) &&
+      s.sender_sleeps.exchange(false, std::memory_order_relaxed))
+    wake_sender(s);
 }
 
 // Waits for the wake-up descriptor (and `fd` for `events`, when given) at
@@ -146,7 +159,10 @@ void* TCP_data_send(void* arg) {
         if (tcp_dqf_base_is_empty(&s.dqf)) goto stopped;
         break;
       }
-      wait_for(s, -1, 0, -1);
+      s.sender_sleeps.store(true, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (tcp_dqf_base_is_empty(&s.dqf) && !load_flag(s.tx_terminate)) wait_for(s, -1, 0, -1);
+      s.sender_sleeps.store(false, std::memory_order_relaxed);
     }
     {
       const unsigned n = static_cast<unsigned>(tcp_dqf_count_cont(&s));
@@ -339,7 +355,7 @@ void inout(python_block* b) {
       ++s->dqf.lostcount;
     } else {
       for (int i = 0; i < b->nin; ++i) tcp_dqf_put(s, &in(b, i));
-      if (s->send_thrd_started) wake_sender(async(s));
+      if (s->send_thrd_started) wake_sender_if_asleep(async(s));
     }
   }
 
