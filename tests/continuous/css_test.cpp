@@ -255,3 +255,51 @@ TEST(Css, EndReleasesAndToleratesNoInit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record whose layout would make a step read or write outside realPar is
+// refused at init, naming the part, and FLAG_CHECK gives the same reason.
+struct LayoutCase {
+  const char* name;
+  std::vector<double> real;
+  std::vector<int> ints;
+  std::string reason;
+};
+class CssLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(CssLayout, IsRefusedNamingThePart) {
+  const LayoutCase& c = GetParam();
+  BlockUnderTest b({0.0}, {0.0}, c.real, c.ints);
+  const char* reason = orvel_check_block(css, b.record());
+  ASSERT_NE(reason, nullptr);
+  EXPECT_EQ(reason, c.reason);
+  orvel_test::clear_stop_requests();
+  css(FLAG_INIT, b.record());
+  EXPECT_EQ(orvel_test::stop_requests(), 1);
+  EXPECT_EQ(orvel_test::stop_status(), 1);
+  EXPECT_EQ(orvel_test::stop_message(), c.reason);
+  EXPECT_EQ(b.record()->ptrPar, nullptr);
+  orvel_test::clear_stop_requests();
+}
+INSTANTIATE_TEST_SUITE_P(
+    Records, CssLayout,
+    ::testing::Values(
+        LayoutCase{"too_few_ints", {0, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 2, 3},
+                   "css: expects at least 8 integer parameters, the model gives 6"},
+        LayoutCase{"negative_size", {0, 1, 1, 1, 0, 0}, {-1, 1, 1, 1, 2, 3, 4, 5},
+                   "css: sizes nx, ni, no (intPar[0..2]) are -1, 1, 1: none may be negative"},
+        LayoutCase{"state_past_the_end", {0, 1, 1, 1, 0, 0}, {1, 1, 1, 1, 2, 3, 4, 6},
+                   "css: matrix X (offset intPar[7] = 6, 1 entries) lies outside the 6 real "
+                   "parameters"},
+        LayoutCase{"offset_over_the_step_length", {0, 1, 1, 1, 0, 0}, {1, 1, 1, 0, 2, 3, 4, 5},
+                   "css: matrix A (offset intPar[3] = 0, 1 entries) lies outside the 6 real "
+                   "parameters"},
+        LayoutCase{"huge_matrix", {0, 1, 1, 1, 0, 0}, {46341, 1, 1, 1, 2, 3, 4, 5},
+                   "css: matrix A (offset intPar[3] = 1, 2147488281 entries) lies outside the 6 "
+                   "real parameters"},
+        LayoutCase{"more_inputs_than_wired", {0, 1, 1, 1, 0, 0}, {1, 2, 1, 1, 2, 3, 4, 5},
+                   "css: inputs: expects at least 2, has 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

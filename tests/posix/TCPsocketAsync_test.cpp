@@ -251,12 +251,15 @@ TEST(TCPsocketAsync, PeerThatClosesStopsTheSenderWithAMessage) {
   a.end();
 }
 
-// The sender blocks in a write that can never finish: end gives it the timed
-// wait, cancels it and returns, with queued data never written.
+// The sender waits on a write that can never finish: once end has asked it
+// to stop it gives up after the server took nothing for two seconds, and end
+// joins it (no thread is left, none is cancelled), with queued data never
+// written.
 TEST(TCPsocketAsync, EndReturnsWhenTheServerStoppedReading) {
   Listener server(4096);
   constexpr int kFrame = 256;
   AsyncBlock a({.nin = kFrame, .port = server.port(), .queue_length = 1 << 16});
+  const int threads = orvel_test::threads_of_this_process();
   a.init();
   Fd peer = server.accept();
   // Small kernel buffers on both sides, so the queue holds far more than
@@ -273,7 +276,12 @@ TEST(TCPsocketAsync, EndReturnsWhenTheServerStoppedReading) {
   std::vector<double> frame(kFrame, 1.0);
   while (a.state().dqf.lostcount == 0) a.step(frame);  // until the queue is full
   const std::size_t queued_bytes = std::size_t{a.state().dqf.locin} * sizeof(double);
+  testing::internal::CaptureStderr();
   a.end();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "TCPsocketAsync: the server took nothing for 2000 ms after the stop; the values still "
+            "queued are not sent\n");
+  EXPECT_EQ(orvel_test::threads_of_this_process(), threads);
   EXPECT_LT(receive_until_closed(peer.get()).size(), queued_bytes);
 }
 

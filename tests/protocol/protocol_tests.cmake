@@ -9,3 +9,4 @@ target_include_directories(flag_check_every_block_test PRIVATE
   ${PROJECT_SOURCE_DIR}/CodeGen/Common/protocol)
 target_link_options(flag_check_every_block_test PRIVATE
   "LINKER:--whole-archive" "$<TARGET_FILE:orvel_blocks>" "LINKER:--no-whole-archive")
+orvel_add_test(layout_refusal_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/layout_refusal_test.cpp)

@@ -1,6 +1,7 @@
 /* A one-block model module whose block must refuse its parameters at init:
  * the program must end there with the block's message and status 1, before
- * any period, and without ending the block that refused. The block and its record are chosen by REFUSAL:
+ * any period, and without ending the block that refused. The block and its
+ * record are chosen by REFUSAL:
  *   1  pulse_generator, width 5 above period 4
  *   2  sum, sign list "+-" for three inputs
  *   3  saturation, lower 2 above upper 1

@@ -36,7 +36,8 @@ const char kUsage[] =
     "  --gain G            counts/s per unit of current or torque set-point (10)\n"
     "  --baumer-speed C    counts/s of the encoder shaft (0)\n"
     "  --answers           log the nodes' answers too\n"
-    "  --quiet             log nothing\n"
+    "  --quiet             log nothing (else, at the end, whether each drive is\n"
+    "                      left with operation enabled)\n"
     "  --crlf, --lowercase end lines with \\r\\n, write hex in lower case\n"
     "  -h, --help          this text\n";
 
@@ -213,5 +214,13 @@ int main(int argc, char** argv) {
 
   while (!stop_requested) sigsuspend(&waiting);
   if (!link.empty()) ::unlink(link.c_str());
+  // Where each drive was left: a run that ended must not leave one enabled.
+  if (!quiet)
+    for (const auto& s : specs)
+      if (s.kind != NodeKind::kBaumer)
+        std::printf("canopen_sim: node %d %s\n", s.id,
+                    sim.with_node(s.id, [](orvel::sim::Node& n) { return n.operation_enabled(); })
+                        ? "operation enabled"
+                        : "operation disabled");
   return 0;
 }

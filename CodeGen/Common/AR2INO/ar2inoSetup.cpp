@@ -24,7 +24,9 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!open_link(b, speed ? &*speed : nullptr)) return;
   if (!speed) {
     // The line stays as the device had it and nothing is read from it.
-    std::fprintf(stderr, "ar2inoSetup: unsupported baud rate %d, line %s left unconfigured\n",
+    char label[160];
+    orvel::params::block_label(label, sizeof label, b, kType);
+    std::fprintf(stderr, "%s: unsupported baud rate %d, line %s left unconfigured\n", label,
                  b->intPar[0], b->str);
     stop_reader();
     return;

@@ -101,10 +101,7 @@ void start_reader() {
 void stop_reader() { link().reader.stop(); }
 
 bool check_io_block(python_block* b, const char* block_name, Layout layout) {
-  const params::Checks check{b, block_name, params::Wording::kSentence};
-  if (!check.real_count_at_least(layout.reals) || !check.int_count_at_least(layout.ints) ||
-      !check.inputs_at_least(layout.inputs) || !check.outputs_at_least(layout.outputs))
-    return false;
+  if (!params::check_layout(b, block_name, layout)) return false;
   const int pin = b->intPar[0];
   if (pin_in_range(pin)) return true;
   params::refuse(b, block_name, "pin %d is outside 0 ... %d", pin, kPinCount - 1);

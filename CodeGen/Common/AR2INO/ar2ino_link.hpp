@@ -49,11 +49,7 @@ void start_reader();
 // output blocks.
 void stop_reader();
 
-// What an I/O block's init and output step read: at least so many real and
-// integer parameter slots, inputs and outputs.
-struct Layout {
-  int reals, ints, inputs, outputs;
-};
+using params::Layout;
 // The checks of an I/O block's init, which also answer FLAG_CHECK: its
 // layout, and a pin (intPar[0]) that has an entry in `pins`.
 bool check_io_block(python_block* b, const char* block_name, Layout layout);

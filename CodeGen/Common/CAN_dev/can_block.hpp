@@ -21,17 +21,7 @@ namespace orvel::canblk {
 
 using Frame = std::array<uint8_t, 8>;
 
-// What a CAN block's init and output step read: at least so many real and
-// integer parameter slots, inputs and outputs.
-struct Layout {
-  int reals, ints, inputs, outputs;
-};
-// The checks of a CAN block's init, which also answer FLAG_CHECK.
-inline bool check_layout(python_block* b, const char* type, Layout l) {
-  const orvel::params::Checks check{b, type, orvel::params::Wording::kSentence};
-  return check.real_count_at_least(l.reals) && check.int_count_at_least(l.ints) &&
-         check.inputs_at_least(l.inputs) && check.outputs_at_least(l.outputs);
-}
+using params::check_layout;
 
 // Opens the bus the block's text names (through an environment variable,
 // "$CAN_DEVICE", as the network blocks name their host). A device that

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"
@@ -200,11 +201,43 @@ void inout(python_block* b) {
 void update(python_block* b) {
   if (Stepper* s = stepper(b)) s->advance(b);
 }
+// The layout the model recorded: the sizes and offsets in intPar, each
+// matrix inside realPar (a step reads and writes them in every period), the
+// ports the sizes ask for, and the stepping; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  using namespace orvel::params;
+  if (!check_layout(b, "css", {1, iX + 1, 0, 0})) return false;
+  const int* k = b->intPar;
+  if (k[nx] < 0 || k[ni] < 0 || k[no] < 0) {
+    refuse(b, "css", "sizes nx, ni, no (intPar[0..2]) are %d, %d, %d: none may be negative", k[nx],
+           k[ni], k[no]);
+    return false;
+  }
+  if (!check_layout(b, "css", {1, iX + 1, k[ni], k[no]})) return false;
+  struct Part {
+    Layout at;
+    const char* name;
+    long size;
+  };
+  const long n = k[nx], m = k[ni], p = k[no];
+  for (const auto& [at, name, size] : {Part{iA, "A", n * n}, Part{iB, "B", n * m},
+                                       Part{iC, "C", p * n}, Part{iD, "D", p * m},
+                                       Part{iX, "X", n}}) {
+    const long first = k[at];
+    if (size == 0 || (first >= 1 && first + size <= b->realParNum)) continue;
+    refuse(b, "css", "matrix %s (offset intPar[%d] = %ld, %ld entries) lies outside the %d real "
+           "parameters", name, static_cast<int>(at), first, size, b->realParNum);
+    return false;
+  }
+  orvel::Stepping chosen = orvel::kDefaultStepping;
+  return orvel::stepping_of(b, "css", &chosen);
+}
+
 // A block without states has nothing to integrate.
-void init(python_block* b) {
-  if (stepper(b) || b->intPar[nx] <= 0) return;
-  orvel::Stepping chosen;
-  if (!orvel::stepping_of(b, "css", &chosen)) return;
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (stepper(b) || !check(b) || b->intPar[nx] <= 0) return;
+  orvel::Stepping chosen = orvel::kDefaultStepping;
+  orvel::stepping_of(b, "css", &chosen);
   if (chosen == orvel::Stepping::exact) b->ptrPar = static_cast<Stepper*>(new ExactStep(b));
   else b->ptrPar = static_cast<Stepper*>(new CashKarpStep(b));
 }
@@ -220,4 +253,5 @@ extern "C" void css(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,3 +1,4 @@
+#include "block_params.hpp"
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"
@@ -33,7 +34,17 @@ void update(python_block* b) {
   else if (OdeStepper* s = cash_karp(b))
     s->advance(get_run_time(), b->realPar[step_length], &b->realPar[state]);
 }
-void init(python_block* b) {
+constexpr const char* kType = "integral";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  orvel::Stepping chosen = orvel::kDefaultStepping;
+  return orvel::params::check_layout(b, kType, {2, 0, 1, 1}) &&
+         orvel::stepping_of(b, kType, &chosen);
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   if (b->ptrPar) return;
   orvel::Stepping chosen;
   if (!orvel::stepping_of(b, "integral", &chosen)) return;
@@ -52,4 +63,5 @@ extern "C" void integral(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

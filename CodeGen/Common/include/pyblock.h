@@ -77,8 +77,9 @@ int orvel_stop_requested(void);
 /* The one check of a block's parameters, shared by its init, -P, a live
  * write from the monitor and the generator: sends FLAG_CHECK to the
  * dispatcher with the record as it stands. Null when the block accepts the
- * record; else the refusal's text ("TYPE: what is wrong"), kept on this
- * thread until its next check. Runs no end pass and stops no run. */
+ * record; else the refusal's text ("NAME (TYPE): what is wrong" for a
+ * record in the model table, "TYPE: what is wrong" otherwise), kept on
+ * this thread until its next check. Runs no end pass and stops no run. */
 const char *orvel_check_block(void (*dispatcher)(int flag, python_block *block),
                               python_block *block);
 

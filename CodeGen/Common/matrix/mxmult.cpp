@@ -1,3 +1,4 @@
+#include "block_params.hpp"
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"
@@ -27,7 +28,17 @@ void inout(python_block* b) {
   }
   matrix_gain(b);
 }
-void init(python_block* b) { inout(b); }
+constexpr const char* kType = "mxmult";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {b->nin * b->nout, 0, 1, 1});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  inout(b);
+}
 void end(python_block* b) { inout(b); }
 
 }  // namespace
@@ -36,4 +47,5 @@ extern "C" void mxmult(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

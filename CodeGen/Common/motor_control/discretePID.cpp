@@ -1,3 +1,4 @@
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "pid_limit.hpp"
@@ -24,7 +25,14 @@ void inout(python_block* b) {
   p[6] = integral_sum;
   out(b, 0) = action;
 }
-void init(python_block*) {}
+constexpr const char* kType = "discretePID";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {7, 0, 1, 1});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 void end(python_block*) {}
 
 }  // namespace
@@ -33,4 +41,5 @@ extern "C" void discretePID(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

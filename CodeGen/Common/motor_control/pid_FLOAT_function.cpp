@@ -1,3 +1,6 @@
+#include <cstdint>
+
+#include "block_params.hpp"
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"
@@ -13,7 +16,14 @@ using orvel::out;
 void inout(python_block* b) {
   out(b, 0) = orvel_law_pid_float_decimated(in(b, 0), b->realPar, b->intPar);
 }
-void init(python_block*) {}
+constexpr const char* kType = "pid_FLOAT_function";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {8, 2, 1, 1});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 void end(python_block*) {}
 
 }  // namespace
@@ -22,4 +32,5 @@ extern "C" void pid_FLOAT_function(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

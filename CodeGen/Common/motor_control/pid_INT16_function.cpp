@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "decimation.hpp"
@@ -52,7 +53,14 @@ void inout(python_block* b) {
   p[8] = mem_out;
   p[9] = cpt;
 }
-void init(python_block*) {}
+constexpr const char* kType = "pid_INT16_function";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {0, 10, 1, 1});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 void end(python_block*) {}
 
 }  // namespace
@@ -61,4 +69,5 @@ extern "C" void pid_INT16_function(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "decimation.hpp"
@@ -30,7 +31,14 @@ void inout(python_block* b) {
   p[5] = mem_out;
   p[6] = cpt;
 }
-void init(python_block*) {}
+constexpr const char* kType = "pid_INT16_test_function";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {0, 7, 1, 2});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 void end(python_block*) {}
 
 }  // namespace
@@ -39,4 +47,5 @@ extern "C" void pid_INT16_test_function(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,3 +1,4 @@
+#include "block_params.hpp"
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"
@@ -13,7 +14,14 @@ void inout(python_block* b) {
   out(b, 0) = orvel_law_shift_right(in(b, 0), b->intPar[0]);
 }
 void update(python_block* b) { inout(b); }
-void init(python_block*) {}
+constexpr const char* kType = "shift_right_function";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {0, 1, 1, 1});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 void end(python_block*) {}
 
 }  // namespace
@@ -23,4 +31,5 @@ extern "C" void shift_right_function(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

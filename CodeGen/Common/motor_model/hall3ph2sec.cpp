@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 
@@ -28,11 +29,24 @@ void compute(python_block* b) {
   }
 }
 
+constexpr const char* kType = "hall3ph2sec";
+
+// The mode intPar[0], the three hall inputs and the two outputs; also
+// answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {0, 1, 3, 2});
+}
+
 }  // namespace
 
 extern "C" void hall3ph2sec(int Flag, python_block* block) {
   switch (Flag) {
     case FLAG_INIT:
+      if (check(block)) compute(block);
+      break;
+    case FLAG_CHECK:
+      check(block);
+      break;
     case FLAG_OUTPUT:
     case FLAG_END:
       compute(block);

@@ -1,3 +1,4 @@
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 
@@ -18,7 +19,13 @@ void inout(python_block* b) {
     orvel::out(b, 0) = p[output_before];
   }
 }
-void init(python_block*) {}
+constexpr const char* kType = "init_enc";
+
+// The four real slots, the input and the output; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {4, 0, 1, 1});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 void end(python_block*) {}
 
 }  // namespace
@@ -27,4 +34,5 @@ extern "C" void init_enc(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,3 +1,4 @@
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "fixed_point.hpp"
@@ -37,11 +38,23 @@ void write_angle(python_block* b) {
   }
 }
 
+constexpr const char* kType = "pmsm_align";
+
+// The three real and two integer slots, the five inputs and the angle;
+// also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {3, 2, 5, 1});
+}
+
 }  // namespace
 
 extern "C" void pmsm_align(int Flag, python_block* block) {
   switch (Flag) {
+    case FLAG_CHECK:
+      check(block);
+      break;
     case FLAG_INIT:
+      if (!check(block)) break;
       block->intPar[state] = 0;
       step_state(block);
       write_angle(block);

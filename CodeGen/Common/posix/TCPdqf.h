@@ -34,19 +34,21 @@ typedef struct tcp_txrx_state {
   tcp_dqf_base_t dqf;
   char tx_terminate;  /* end asks the sender to flush and stop */
   char tx_terminated; /* the sender has stopped */
-  char rx_terminate;  /* end is about to cancel the reader */
+  char rx_terminate;  /* end is about to stop the reader */
   char rx_terminated; /* the reader stopped after a failed read */
   int sockfd;
   double *buff;      /* ring storage, capacity doubles (only when nin > 0) */
   double *rxbuff[3]; /* receive triple buffer, nout doubles each (only when nout > 0) */
   int rxbuff_to_apply;
   int rxbuff_in_apply;
+  /* Unused: the sender sleeps on a wake-up descriptor the step writes, so
+   * the step takes no lock. Kept for the record's layout. */
   pthread_mutex_t tcp_lock;
   pthread_cond_t tcp_cond;
   pthread_t rcv_thrd;
   pthread_t send_thrd;
   /* Whether rcv_thrd and send_thrd name threads that were started: a thread
-   * that could not be created must never be woken, cancelled or joined. */
+   * that could not be created must never be woken or joined. */
   char rcv_thrd_started;
   char send_thrd_started;
 } tcp_txrx_state_t;

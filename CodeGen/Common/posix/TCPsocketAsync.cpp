@@ -1,9 +1,12 @@
 // TCP client that never lets the model step wait on the network: the step
-// queues its inputs and takes the latest received frame; a sender thread
-// drains the queue into the socket and a reader thread fills a triple buffer.
+// queues its inputs, wakes the sender through a descriptor and takes the
+// latest received frame; a sender thread drains the queue into the socket
+// and a reader thread fills the triple buffer. End wakes and joins both.
 #include <pthread.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <memory>
 #include <new>
@@ -23,6 +27,7 @@
 #include "open_failure.hpp"
 #include "pyblock.h"
 #include "reader_thread.hpp"
+#include "triple_buffer.hpp"
 
 namespace {
 
@@ -33,14 +38,19 @@ constexpr int kDefaultQueueLength = 128;
 // Larger queues are clamped: positions are 32-bit and a slot is 8 bytes.
 constexpr uint32_t kMaxQueueLength = 1u << 30;
 
-// The C record of the block's state, with the reader beside it. ptrPar
-// points at the record.
+// The C record of the block's state, with the reader and the sender's
+// wake-up descriptor beside it. ptrPar points at the record.
 struct AsyncState : tcp_txrx_state_t {
+  int wake = -1;  // eventfd: the step has queued a frame, or end asks the sender to stop
+  // The sender is about to sleep on `wake` or sleeps there: only then does
+  // the step write it, so a busy sender costs the step no system call.
+  std::atomic<bool> sender_sleeps{false};
   orvel::ReaderThread reader;
 };
 
 tcp_txrx_state_t* state(python_block* b) { return static_cast<tcp_txrx_state_t*>(b->ptrPar); }
-orvel::ReaderThread& reader_of(tcp_txrx_state_t* s) { return static_cast<AsyncState*>(s)->reader; }
+AsyncState& async(tcp_txrx_state_t* s) { return *static_cast<AsyncState*>(s); }
+orvel::ReaderThread& reader_of(tcp_txrx_state_t* s) { return async(s).reader; }
 
 char load_flag(const char& flag) {
   return std::atomic_ref<char>(const_cast<char&>(flag)).load(std::memory_order_acquire);
@@ -59,91 +69,112 @@ uint32_t queue_capacity(int requested) {
   return capacity;
 }
 
-// The sender is cancelled while blocked in the socket, and the frames that
-// cancellation unwinds (its body and the transfer loop) must hold no
-// stack objects: AddressSanitizer cannot clear the guard zones of frames left
-// that way and would later trip over them. Atomic accesses, locks and
-// messages need such objects, so they live out of line in the helpers below.
+// Once end has asked it to stop, the sender flushes the queue for as long as
+// the server takes bytes, and gives up when it took none for this long.
+constexpr int kStalledFlushMs = 2000;
 
-// Messages printed by a worker must not be cut by a cancellation, which
-// would leave the stream locked for the rest of the process.
-[[gnu::noinline]] void report_send_failure(int err) {
-  int old = 0;
-  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
-  std::fprintf(stderr, "ERROR: TCP Send failed: %d\n", err);
-  pthread_setcancelstate(old, nullptr);
+long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-[[gnu::noinline]] void report_read_failure(tcp_txrx_state_t* s) {
-  int old = 0;
-  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
-  std::printf("ERROR: TCP read failed\n");
-  std::fflush(stdout);
-  pthread_setcancelstate(old, nullptr);
-  store_flag(s->rx_terminated, 1);
+// Wakes the sender: a counter write that never blocks and takes no lock, so
+// the model step may make it.
+void wake_sender(AsyncState& s) {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(s.wake, &one, sizeof one);
 }
 
-[[gnu::noinline]] bool reader_may_go_on(tcp_txrx_state_t* s) {
-  return !load_flag(s->rx_terminate) && !load_flag(s->rx_terminated);
+// The step's wake-up after it queued a frame, made only when the sender
+// sleeps. The fence pairs with the sender's: either the sender sees the
+// frame before it sleeps, or the step sees that it sleeps.
+void wake_sender_if_asleep(AsyncState& s) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (s.sender_sleeps.load(std::memory_order_relaxed) &&
+      s.sender_sleeps.exchange(false, std::memory_order_relaxed))
+    wake_sender(s);
 }
 
-// Publishes the reader's frame and returns the buffer it gets in exchange. A
-// frame the model thread has not taken yet is replaced by this newer one.
-[[gnu::noinline]] int hand_over(tcp_txrx_state_t* s, int own) {
-  return std::atomic_ref<int>(s->rxbuff_to_apply).exchange(own | TCP_RXBUFF_FRESH) &
-         ~TCP_RXBUFF_FRESH;
-}
-
-// Wakes the sender and end. Made while holding the lock so that no wake-up
-// falls between a sleeper's test and its wait.
-void broadcast_locked(tcp_txrx_state_t* s) {
-  pthread_mutex_lock(&s->tcp_lock);
-  pthread_cond_broadcast(&s->tcp_cond);
-  pthread_mutex_unlock(&s->tcp_lock);
-}
-
-// Sleeps until there is something to send or termination is asked; returns
-// the length of the contiguous run to send, 0 when termination was asked and
-// the queue is empty.
-[[gnu::noinline]] unsigned next_run(tcp_txrx_state_t* s) {
-  pthread_mutex_lock(&s->tcp_lock);
-  char terminate = s->tx_terminate;
-  while (tcp_dqf_base_is_empty(&s->dqf) && !terminate) {
-    pthread_cond_wait(&s->tcp_cond, &s->tcp_lock);
-    terminate = s->tx_terminate;
+// Waits for the wake-up descriptor (and `fd` for `events`, when given) at
+// most `timeout_ms` (-1: without bound); a wake-up is consumed.
+void wait_for(AsyncState& s, int fd, short events, int timeout_ms) {
+  pollfd fds[2] = {{s.wake, POLLIN, 0}, {fd, events, 0}};
+  if (poll(fds, fd >= 0 ? 2 : 1, timeout_ms) > 0 && (fds[0].revents & POLLIN) != 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(s.wake, &count, sizeof count);
   }
-  const unsigned n = static_cast<unsigned>(tcp_dqf_count_cont(s));
-  pthread_mutex_unlock(&s->tcp_lock);
-  return n;
 }
 
-[[gnu::noinline]] void release_sent(tcp_txrx_state_t* s, unsigned values) { tcp_dqf_skip(s, values); }
-
-[[gnu::noinline]] void sender_stopped(tcp_txrx_state_t* s) {
-  pthread_mutex_lock(&s->tcp_lock);
-  s->tx_terminated = 1;
-  pthread_cond_broadcast(&s->tcp_cond);
-  pthread_mutex_unlock(&s->tcp_lock);
+// Writes one run of the queue; false when the connection failed (said once)
+// or the server stopped taking bytes after end asked for a stop.
+bool send_run(AsyncState& s, const double* run, unsigned values, unsigned& sent_values) {
+  const auto* p = reinterpret_cast<const char*>(run);
+  const std::size_t size = values * sizeof(double);
+  std::size_t done = 0;
+  long stalled_since = -1;
+  while (done < size) {
+    const ssize_t k = send(s.sockfd, p + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (k > 0) {
+      done += static_cast<std::size_t>(k);
+      stalled_since = -1;
+      continue;
+    }
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int timeout = -1;
+      if (load_flag(s.tx_terminate)) {
+        const long now = now_ms();
+        if (stalled_since < 0) stalled_since = now;
+        if (now - stalled_since >= kStalledFlushMs) {
+          std::fprintf(stderr, "TCPsocketAsync: the server took nothing for %d ms after the stop; "
+                       "the values still queued are not sent\n", kStalledFlushMs);
+          sent_values = static_cast<unsigned>(done / sizeof(double));
+          return false;
+        }
+        timeout = static_cast<int>(kStalledFlushMs - (now - stalled_since));
+      }
+      wait_for(s, s.sockfd, POLLOUT, timeout);
+      continue;
+    }
+    std::fprintf(stderr, "ERROR: TCP Send failed: %d\n", k < 0 ? errno : EPIPE);
+    sent_values = static_cast<unsigned>(done / sizeof(double));
+    return false;  // as if termination had been asked with an empty queue
+  }
+  sent_values = values;
+  return true;
 }
 
-// Sends everything queued before it honours a termination request, each
-// round the longest contiguous run; a run that wraps past the end of the
-// storage goes out in two rounds.
+// The sender thread: sends everything queued before it honours end's
+// request to stop, each round the longest contiguous run (a run that wraps
+// past the end of the storage goes out in two rounds). It sleeps on its
+// wake-up descriptor and is joined by end; nothing ever cancels it.
 void* TCP_data_send(void* arg) {
   auto* b = static_cast<python_block*>(arg);
-  tcp_txrx_state_t* s = state(b);
+  AsyncState& s = async(state(b));
   for (;;) {
-    const unsigned n = next_run(s);
-    if (n == 0) break;
-    const double* run = s->buff + (s->dqf.locout & s->dqf.locmask);
-    const auto sent = orvel::net::send_all(s->sockfd, run, n * sizeof(double));
-    release_sent(s, n - static_cast<unsigned>((n * sizeof(double) - sent.done) / sizeof(double)));
-    if (!sent.complete) {
-      report_send_failure(sent.error);
-      break;  // as if termination had been asked with an empty queue
+    while (tcp_dqf_base_is_empty(&s.dqf)) {
+      if (load_flag(s.tx_terminate)) {
+        // The step may have queued a last frame before end asked.
+        if (tcp_dqf_base_is_empty(&s.dqf)) goto stopped;
+        break;
+      }
+      s.sender_sleeps.store(true, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      if (tcp_dqf_base_is_empty(&s.dqf) && !load_flag(s.tx_terminate)) wait_for(s, -1, 0, -1);
+      s.sender_sleeps.store(false, std::memory_order_relaxed);
+    }
+    {
+      const unsigned n = static_cast<unsigned>(tcp_dqf_count_cont(&s));
+      const double* run = s.buff + (s.dqf.locout & s.dqf.locmask);
+      unsigned sent = 0;
+      const bool whole = send_run(s, run, n, sent);
+      tcp_dqf_skip(&s, sent);
+      if (!whole) break;
     }
   }
-  sender_stopped(s);
+stopped:
+  store_flag(s.tx_terminated, 1);
   return nullptr;
 }
 
@@ -167,6 +198,21 @@ bool read_frame(orvel::ReaderThread& reader, int fd, void* data, std::size_t siz
   }
   return true;
 }
+
+void report_read_failure(tcp_txrx_state_t* s) {
+  std::printf("ERROR: TCP read failed\n");
+  std::fflush(stdout);
+  store_flag(s->rx_terminated, 1);
+}
+
+bool reader_may_go_on(tcp_txrx_state_t* s) {
+  return !load_flag(s->rx_terminate) && !load_flag(s->rx_terminated);
+}
+
+// Publishes the reader's frame and returns the buffer it gets in exchange. A
+// frame the model thread has not taken yet is replaced by this newer one.
+static_assert(TCP_RXBUFF_FRESH == orvel::triple::kFresh);
+int hand_over(tcp_txrx_state_t* s, int own) { return orvel::triple::publish(s->rxbuff_to_apply, own); }
 
 void TCP_data_read(python_block* b, orvel::ReaderThread& reader) {
   tcp_txrx_state_t* s = state(b);
@@ -235,8 +281,7 @@ void discard(AsyncState* s) {
   delete[] s->buff;
   for (auto* rx : s->rxbuff) delete[] rx;
   close(s->sockfd);
-  pthread_cond_destroy(&s->tcp_cond);
-  pthread_mutex_destroy(&s->tcp_lock);
+  if (s->wake >= 0) close(s->wake);
   delete s;
 }
 
@@ -252,8 +297,6 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   s->sockfd = fd;
 
   const uint32_t capacity = queue_capacity(b->intPar[1]);
-  pthread_cond_init(&s->tcp_cond, nullptr);
-  pthread_mutex_init(&s->tcp_lock, nullptr);
   s->tx_terminate = s->tx_terminated = 0;
   s->rx_terminate = s->rx_terminated = 0;
 
@@ -264,6 +307,15 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
       if (allocated) allocated = (rx = allocate<double>(b, static_cast<std::size_t>(b->nout))) != nullptr;
     s->rxbuff_in_apply = 1;
     s->rxbuff_to_apply = 2;  // no fresh frame yet; the reader starts on buffer 0
+  }
+  if (allocated && b->nin > 0) {
+    owned->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (owned->wake < 0) {
+      orvel::report_start_failure(b, kType, std::string("no wake-up descriptor for its sender: ") +
+                                                std::strerror(errno));
+      orvel::fail_start(1);
+      allocated = false;
+    }
   }
   if (!allocated) return discard(owned.release());
   tcp_dqf_init(s, capacity - 1);
@@ -303,43 +355,23 @@ void inout(python_block* b) {
       ++s->dqf.lostcount;
     } else {
       for (int i = 0; i < b->nin; ++i) tcp_dqf_put(s, &in(b, i));
-      if (s->send_thrd_started) broadcast_locked(s);
+      if (s->send_thrd_started) wake_sender_if_asleep(async(s));
     }
   }
 
   if (b->nout > 0) {
-    s->rxbuff_in_apply = std::atomic_ref<int>(s->rxbuff_to_apply).exchange(s->rxbuff_in_apply);
-    if ((s->rxbuff_in_apply & TCP_RXBUFF_FRESH) == 0) return;  // outputs keep their values
-    s->rxbuff_in_apply &= ~TCP_RXBUFF_FRESH;
+    if (!orvel::triple::take(s->rxbuff_to_apply, s->rxbuff_in_apply)) return;  // outputs keep theirs
     const double* frame = s->rxbuff[s->rxbuff_in_apply];
     for (int i = 0; i < b->nout; ++i) out(b, i) = frame[i];
   }
 }
 
-// Gives the sender up to two seconds per wait to flush the queue; a sender
-// stuck in a write to a peer that stopped reading is cancelled.
+// Asks the sender to flush the queue and stop, and joins it: it stops once
+// the queue is empty, the connection failed, or the server took nothing for
+// kStalledFlushMs.
 void stop_sender(tcp_txrx_state_t* s) {
-  pthread_mutex_lock(&s->tcp_lock);
-  s->tx_terminate = 1;
-  pthread_cond_broadcast(&s->tcp_cond);
-  pthread_mutex_unlock(&s->tcp_lock);
-  for (;;) {
-    pthread_mutex_lock(&s->tcp_lock);
-    int rc = 0;
-    if (!s->tx_terminated) {
-      timespec deadline{};
-      clock_gettime(CLOCK_REALTIME, &deadline);
-      deadline.tv_sec += 2;
-      rc = pthread_cond_timedwait(&s->tcp_cond, &s->tcp_lock, &deadline);
-    }
-    const bool finished = s->tx_terminated != 0;
-    pthread_mutex_unlock(&s->tcp_lock);
-    if (finished) break;
-    if (rc == ETIMEDOUT) {
-      pthread_cancel(s->send_thrd);
-      break;
-    }
-  }
+  store_flag(s->tx_terminate, 1);
+  wake_sender(async(s));
   pthread_join(s->send_thrd, nullptr);
 }
 
@@ -356,9 +388,8 @@ void end(python_block* b) {
     for (auto* rx : s->rxbuff) delete[] rx;
   }
   close(s->sockfd);
-  pthread_cond_destroy(&s->tcp_cond);
-  pthread_mutex_destroy(&s->tcp_lock);
-  delete static_cast<AsyncState*>(s);
+  if (async(s).wake >= 0) close(async(s).wake);
+  delete &async(s);
   b->ptrPar = nullptr;
 }
 

@@ -20,15 +20,11 @@
 #include "open_failure.hpp"
 #include "pyblock.h"
 #include "reader_thread.hpp"
+#include "triple_buffer.hpp"
 
 namespace {
 
 using orvel::out;
-
-// Values reach the model thread through a triple buffer, without a lock:
-// the reader fills its back slot and swaps it into the middle; a step swaps
-// the middle for its front slot when the middle is fresh.
-constexpr int kFresh = 0x100;
 
 struct Snapshot {
   std::vector<double> values;  // newest value of each port
@@ -42,10 +38,7 @@ struct RxState {
   int fd = -1;
   std::vector<double> datagram;  // the reader's own buffers
   Snapshot latest;
-  Snapshot slots[3];
-  int back = 0;                // the reader's slot
-  std::atomic<int> middle{1};  // slot index, kFresh once the reader filled it
-  int front = 2;               // the model thread's slot
+  orvel::TripleBuffer<Snapshot> handed;  // to the model thread, without a lock
   orvel::ReaderThread reader;  // last member: stopped before the others go
 };
 
@@ -54,10 +47,10 @@ RxState* state(python_block* b) { return static_cast<RxState*>(b->ptrPar); }
 void publish(RxState* s, std::size_t values) {
   for (std::size_t i = 0; i < values; ++i) s->latest.values[i] = s->datagram[i];
   if (values > s->latest.received) s->latest.received = values;
-  Snapshot& back = s->slots[s->back];
+  Snapshot& back = s->handed.back();
   std::copy(s->latest.values.begin(), s->latest.values.end(), back.values.begin());
   back.received = s->latest.received;
-  s->back = s->middle.exchange(s->back | kFresh, std::memory_order_acq_rel) & ~kFresh;
+  s->handed.publish();
 }
 
 void UDP_data_read(RxState* s, orvel::ReaderThread& reader) {
@@ -117,7 +110,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   const std::size_t n = b->nout > 0 ? static_cast<std::size_t>(b->nout) : 0;
   s->datagram.assign(n, 0.0);
   s->latest.values.assign(n, 0.0);
-  for (Snapshot& slot : s->slots) slot.values.assign(n, 0.0);
+  for (int k = 0; k < 3; ++k) s->handed.slots()[k].values.assign(n, 0.0);
   // A receiver without its reader could never show a value.
   RxState* raw = s.get();
   if (const int rc = s->reader.start([raw](orvel::ReaderThread& r) { UDP_data_read(raw, r); });
@@ -130,11 +123,9 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
 }
 
 void inout(python_block* b) {
-  RxState* s = state(b);
-  if ((s->middle.load(std::memory_order_relaxed) & kFresh) == 0) return;
-  s->front = s->middle.exchange(s->front, std::memory_order_acq_rel) & ~kFresh;
-  const Snapshot& now = s->slots[s->front];
-  for (std::size_t i = 0; i < now.received; ++i) out(b, static_cast<int>(i)) = now.values[i];
+  const Snapshot* now = state(b)->handed.take();
+  if (now == nullptr) return;  // nothing new: the outputs keep their values
+  for (std::size_t i = 0; i < now->received; ++i) out(b, static_cast<int>(i)) = now->values[i];
 }
 
 void end(python_block* b) {

@@ -301,6 +301,20 @@ class Checks {
   Wording wording_;
 };
 
+// What a block's init and output step read: at least so many real and
+// integer parameter slots, inputs and outputs.
+struct Layout {
+  int reals, ints, inputs, outputs;
+};
+// The check of a block whose only demand on its record is its layout (the
+// device families, blocks without values to refuse); it also answers
+// FLAG_CHECK.
+inline bool check_layout(python_block* b, const char* type, Layout l) {
+  const Checks check{b, type, Wording::kSentence};
+  return check.real_count_at_least(l.reals) && check.int_count_at_least(l.ints) &&
+         check.inputs_at_least(l.inputs) && check.outputs_at_least(l.outputs);
+}
+
 // The entry of a table of choices whose `name` is `text`, nullptr if none is.
 template <class Choice, std::size_t N>
 const Choice* choice_named(const Choice (&choices)[N], const char* text) {

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 
@@ -25,7 +26,15 @@ void update(python_block* b) {
   p[Angle] = (1 - a) * accelerometer_angle(b) + (p[Angle] + p[Period] * in(b, vY)) * a;
 }
 // The estimate starts at the accelerometer angle.
-void init(python_block* b) {
+constexpr const char* kType = "compFilt";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {3, 0, 4, 1});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   const double acc = accelerometer_angle(b);
   b->realPar[Period] = get_Tsamp();
   b->realPar[Angle] = acc;
@@ -39,4 +48,5 @@ extern "C" void compFilt(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 
@@ -26,7 +27,17 @@ void inout(python_block* b) {
   v = (v - std::trunc(v)) * p[Period];
   out(b, 0) = p[Width] > v ? p[Amp] + p[Bias] : p[Bias];
 }
-void init(python_block* b) { out(b, 0) = 0.0; }
+constexpr const char* kType = "squareSignal";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::check_layout(b, kType, {5, 0, 0, 1});
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  out(b, 0) = 0.0;
+}
 void end(python_block* b) { out(b, 0) = 0.0; }
 
 }  // namespace
@@ -35,4 +46,5 @@ extern "C" void squareSignal(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -29,8 +29,8 @@ struct AnalogKind {
 
 // Claims channel intPar[0] with range intPar[1] and reference intPar[2] on
 // the board named by path, up to and including the range check, and counts
-// the block among the board's users; every failure ends the process.
-// False after failing the block's start (the family's message printed).
+// the block among the board's users. False after failing the block's start
+// (the family's message printed, its status requested, nothing held).
 bool acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_par,
                             const AnalogKind& kind);
 

@@ -119,12 +119,6 @@ void fail_claim(Claim& c, int status) {
   orvel::fail_start(status);
 }
 
-bool check_layout(python_block* b, const char* type, Layout l) {
-  const orvel::params::Checks check{b, type, orvel::params::Wording::kSentence};
-  return check.real_count_at_least(l.reals) && check.int_count_at_least(l.ints) &&
-         check.inputs_at_least(l.inputs) && check.outputs_at_least(l.outputs);
-}
-
 void count_user(int d, int kind_in_use[]) {
   ++ComediDev_InUse[d];
   ++kind_in_use[d];

@@ -6,6 +6,7 @@
 
 #include <comedilib.h>
 
+#include "block_params.hpp"
 #include "pyblock.h"
 
 extern "C" {
@@ -70,13 +71,8 @@ Claim claim_subdevice(const char* path, const SubdeviceRequest& request);
 // it; then the stop request with `status`. `dev` is null afterwards.
 void fail_claim(Claim& c, int status);
 
-// What a block's init and output step read: at least so many real and
-// integer parameter slots, inputs and outputs.
-struct Layout {
-  int reals, ints, inputs, outputs;
-};
 // The checks of a Comedi block's init, which also answer FLAG_CHECK.
-bool check_layout(python_block* b, const char* type, Layout layout);
+using params::check_layout;
 
 // Counts one more user of device d, in the total and in the block's kind.
 void count_user(int d, int kind_in_use[]);

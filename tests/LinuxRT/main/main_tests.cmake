@@ -20,3 +20,21 @@ orvel_add_test(stop_path_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stop_path_test.c
 add_dependencies(stop_path_test probe_model)
 target_compile_definitions(stop_path_test PRIVATE
   PROBE_MODEL_PATH="$<TARGET_FILE:probe_model>")
+
+# A start that fails in the first, a middle or the last block of a generated
+# model with a drive on the simulated CAN bus.
+if(TARGET orvel-gen AND TARGET canopen_sim)
+  orvel_add_model_program(start_failure ${CMAKE_CURRENT_LIST_DIR}/diagrams/start_failure.yaml)
+  orvel_add_test(start_failure_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/start_failure_test.cpp)
+  add_dependencies(start_failure_test start_failure canopen_sim)
+  target_compile_definitions(start_failure_test PRIVATE
+    START_FAILURE_PATH="$<TARGET_FILE:start_failure>" CANOPEN_SIM_PATH="$<TARGET_FILE:canopen_sim>")
+endif()
+
+# Every device family's failed start, through the main program.
+orvel_add_model_program(device_failure_model ${CMAKE_CURRENT_LIST_DIR}/device_failure_model.c)
+target_include_directories(device_failure_model PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+orvel_add_test(device_failure_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/device_failure_test.cpp)
+add_dependencies(device_failure_test device_failure_model)
+target_compile_definitions(device_failure_test PRIVATE
+  DEVICE_FAILURE_PATH="$<TARGET_FILE:device_failure_model>")

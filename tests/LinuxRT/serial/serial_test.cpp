@@ -449,6 +449,22 @@ TEST_P(OpenFailure, PathFromAnEnvironmentVariable) {
   EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(GetParam().block(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
               "cannot open /nonexistent/ttyACM7: No such file or directory\n$");
 }
+// The one serial opener checks every call: a path that opens but is no
+// serial line (/dev/null) is refused, not used unconfigured, and the block
+// keeps nothing.
+TEST_P(OpenFailure, APathThatIsNoSerialLineIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = "/dev/null";
+  BlockUnderTest b({0.0}, {0.0}, {}, {-1}, path);
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM({
+                GetParam().block(FLAG_INIT, b.record());
+                if (b.record()->ptrPar != nullptr) std::_Exit(99);
+              }),
+              ::testing::ExitedWithCode(1),
+              "^ Error opening USB\n" + std::string(GetParam().name) + ": " + path +
+                  " is not a serial line: Inappropriate ioctl for device\n$");
+}
+
 INSTANTIATE_TEST_SUITE_P(Blocks, OpenFailure,
                          ::testing::Values(OpenFailureCase{"serialIn", serialIn},
                                            OpenFailureCase{"serialInFloat", serialInFloat},

@@ -60,7 +60,10 @@ TEST(EposDemoModel, RunsAgainstTheSimulatorAndStopsTheDrive) {
   EXPECT_NE(frames.find("rx 601 [8] 22 60 60 00 FF 00 00 00\n"), std::string::npos) << frames;
   EXPECT_EQ(count(frames, "rx 601 [8] 22 62 20 00 D0 07 00 00\n"), 50u) << "one target per period";
   EXPECT_EQ(count(frames, "rx 601 [8] 40 64 60 00 01 00 00 00\n"), 50u) << "one request per period";
-  EXPECT_EQ(frames.substr(frames.size() - stop.size()), stop);
+  // The simulator's last line says where the drive was left.
+  const std::string left = "canopen_sim: node 1 operation disabled\n";
+  ASSERT_GE(frames.size(), stop.size() + left.size()) << frames;
+  EXPECT_EQ(frames.substr(frames.size() - stop.size() - left.size()), stop + left);
   unlink(log.c_str());
 }
 

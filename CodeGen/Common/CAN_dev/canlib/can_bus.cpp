@@ -105,6 +105,8 @@ Bus& bus() {
   return b;
 }
 
+}  // namespace
+
 // Reads wait well inside the sampling period, so that several read blocks
 // still fit in one period.
 std::chrono::nanoseconds answer_wait() {
@@ -112,8 +114,6 @@ std::chrono::nanoseconds answer_wait() {
   if (!(ts > 0) || !std::isfinite(ts)) return std::chrono::nanoseconds::zero();
   return std::chrono::nanoseconds(static_cast<long long>(ts * 0.25 * 1e9));
 }
-
-}  // namespace
 
 int open_count() { return bus().users(); }
 uint64_t frames_sent() { return bus().sent(); }

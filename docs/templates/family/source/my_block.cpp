@@ -16,12 +16,19 @@ constexpr const char* kType = "my_block";
 enum RealSlot { kGain = 0, kRealCount };
 
 void inout(python_block* b) { out(b, 0) = b->realPar[kGain] * in(b, 0); }
-// Checks the parameters (a refusal names the block and the parameter and
-// ends the program before the first period) and acquires what the block
-// needs behind ptrPar. Out of line, so the dispatcher stays a short jump.
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own: they open
+// nothing, make no state and write nothing. A refusal names the block
+// instance and the parameter; the start then ends after this block.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (!check.counts(kRealCount, 0) || !check.finite(kGain, "gain")) return;
+  return check.counts(kRealCount, 0) && check.finite(kGain, "gain");
+}
+// Acquires what the block needs behind ptrPar, after its checks. A device
+// that cannot be had: its message, what was opened released, then
+// orvel::fail_start(status) (private/open_failure.hpp); never exit. Out of
+// line, so the dispatcher stays a short jump.
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
 }
 void end(python_block*) {}   // release what init acquired
 
@@ -31,4 +38,5 @@ extern "C" void my_block(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

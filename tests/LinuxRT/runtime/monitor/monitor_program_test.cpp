@@ -465,7 +465,8 @@ TEST(MonitorProgram, LiveWritesPassTheBlocksOwnCheckAndARefusalSaysTheBlocksReas
     double value;
     const char* error;
   };
-  // The texts are the ones init gives for the same values.
+  // The texts are the ones init gives for the same values, naming the block
+  // by its name in the model.
   for (const Refused& r :
        {Refused{"sat.lower", 20, "sat (saturation): parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11"},
         Refused{"sat.upper", -1, "sat (saturation): parameter lower (realPar[0]) = 0 is above upper (realPar[1]) = -1"},
