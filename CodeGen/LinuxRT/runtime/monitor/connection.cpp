@@ -18,13 +18,14 @@ namespace orvel::monitor {
 
 namespace ws = websocket;
 
-bool Connection::write_locked(const void* head, std::size_t head_size, std::string_view payload) {
+bool Connection::write_locked(const void* head, std::size_t head_size, std::string_view payload,
+                              std::chrono::milliseconds timeout) {
   if (closed_ || broken_) return false;
   iovec parts[2] = {{const_cast<void*>(head), head_size},
                     {const_cast<char*>(payload.data()), payload.size()}};
   int count = payload.empty() ? 1 : 2;
   iovec* at = parts;
-  const auto deadline = std::chrono::steady_clock::now() + kWriteTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (count > 0) {
     msghdr m{};
     m.msg_iov = at;
@@ -53,20 +54,21 @@ bool Connection::write_locked(const void* head, std::size_t head_size, std::stri
   return !broken_;
 }
 
-bool Connection::send(ws::Opcode opcode, std::string_view payload) {
+bool Connection::send(ws::Opcode opcode, std::string_view payload, std::chrono::milliseconds timeout) {
   unsigned char head[10];
   const std::size_t n = ws::frame_head(opcode, payload.size(), head);
   std::lock_guard<std::mutex> lock(mutex_);
   if (close_sent_) return false;
-  return write_locked(head, n, payload);
+  return write_locked(head, n, payload, timeout);
 }
 
-bool Connection::send_close(std::uint16_t code, std::string_view reason) {
+bool Connection::send_close(std::uint16_t code, std::string_view reason,
+                            std::chrono::milliseconds timeout) {
   const std::string f = ws::close_frame(code, reason);
   std::lock_guard<std::mutex> lock(mutex_);
   if (close_sent_) return false;
   close_sent_ = true;
-  return write_locked(f.data(), f.size(), "");
+  return write_locked(f.data(), f.size(), "", timeout);
 }
 
 bool Connection::usable() {
@@ -85,7 +87,7 @@ void Connection::serve(int stop_fd, const std::function<void(std::string&&)>& on
       break;
     }
     if (p[1].revents != 0) {
-      send_close(ws::kGoingAway, "the run has ended");
+      send_close(ws::kGoingAway, "the run has ended", kEndWriteTimeout);
       break;
     }
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);

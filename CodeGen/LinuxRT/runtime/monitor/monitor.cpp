@@ -183,6 +183,7 @@ class Server {
 
   // The pump's own.
   std::vector<std::shared_ptr<Client>> roster_;  // the clients as of this round
+  std::chrono::milliseconds write_timeout_ = kWriteTimeout;
   std::vector<std::vector<double>> real_values_, int_values_;
   std::unordered_map<const double*, int> signal_of_address_;
   std::vector<int> watch_union_;
@@ -485,7 +486,7 @@ void Server::pump() {
     round(final_round, inbox);
     if (final_round) break;
   }
-  for (auto& c : roster_) c->link.send_close(websocket::kNormal, "the run has ended");
+  for (auto& c : roster_) c->link.send_close(websocket::kNormal, "the run has ended", write_timeout_);
 }
 
 Client* Server::client(std::uint64_t id) {
@@ -496,7 +497,10 @@ Client* Server::client(std::uint64_t id) {
 
 // One round of the pump.
 void Server::round(bool final_round, const std::vector<std::pair<std::uint64_t, std::string>>& inbox) {
-  if (final_round) ended_ = true;
+  if (final_round) {
+    ended_ = true;
+    write_timeout_ = kEndWriteTimeout;
+  }
   // Pages greeted before the first period learn the blocks' wiring now.
   if (!wired_ && channel.periods.load(std::memory_order_acquire) > 0) {
     wired_ = true;
@@ -526,7 +530,9 @@ void Server::round(bool final_round, const std::vector<std::pair<std::uint64_t, 
   }
 }
 
-void Server::send_text(Client& c, const std::string& text) { c.link.send(websocket::kText, text); }
+void Server::send_text(Client& c, const std::string& text) {
+  c.link.send(websocket::kText, text, write_timeout_);
+}
 
 void Server::send_all(const std::string& text) {
   for (auto& c : roster_)
@@ -680,7 +686,7 @@ void Server::take_samples(bool all) {
     if (head.size() % 2 != 0) head.push_back(0);
     std::string frame(reinterpret_cast<const char*>(head.data()), head.size() * 4);
     frame.append(reinterpret_cast<const char*>(p.rows.data()), p.rows.size() * sizeof(double));
-    c.link.send(websocket::kBinary, frame);
+    c.link.send(websocket::kBinary, frame, write_timeout_);
     p.rows.clear();
   };
   while (all || taken < kSamplesPerRound) {
