@@ -26,10 +26,12 @@ if(NOT DEFINED ORVEL_CATALOGUE)
   set(ORVEL_CATALOGUE "${CMAKE_CURRENT_LIST_DIR}/../CodeGen/catalogue.yaml")
 endif()
 
-# orvel_generate_model_module(<model> <diagram> <output variable>)
+# orvel_generate_model_module(<model> <diagram> <output variable> [GENERATOR_OPTIONS <option>...])
 # Adds the rule that writes <model>_gen/<model>.c from the diagram and sets
-# the variable to the generated file.
+# the variable to the generated file; GENERATOR_OPTIONS are passed on to
+# orvel-gen (--dispatch: every block through its dispatcher).
 function(orvel_generate_model_module model diagram out_var)
+  cmake_parse_arguments(G "" "" "GENERATOR_OPTIONS" ${ARGN})
   get_filename_component(diagram "${diagram}" ABSOLUTE)
   if(DEFINED ORVEL_GENERATOR)
     set(generator "${ORVEL_GENERATOR}")
@@ -43,7 +45,7 @@ function(orvel_generate_model_module model diagram out_var)
   endif()
   set(module "${CMAKE_CURRENT_BINARY_DIR}/${model}_gen/${model}.c")
   add_custom_command(OUTPUT "${module}"
-    COMMAND "${generator}" --catalogue "${ORVEL_CATALOGUE}" --model ${model}
+    COMMAND "${generator}" --catalogue "${ORVEL_CATALOGUE}" --model ${model} ${G_GENERATOR_OPTIONS}
             --output-dir "${CMAKE_CURRENT_BINARY_DIR}" "${diagram}"
     DEPENDS "${diagram}" "${ORVEL_CATALOGUE}" ${generator_dep}
     COMMENT "Generating the model module ${model} from ${diagram}"

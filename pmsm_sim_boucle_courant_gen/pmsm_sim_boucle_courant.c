@@ -7,6 +7,7 @@
 #include "blocks.h"
 #include "model_table.h"
 #include "orvel_monitor.h"
+#include "orvel_laws.h"
 
 python_block block_pmsm_sim_boucle_courant[88];
 orvel_model_ctx pmsm_sim_boucle_courant_ctx;
@@ -539,1240 +540,103 @@ double pmsm_sim_boucle_courant_get_tsamp(void)
   return 0.0002;
 }
 
+/* The records before the init pass; pmsm_sim_boucle_courant_init copies them into the table. */
+static const python_block block_pmsm_sim_boucle_courant_start[88] = {
+  {.nin = 0, .nout = 1, .nx = nx_0, .u = 0, .y = outptr_0, .realPar = realPar_0, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_0, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_1, .u = 0, .y = outptr_1, .realPar = realPar_1, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_1, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_2, .u = 0, .y = outptr_2, .realPar = realPar_2, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_2, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_3, .u = 0, .y = outptr_3, .realPar = realPar_3, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_3, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_4, .u = 0, .y = outptr_4, .realPar = realPar_4, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_4, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_5, .u = 0, .y = outptr_5, .realPar = realPar_5, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_5, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_6, .u = 0, .y = outptr_6, .realPar = realPar_6, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_6, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_7, .u = 0, .y = outptr_7, .realPar = realPar_7, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_7, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_8, .u = 0, .y = outptr_8, .realPar = realPar_8, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_8, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_9, .u = 0, .y = outptr_9, .realPar = realPar_9, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_9, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_10, .u = 0, .y = outptr_10, .realPar = realPar_10, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_10, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_11, .u = 0, .y = outptr_11, .realPar = realPar_11, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_11, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_12, .u = 0, .y = outptr_12, .realPar = realPar_12, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_12, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_13, .u = 0, .y = outptr_13, .realPar = realPar_13, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_13, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_14, .u = 0, .y = outptr_14, .realPar = realPar_14, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_14, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_15, .u = 0, .y = outptr_15, .realPar = realPar_15, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_15, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_16, .u = 0, .y = outptr_16, .realPar = realPar_16, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_16, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_17, .u = inptr_17, .y = outptr_17, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_18, .u = inptr_18, .y = outptr_18, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_19, .u = inptr_19, .y = outptr_19, .realPar = realPar_19, .realParNum = 2, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_19, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_20, .u = inptr_20, .y = outptr_20, .realPar = realPar_20, .realParNum = 2, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_20, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_21, .u = inptr_21, .y = outptr_21, .realPar = realPar_21, .realParNum = 6, .intPar = intPar_21, .intParNum = 8, .str = "", .realParNames = realParNames_21, .intParNames = intParNames_21},
+  {.nin = 1, .nout = 1, .nx = nx_22, .u = inptr_22, .y = outptr_22, .realPar = realPar_22, .realParNum = 6, .intPar = intPar_22, .intParNum = 8, .str = "", .realParNames = realParNames_22, .intParNames = intParNames_22},
+  {.nin = 1, .nout = 1, .nx = nx_23, .u = inptr_23, .y = outptr_23, .realPar = realPar_23, .realParNum = 6, .intPar = intPar_23, .intParNum = 8, .str = "", .realParNames = realParNames_23, .intParNames = intParNames_23},
+  {.nin = 2, .nout = 1, .nx = nx_24, .u = inptr_24, .y = outptr_24, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_25, .u = inptr_25, .y = outptr_25, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_26, .u = inptr_26, .y = outptr_26, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_27, .u = inptr_27, .y = outptr_27, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_28, .u = inptr_28, .y = outptr_28, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_29, .u = inptr_29, .y = outptr_29, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 2, .nx = nx_30, .u = inptr_30, .y = outptr_30, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 3, .nx = nx_31, .u = inptr_31, .y = outptr_31, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_32, .u = inptr_32, .y = outptr_32, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_33, .u = inptr_33, .y = outptr_33, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_34, .u = inptr_34, .y = outptr_34, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_35, .u = inptr_35, .y = outptr_35, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_36, .u = inptr_36, .y = outptr_36, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_37, .u = inptr_37, .y = outptr_37, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_38, .u = inptr_38, .y = outptr_38, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_39, .u = inptr_39, .y = outptr_39, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_40, .u = inptr_40, .y = outptr_40, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 3, .nx = nx_41, .u = inptr_41, .y = outptr_41, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_42, .u = inptr_42, .y = outptr_42, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 6, .nout = 3, .nx = nx_43, .u = inptr_43, .y = outptr_43, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 6, .nout = 3, .nx = nx_44, .u = inptr_44, .y = outptr_44, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 3, .nout = 3, .nx = nx_45, .u = inptr_45, .y = outptr_45, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 4, .nout = 2, .nx = nx_46, .u = inptr_46, .y = outptr_46, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 4, .nout = 2, .nx = nx_47, .u = inptr_47, .y = outptr_47, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_48, .u = inptr_48, .y = outptr_48, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_49, .u = inptr_49, .y = outptr_49, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_50, .u = inptr_50, .y = outptr_50, .realPar = 0, .realParNum = 0, .intPar = intPar_50, .intParNum = 1, .str = "", .realParNames = 0, .intParNames = intParNames_50},
+  {.nin = 1, .nout = 1, .nx = nx_51, .u = inptr_51, .y = outptr_51, .realPar = 0, .realParNum = 0, .intPar = intPar_51, .intParNum = 1, .str = "", .realParNames = 0, .intParNames = intParNames_51},
+  {.nin = 1, .nout = 1, .nx = nx_52, .u = inptr_52, .y = outptr_52, .realPar = 0, .realParNum = 0, .intPar = intPar_52, .intParNum = 1, .str = "", .realParNames = 0, .intParNames = intParNames_52},
+  {.nin = 1, .nout = 1, .nx = nx_53, .u = inptr_53, .y = outptr_53, .realPar = 0, .realParNum = 0, .intPar = intPar_53, .intParNum = 1, .str = "", .realParNames = 0, .intParNames = intParNames_53},
+  {.nin = 1, .nout = 1, .nx = nx_54, .u = inptr_54, .y = outptr_54, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 3, .nout = 3, .nx = nx_55, .u = inptr_55, .y = outptr_55, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_56, .u = inptr_56, .y = outptr_56, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_57, .u = inptr_57, .y = outptr_57, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_58, .u = inptr_58, .y = outptr_58, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_59, .u = inptr_59, .y = outptr_59, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_60, .u = inptr_60, .y = outptr_60, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_61, .u = inptr_61, .y = outptr_61, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_62, .u = inptr_62, .y = outptr_62, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_63, .u = inptr_63, .y = outptr_63, .realPar = realPar_63, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_63, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_64, .u = inptr_64, .y = outptr_64, .realPar = realPar_64, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_64, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_65, .u = inptr_65, .y = outptr_65, .realPar = realPar_65, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_65, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_66, .u = inptr_66, .y = outptr_66, .realPar = realPar_66, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_66, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_67, .u = inptr_67, .y = outptr_67, .realPar = realPar_67, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_67, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_68, .u = inptr_68, .y = outptr_68, .realPar = realPar_68, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_68, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_69, .u = inptr_69, .y = outptr_69, .realPar = realPar_69, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_69, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_70, .u = inptr_70, .y = outptr_70, .realPar = realPar_70, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_70, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_71, .u = inptr_71, .y = outptr_71, .realPar = realPar_71, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_71, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_72, .u = inptr_72, .y = outptr_72, .realPar = realPar_72, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_72, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_73, .u = inptr_73, .y = outptr_73, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_74, .u = inptr_74, .y = outptr_74, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_75, .u = inptr_75, .y = outptr_75, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_76, .u = inptr_76, .y = outptr_76, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_77, .u = inptr_77, .y = outptr_77, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_78, .u = inptr_78, .y = outptr_78, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_79, .u = inptr_79, .y = outptr_79, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_80, .u = inptr_80, .y = outptr_80, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_81, .u = inptr_81, .y = outptr_81, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_82, .u = inptr_82, .y = outptr_82, .realPar = realPar_82, .realParNum = 8, .intPar = intPar_82, .intParNum = 2, .str = "", .realParNames = realParNames_82, .intParNames = intParNames_82},
+  {.nin = 1, .nout = 1, .nx = nx_83, .u = inptr_83, .y = outptr_83, .realPar = realPar_83, .realParNum = 8, .intPar = intPar_83, .intParNum = 2, .str = "", .realParNames = realParNames_83, .intParNames = intParNames_83},
+  {.nin = 1, .nout = 0, .nx = nx_84, .u = inptr_84, .y = 0, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "plot3", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 0, .nx = nx_85, .u = inptr_85, .y = 0, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "plot1", .realParNames = 0, .intParNames = 0},
+  {.nin = 3, .nout = 0, .nx = nx_86, .u = inptr_86, .y = 0, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "plot2", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_87, .u = inptr_87, .y = outptr_87, .realPar = realPar_87, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_87, .intParNames = 0},
+};
+
 void pmsm_sim_boucle_courant_init(void)
 {
-  block_pmsm_sim_boucle_courant[0].nin = 0;
-  block_pmsm_sim_boucle_courant[0].nout = 1;
-  block_pmsm_sim_boucle_courant[0].nx = nx_0;
-  block_pmsm_sim_boucle_courant[0].u = 0;
-  block_pmsm_sim_boucle_courant[0].y = outptr_0;
-  block_pmsm_sim_boucle_courant[0].realPar = realPar_0;
-  block_pmsm_sim_boucle_courant[0].realParNum = 1;
-  block_pmsm_sim_boucle_courant[0].realParNames = realParNames_0;
-  block_pmsm_sim_boucle_courant[0].intPar = 0;
-  block_pmsm_sim_boucle_courant[0].intParNum = 0;
-  block_pmsm_sim_boucle_courant[0].intParNames = 0;
-  block_pmsm_sim_boucle_courant[0].str = "";
-  block_pmsm_sim_boucle_courant[0].ptrPar = 0;
+  int i;
 
-  block_pmsm_sim_boucle_courant[1].nin = 0;
-  block_pmsm_sim_boucle_courant[1].nout = 1;
-  block_pmsm_sim_boucle_courant[1].nx = nx_1;
-  block_pmsm_sim_boucle_courant[1].u = 0;
-  block_pmsm_sim_boucle_courant[1].y = outptr_1;
-  block_pmsm_sim_boucle_courant[1].realPar = realPar_1;
-  block_pmsm_sim_boucle_courant[1].realParNum = 1;
-  block_pmsm_sim_boucle_courant[1].realParNames = realParNames_1;
-  block_pmsm_sim_boucle_courant[1].intPar = 0;
-  block_pmsm_sim_boucle_courant[1].intParNum = 0;
-  block_pmsm_sim_boucle_courant[1].intParNames = 0;
-  block_pmsm_sim_boucle_courant[1].str = "";
-  block_pmsm_sim_boucle_courant[1].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[2].nin = 0;
-  block_pmsm_sim_boucle_courant[2].nout = 1;
-  block_pmsm_sim_boucle_courant[2].nx = nx_2;
-  block_pmsm_sim_boucle_courant[2].u = 0;
-  block_pmsm_sim_boucle_courant[2].y = outptr_2;
-  block_pmsm_sim_boucle_courant[2].realPar = realPar_2;
-  block_pmsm_sim_boucle_courant[2].realParNum = 1;
-  block_pmsm_sim_boucle_courant[2].realParNames = realParNames_2;
-  block_pmsm_sim_boucle_courant[2].intPar = 0;
-  block_pmsm_sim_boucle_courant[2].intParNum = 0;
-  block_pmsm_sim_boucle_courant[2].intParNames = 0;
-  block_pmsm_sim_boucle_courant[2].str = "";
-  block_pmsm_sim_boucle_courant[2].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[3].nin = 0;
-  block_pmsm_sim_boucle_courant[3].nout = 1;
-  block_pmsm_sim_boucle_courant[3].nx = nx_3;
-  block_pmsm_sim_boucle_courant[3].u = 0;
-  block_pmsm_sim_boucle_courant[3].y = outptr_3;
-  block_pmsm_sim_boucle_courant[3].realPar = realPar_3;
-  block_pmsm_sim_boucle_courant[3].realParNum = 1;
-  block_pmsm_sim_boucle_courant[3].realParNames = realParNames_3;
-  block_pmsm_sim_boucle_courant[3].intPar = 0;
-  block_pmsm_sim_boucle_courant[3].intParNum = 0;
-  block_pmsm_sim_boucle_courant[3].intParNames = 0;
-  block_pmsm_sim_boucle_courant[3].str = "";
-  block_pmsm_sim_boucle_courant[3].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[4].nin = 0;
-  block_pmsm_sim_boucle_courant[4].nout = 1;
-  block_pmsm_sim_boucle_courant[4].nx = nx_4;
-  block_pmsm_sim_boucle_courant[4].u = 0;
-  block_pmsm_sim_boucle_courant[4].y = outptr_4;
-  block_pmsm_sim_boucle_courant[4].realPar = realPar_4;
-  block_pmsm_sim_boucle_courant[4].realParNum = 1;
-  block_pmsm_sim_boucle_courant[4].realParNames = realParNames_4;
-  block_pmsm_sim_boucle_courant[4].intPar = 0;
-  block_pmsm_sim_boucle_courant[4].intParNum = 0;
-  block_pmsm_sim_boucle_courant[4].intParNames = 0;
-  block_pmsm_sim_boucle_courant[4].str = "";
-  block_pmsm_sim_boucle_courant[4].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[5].nin = 0;
-  block_pmsm_sim_boucle_courant[5].nout = 1;
-  block_pmsm_sim_boucle_courant[5].nx = nx_5;
-  block_pmsm_sim_boucle_courant[5].u = 0;
-  block_pmsm_sim_boucle_courant[5].y = outptr_5;
-  block_pmsm_sim_boucle_courant[5].realPar = realPar_5;
-  block_pmsm_sim_boucle_courant[5].realParNum = 1;
-  block_pmsm_sim_boucle_courant[5].realParNames = realParNames_5;
-  block_pmsm_sim_boucle_courant[5].intPar = 0;
-  block_pmsm_sim_boucle_courant[5].intParNum = 0;
-  block_pmsm_sim_boucle_courant[5].intParNames = 0;
-  block_pmsm_sim_boucle_courant[5].str = "";
-  block_pmsm_sim_boucle_courant[5].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[6].nin = 0;
-  block_pmsm_sim_boucle_courant[6].nout = 1;
-  block_pmsm_sim_boucle_courant[6].nx = nx_6;
-  block_pmsm_sim_boucle_courant[6].u = 0;
-  block_pmsm_sim_boucle_courant[6].y = outptr_6;
-  block_pmsm_sim_boucle_courant[6].realPar = realPar_6;
-  block_pmsm_sim_boucle_courant[6].realParNum = 1;
-  block_pmsm_sim_boucle_courant[6].realParNames = realParNames_6;
-  block_pmsm_sim_boucle_courant[6].intPar = 0;
-  block_pmsm_sim_boucle_courant[6].intParNum = 0;
-  block_pmsm_sim_boucle_courant[6].intParNames = 0;
-  block_pmsm_sim_boucle_courant[6].str = "";
-  block_pmsm_sim_boucle_courant[6].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[7].nin = 0;
-  block_pmsm_sim_boucle_courant[7].nout = 1;
-  block_pmsm_sim_boucle_courant[7].nx = nx_7;
-  block_pmsm_sim_boucle_courant[7].u = 0;
-  block_pmsm_sim_boucle_courant[7].y = outptr_7;
-  block_pmsm_sim_boucle_courant[7].realPar = realPar_7;
-  block_pmsm_sim_boucle_courant[7].realParNum = 1;
-  block_pmsm_sim_boucle_courant[7].realParNames = realParNames_7;
-  block_pmsm_sim_boucle_courant[7].intPar = 0;
-  block_pmsm_sim_boucle_courant[7].intParNum = 0;
-  block_pmsm_sim_boucle_courant[7].intParNames = 0;
-  block_pmsm_sim_boucle_courant[7].str = "";
-  block_pmsm_sim_boucle_courant[7].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[8].nin = 0;
-  block_pmsm_sim_boucle_courant[8].nout = 1;
-  block_pmsm_sim_boucle_courant[8].nx = nx_8;
-  block_pmsm_sim_boucle_courant[8].u = 0;
-  block_pmsm_sim_boucle_courant[8].y = outptr_8;
-  block_pmsm_sim_boucle_courant[8].realPar = realPar_8;
-  block_pmsm_sim_boucle_courant[8].realParNum = 1;
-  block_pmsm_sim_boucle_courant[8].realParNames = realParNames_8;
-  block_pmsm_sim_boucle_courant[8].intPar = 0;
-  block_pmsm_sim_boucle_courant[8].intParNum = 0;
-  block_pmsm_sim_boucle_courant[8].intParNames = 0;
-  block_pmsm_sim_boucle_courant[8].str = "";
-  block_pmsm_sim_boucle_courant[8].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[9].nin = 0;
-  block_pmsm_sim_boucle_courant[9].nout = 1;
-  block_pmsm_sim_boucle_courant[9].nx = nx_9;
-  block_pmsm_sim_boucle_courant[9].u = 0;
-  block_pmsm_sim_boucle_courant[9].y = outptr_9;
-  block_pmsm_sim_boucle_courant[9].realPar = realPar_9;
-  block_pmsm_sim_boucle_courant[9].realParNum = 1;
-  block_pmsm_sim_boucle_courant[9].realParNames = realParNames_9;
-  block_pmsm_sim_boucle_courant[9].intPar = 0;
-  block_pmsm_sim_boucle_courant[9].intParNum = 0;
-  block_pmsm_sim_boucle_courant[9].intParNames = 0;
-  block_pmsm_sim_boucle_courant[9].str = "";
-  block_pmsm_sim_boucle_courant[9].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[10].nin = 0;
-  block_pmsm_sim_boucle_courant[10].nout = 1;
-  block_pmsm_sim_boucle_courant[10].nx = nx_10;
-  block_pmsm_sim_boucle_courant[10].u = 0;
-  block_pmsm_sim_boucle_courant[10].y = outptr_10;
-  block_pmsm_sim_boucle_courant[10].realPar = realPar_10;
-  block_pmsm_sim_boucle_courant[10].realParNum = 1;
-  block_pmsm_sim_boucle_courant[10].realParNames = realParNames_10;
-  block_pmsm_sim_boucle_courant[10].intPar = 0;
-  block_pmsm_sim_boucle_courant[10].intParNum = 0;
-  block_pmsm_sim_boucle_courant[10].intParNames = 0;
-  block_pmsm_sim_boucle_courant[10].str = "";
-  block_pmsm_sim_boucle_courant[10].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[11].nin = 0;
-  block_pmsm_sim_boucle_courant[11].nout = 1;
-  block_pmsm_sim_boucle_courant[11].nx = nx_11;
-  block_pmsm_sim_boucle_courant[11].u = 0;
-  block_pmsm_sim_boucle_courant[11].y = outptr_11;
-  block_pmsm_sim_boucle_courant[11].realPar = realPar_11;
-  block_pmsm_sim_boucle_courant[11].realParNum = 1;
-  block_pmsm_sim_boucle_courant[11].realParNames = realParNames_11;
-  block_pmsm_sim_boucle_courant[11].intPar = 0;
-  block_pmsm_sim_boucle_courant[11].intParNum = 0;
-  block_pmsm_sim_boucle_courant[11].intParNames = 0;
-  block_pmsm_sim_boucle_courant[11].str = "";
-  block_pmsm_sim_boucle_courant[11].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[12].nin = 0;
-  block_pmsm_sim_boucle_courant[12].nout = 1;
-  block_pmsm_sim_boucle_courant[12].nx = nx_12;
-  block_pmsm_sim_boucle_courant[12].u = 0;
-  block_pmsm_sim_boucle_courant[12].y = outptr_12;
-  block_pmsm_sim_boucle_courant[12].realPar = realPar_12;
-  block_pmsm_sim_boucle_courant[12].realParNum = 1;
-  block_pmsm_sim_boucle_courant[12].realParNames = realParNames_12;
-  block_pmsm_sim_boucle_courant[12].intPar = 0;
-  block_pmsm_sim_boucle_courant[12].intParNum = 0;
-  block_pmsm_sim_boucle_courant[12].intParNames = 0;
-  block_pmsm_sim_boucle_courant[12].str = "";
-  block_pmsm_sim_boucle_courant[12].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[13].nin = 0;
-  block_pmsm_sim_boucle_courant[13].nout = 1;
-  block_pmsm_sim_boucle_courant[13].nx = nx_13;
-  block_pmsm_sim_boucle_courant[13].u = 0;
-  block_pmsm_sim_boucle_courant[13].y = outptr_13;
-  block_pmsm_sim_boucle_courant[13].realPar = realPar_13;
-  block_pmsm_sim_boucle_courant[13].realParNum = 1;
-  block_pmsm_sim_boucle_courant[13].realParNames = realParNames_13;
-  block_pmsm_sim_boucle_courant[13].intPar = 0;
-  block_pmsm_sim_boucle_courant[13].intParNum = 0;
-  block_pmsm_sim_boucle_courant[13].intParNames = 0;
-  block_pmsm_sim_boucle_courant[13].str = "";
-  block_pmsm_sim_boucle_courant[13].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[14].nin = 0;
-  block_pmsm_sim_boucle_courant[14].nout = 1;
-  block_pmsm_sim_boucle_courant[14].nx = nx_14;
-  block_pmsm_sim_boucle_courant[14].u = 0;
-  block_pmsm_sim_boucle_courant[14].y = outptr_14;
-  block_pmsm_sim_boucle_courant[14].realPar = realPar_14;
-  block_pmsm_sim_boucle_courant[14].realParNum = 1;
-  block_pmsm_sim_boucle_courant[14].realParNames = realParNames_14;
-  block_pmsm_sim_boucle_courant[14].intPar = 0;
-  block_pmsm_sim_boucle_courant[14].intParNum = 0;
-  block_pmsm_sim_boucle_courant[14].intParNames = 0;
-  block_pmsm_sim_boucle_courant[14].str = "";
-  block_pmsm_sim_boucle_courant[14].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[15].nin = 0;
-  block_pmsm_sim_boucle_courant[15].nout = 1;
-  block_pmsm_sim_boucle_courant[15].nx = nx_15;
-  block_pmsm_sim_boucle_courant[15].u = 0;
-  block_pmsm_sim_boucle_courant[15].y = outptr_15;
-  block_pmsm_sim_boucle_courant[15].realPar = realPar_15;
-  block_pmsm_sim_boucle_courant[15].realParNum = 1;
-  block_pmsm_sim_boucle_courant[15].realParNames = realParNames_15;
-  block_pmsm_sim_boucle_courant[15].intPar = 0;
-  block_pmsm_sim_boucle_courant[15].intParNum = 0;
-  block_pmsm_sim_boucle_courant[15].intParNames = 0;
-  block_pmsm_sim_boucle_courant[15].str = "";
-  block_pmsm_sim_boucle_courant[15].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[16].nin = 0;
-  block_pmsm_sim_boucle_courant[16].nout = 1;
-  block_pmsm_sim_boucle_courant[16].nx = nx_16;
-  block_pmsm_sim_boucle_courant[16].u = 0;
-  block_pmsm_sim_boucle_courant[16].y = outptr_16;
-  block_pmsm_sim_boucle_courant[16].realPar = realPar_16;
-  block_pmsm_sim_boucle_courant[16].realParNum = 1;
-  block_pmsm_sim_boucle_courant[16].realParNames = realParNames_16;
-  block_pmsm_sim_boucle_courant[16].intPar = 0;
-  block_pmsm_sim_boucle_courant[16].intParNum = 0;
-  block_pmsm_sim_boucle_courant[16].intParNames = 0;
-  block_pmsm_sim_boucle_courant[16].str = "";
-  block_pmsm_sim_boucle_courant[16].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[17].nin = 1;
-  block_pmsm_sim_boucle_courant[17].nout = 1;
-  block_pmsm_sim_boucle_courant[17].nx = nx_17;
-  block_pmsm_sim_boucle_courant[17].u = inptr_17;
-  block_pmsm_sim_boucle_courant[17].y = outptr_17;
-  block_pmsm_sim_boucle_courant[17].realPar = 0;
-  block_pmsm_sim_boucle_courant[17].realParNum = 0;
-  block_pmsm_sim_boucle_courant[17].realParNames = 0;
-  block_pmsm_sim_boucle_courant[17].intPar = 0;
-  block_pmsm_sim_boucle_courant[17].intParNum = 0;
-  block_pmsm_sim_boucle_courant[17].intParNames = 0;
-  block_pmsm_sim_boucle_courant[17].str = "";
-  block_pmsm_sim_boucle_courant[17].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[18].nin = 1;
-  block_pmsm_sim_boucle_courant[18].nout = 1;
-  block_pmsm_sim_boucle_courant[18].nx = nx_18;
-  block_pmsm_sim_boucle_courant[18].u = inptr_18;
-  block_pmsm_sim_boucle_courant[18].y = outptr_18;
-  block_pmsm_sim_boucle_courant[18].realPar = 0;
-  block_pmsm_sim_boucle_courant[18].realParNum = 0;
-  block_pmsm_sim_boucle_courant[18].realParNames = 0;
-  block_pmsm_sim_boucle_courant[18].intPar = 0;
-  block_pmsm_sim_boucle_courant[18].intParNum = 0;
-  block_pmsm_sim_boucle_courant[18].intParNames = 0;
-  block_pmsm_sim_boucle_courant[18].str = "";
-  block_pmsm_sim_boucle_courant[18].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[19].nin = 1;
-  block_pmsm_sim_boucle_courant[19].nout = 1;
-  block_pmsm_sim_boucle_courant[19].nx = nx_19;
-  block_pmsm_sim_boucle_courant[19].u = inptr_19;
-  block_pmsm_sim_boucle_courant[19].y = outptr_19;
-  block_pmsm_sim_boucle_courant[19].realPar = realPar_19;
-  block_pmsm_sim_boucle_courant[19].realParNum = 2;
-  block_pmsm_sim_boucle_courant[19].realParNames = realParNames_19;
-  block_pmsm_sim_boucle_courant[19].intPar = 0;
-  block_pmsm_sim_boucle_courant[19].intParNum = 0;
-  block_pmsm_sim_boucle_courant[19].intParNames = 0;
-  block_pmsm_sim_boucle_courant[19].str = "";
-  block_pmsm_sim_boucle_courant[19].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[20].nin = 1;
-  block_pmsm_sim_boucle_courant[20].nout = 1;
-  block_pmsm_sim_boucle_courant[20].nx = nx_20;
-  block_pmsm_sim_boucle_courant[20].u = inptr_20;
-  block_pmsm_sim_boucle_courant[20].y = outptr_20;
-  block_pmsm_sim_boucle_courant[20].realPar = realPar_20;
-  block_pmsm_sim_boucle_courant[20].realParNum = 2;
-  block_pmsm_sim_boucle_courant[20].realParNames = realParNames_20;
-  block_pmsm_sim_boucle_courant[20].intPar = 0;
-  block_pmsm_sim_boucle_courant[20].intParNum = 0;
-  block_pmsm_sim_boucle_courant[20].intParNames = 0;
-  block_pmsm_sim_boucle_courant[20].str = "";
-  block_pmsm_sim_boucle_courant[20].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[21].nin = 1;
-  block_pmsm_sim_boucle_courant[21].nout = 1;
-  block_pmsm_sim_boucle_courant[21].nx = nx_21;
-  block_pmsm_sim_boucle_courant[21].u = inptr_21;
-  block_pmsm_sim_boucle_courant[21].y = outptr_21;
-  block_pmsm_sim_boucle_courant[21].realPar = realPar_21;
-  block_pmsm_sim_boucle_courant[21].realParNum = 6;
-  block_pmsm_sim_boucle_courant[21].realParNames = realParNames_21;
-  block_pmsm_sim_boucle_courant[21].intPar = intPar_21;
-  block_pmsm_sim_boucle_courant[21].intParNum = 8;
-  block_pmsm_sim_boucle_courant[21].intParNames = intParNames_21;
-  block_pmsm_sim_boucle_courant[21].str = "";
-  block_pmsm_sim_boucle_courant[21].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[22].nin = 1;
-  block_pmsm_sim_boucle_courant[22].nout = 1;
-  block_pmsm_sim_boucle_courant[22].nx = nx_22;
-  block_pmsm_sim_boucle_courant[22].u = inptr_22;
-  block_pmsm_sim_boucle_courant[22].y = outptr_22;
-  block_pmsm_sim_boucle_courant[22].realPar = realPar_22;
-  block_pmsm_sim_boucle_courant[22].realParNum = 6;
-  block_pmsm_sim_boucle_courant[22].realParNames = realParNames_22;
-  block_pmsm_sim_boucle_courant[22].intPar = intPar_22;
-  block_pmsm_sim_boucle_courant[22].intParNum = 8;
-  block_pmsm_sim_boucle_courant[22].intParNames = intParNames_22;
-  block_pmsm_sim_boucle_courant[22].str = "";
-  block_pmsm_sim_boucle_courant[22].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[23].nin = 1;
-  block_pmsm_sim_boucle_courant[23].nout = 1;
-  block_pmsm_sim_boucle_courant[23].nx = nx_23;
-  block_pmsm_sim_boucle_courant[23].u = inptr_23;
-  block_pmsm_sim_boucle_courant[23].y = outptr_23;
-  block_pmsm_sim_boucle_courant[23].realPar = realPar_23;
-  block_pmsm_sim_boucle_courant[23].realParNum = 6;
-  block_pmsm_sim_boucle_courant[23].realParNames = realParNames_23;
-  block_pmsm_sim_boucle_courant[23].intPar = intPar_23;
-  block_pmsm_sim_boucle_courant[23].intParNum = 8;
-  block_pmsm_sim_boucle_courant[23].intParNames = intParNames_23;
-  block_pmsm_sim_boucle_courant[23].str = "";
-  block_pmsm_sim_boucle_courant[23].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[24].nin = 2;
-  block_pmsm_sim_boucle_courant[24].nout = 1;
-  block_pmsm_sim_boucle_courant[24].nx = nx_24;
-  block_pmsm_sim_boucle_courant[24].u = inptr_24;
-  block_pmsm_sim_boucle_courant[24].y = outptr_24;
-  block_pmsm_sim_boucle_courant[24].realPar = 0;
-  block_pmsm_sim_boucle_courant[24].realParNum = 0;
-  block_pmsm_sim_boucle_courant[24].realParNames = 0;
-  block_pmsm_sim_boucle_courant[24].intPar = 0;
-  block_pmsm_sim_boucle_courant[24].intParNum = 0;
-  block_pmsm_sim_boucle_courant[24].intParNames = 0;
-  block_pmsm_sim_boucle_courant[24].str = "";
-  block_pmsm_sim_boucle_courant[24].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[25].nin = 2;
-  block_pmsm_sim_boucle_courant[25].nout = 1;
-  block_pmsm_sim_boucle_courant[25].nx = nx_25;
-  block_pmsm_sim_boucle_courant[25].u = inptr_25;
-  block_pmsm_sim_boucle_courant[25].y = outptr_25;
-  block_pmsm_sim_boucle_courant[25].realPar = 0;
-  block_pmsm_sim_boucle_courant[25].realParNum = 0;
-  block_pmsm_sim_boucle_courant[25].realParNames = 0;
-  block_pmsm_sim_boucle_courant[25].intPar = 0;
-  block_pmsm_sim_boucle_courant[25].intParNum = 0;
-  block_pmsm_sim_boucle_courant[25].intParNames = 0;
-  block_pmsm_sim_boucle_courant[25].str = "";
-  block_pmsm_sim_boucle_courant[25].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[26].nin = 2;
-  block_pmsm_sim_boucle_courant[26].nout = 1;
-  block_pmsm_sim_boucle_courant[26].nx = nx_26;
-  block_pmsm_sim_boucle_courant[26].u = inptr_26;
-  block_pmsm_sim_boucle_courant[26].y = outptr_26;
-  block_pmsm_sim_boucle_courant[26].realPar = 0;
-  block_pmsm_sim_boucle_courant[26].realParNum = 0;
-  block_pmsm_sim_boucle_courant[26].realParNames = 0;
-  block_pmsm_sim_boucle_courant[26].intPar = 0;
-  block_pmsm_sim_boucle_courant[26].intParNum = 0;
-  block_pmsm_sim_boucle_courant[26].intParNames = 0;
-  block_pmsm_sim_boucle_courant[26].str = "";
-  block_pmsm_sim_boucle_courant[26].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[27].nin = 2;
-  block_pmsm_sim_boucle_courant[27].nout = 1;
-  block_pmsm_sim_boucle_courant[27].nx = nx_27;
-  block_pmsm_sim_boucle_courant[27].u = inptr_27;
-  block_pmsm_sim_boucle_courant[27].y = outptr_27;
-  block_pmsm_sim_boucle_courant[27].realPar = 0;
-  block_pmsm_sim_boucle_courant[27].realParNum = 0;
-  block_pmsm_sim_boucle_courant[27].realParNames = 0;
-  block_pmsm_sim_boucle_courant[27].intPar = 0;
-  block_pmsm_sim_boucle_courant[27].intParNum = 0;
-  block_pmsm_sim_boucle_courant[27].intParNames = 0;
-  block_pmsm_sim_boucle_courant[27].str = "";
-  block_pmsm_sim_boucle_courant[27].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[28].nin = 2;
-  block_pmsm_sim_boucle_courant[28].nout = 1;
-  block_pmsm_sim_boucle_courant[28].nx = nx_28;
-  block_pmsm_sim_boucle_courant[28].u = inptr_28;
-  block_pmsm_sim_boucle_courant[28].y = outptr_28;
-  block_pmsm_sim_boucle_courant[28].realPar = 0;
-  block_pmsm_sim_boucle_courant[28].realParNum = 0;
-  block_pmsm_sim_boucle_courant[28].realParNames = 0;
-  block_pmsm_sim_boucle_courant[28].intPar = 0;
-  block_pmsm_sim_boucle_courant[28].intParNum = 0;
-  block_pmsm_sim_boucle_courant[28].intParNames = 0;
-  block_pmsm_sim_boucle_courant[28].str = "";
-  block_pmsm_sim_boucle_courant[28].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[29].nin = 2;
-  block_pmsm_sim_boucle_courant[29].nout = 1;
-  block_pmsm_sim_boucle_courant[29].nx = nx_29;
-  block_pmsm_sim_boucle_courant[29].u = inptr_29;
-  block_pmsm_sim_boucle_courant[29].y = outptr_29;
-  block_pmsm_sim_boucle_courant[29].realPar = 0;
-  block_pmsm_sim_boucle_courant[29].realParNum = 0;
-  block_pmsm_sim_boucle_courant[29].realParNames = 0;
-  block_pmsm_sim_boucle_courant[29].intPar = 0;
-  block_pmsm_sim_boucle_courant[29].intParNum = 0;
-  block_pmsm_sim_boucle_courant[29].intParNames = 0;
-  block_pmsm_sim_boucle_courant[29].str = "";
-  block_pmsm_sim_boucle_courant[29].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[30].nin = 2;
-  block_pmsm_sim_boucle_courant[30].nout = 2;
-  block_pmsm_sim_boucle_courant[30].nx = nx_30;
-  block_pmsm_sim_boucle_courant[30].u = inptr_30;
-  block_pmsm_sim_boucle_courant[30].y = outptr_30;
-  block_pmsm_sim_boucle_courant[30].realPar = 0;
-  block_pmsm_sim_boucle_courant[30].realParNum = 0;
-  block_pmsm_sim_boucle_courant[30].realParNames = 0;
-  block_pmsm_sim_boucle_courant[30].intPar = 0;
-  block_pmsm_sim_boucle_courant[30].intParNum = 0;
-  block_pmsm_sim_boucle_courant[30].intParNames = 0;
-  block_pmsm_sim_boucle_courant[30].str = "";
-  block_pmsm_sim_boucle_courant[30].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[31].nin = 2;
-  block_pmsm_sim_boucle_courant[31].nout = 3;
-  block_pmsm_sim_boucle_courant[31].nx = nx_31;
-  block_pmsm_sim_boucle_courant[31].u = inptr_31;
-  block_pmsm_sim_boucle_courant[31].y = outptr_31;
-  block_pmsm_sim_boucle_courant[31].realPar = 0;
-  block_pmsm_sim_boucle_courant[31].realParNum = 0;
-  block_pmsm_sim_boucle_courant[31].realParNames = 0;
-  block_pmsm_sim_boucle_courant[31].intPar = 0;
-  block_pmsm_sim_boucle_courant[31].intParNum = 0;
-  block_pmsm_sim_boucle_courant[31].intParNames = 0;
-  block_pmsm_sim_boucle_courant[31].str = "";
-  block_pmsm_sim_boucle_courant[31].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[32].nin = 1;
-  block_pmsm_sim_boucle_courant[32].nout = 1;
-  block_pmsm_sim_boucle_courant[32].nx = nx_32;
-  block_pmsm_sim_boucle_courant[32].u = inptr_32;
-  block_pmsm_sim_boucle_courant[32].y = outptr_32;
-  block_pmsm_sim_boucle_courant[32].realPar = 0;
-  block_pmsm_sim_boucle_courant[32].realParNum = 0;
-  block_pmsm_sim_boucle_courant[32].realParNames = 0;
-  block_pmsm_sim_boucle_courant[32].intPar = 0;
-  block_pmsm_sim_boucle_courant[32].intParNum = 0;
-  block_pmsm_sim_boucle_courant[32].intParNames = 0;
-  block_pmsm_sim_boucle_courant[32].str = "";
-  block_pmsm_sim_boucle_courant[32].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[33].nin = 1;
-  block_pmsm_sim_boucle_courant[33].nout = 1;
-  block_pmsm_sim_boucle_courant[33].nx = nx_33;
-  block_pmsm_sim_boucle_courant[33].u = inptr_33;
-  block_pmsm_sim_boucle_courant[33].y = outptr_33;
-  block_pmsm_sim_boucle_courant[33].realPar = 0;
-  block_pmsm_sim_boucle_courant[33].realParNum = 0;
-  block_pmsm_sim_boucle_courant[33].realParNames = 0;
-  block_pmsm_sim_boucle_courant[33].intPar = 0;
-  block_pmsm_sim_boucle_courant[33].intParNum = 0;
-  block_pmsm_sim_boucle_courant[33].intParNames = 0;
-  block_pmsm_sim_boucle_courant[33].str = "";
-  block_pmsm_sim_boucle_courant[33].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[34].nin = 1;
-  block_pmsm_sim_boucle_courant[34].nout = 1;
-  block_pmsm_sim_boucle_courant[34].nx = nx_34;
-  block_pmsm_sim_boucle_courant[34].u = inptr_34;
-  block_pmsm_sim_boucle_courant[34].y = outptr_34;
-  block_pmsm_sim_boucle_courant[34].realPar = 0;
-  block_pmsm_sim_boucle_courant[34].realParNum = 0;
-  block_pmsm_sim_boucle_courant[34].realParNames = 0;
-  block_pmsm_sim_boucle_courant[34].intPar = 0;
-  block_pmsm_sim_boucle_courant[34].intParNum = 0;
-  block_pmsm_sim_boucle_courant[34].intParNames = 0;
-  block_pmsm_sim_boucle_courant[34].str = "";
-  block_pmsm_sim_boucle_courant[34].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[35].nin = 1;
-  block_pmsm_sim_boucle_courant[35].nout = 1;
-  block_pmsm_sim_boucle_courant[35].nx = nx_35;
-  block_pmsm_sim_boucle_courant[35].u = inptr_35;
-  block_pmsm_sim_boucle_courant[35].y = outptr_35;
-  block_pmsm_sim_boucle_courant[35].realPar = 0;
-  block_pmsm_sim_boucle_courant[35].realParNum = 0;
-  block_pmsm_sim_boucle_courant[35].realParNames = 0;
-  block_pmsm_sim_boucle_courant[35].intPar = 0;
-  block_pmsm_sim_boucle_courant[35].intParNum = 0;
-  block_pmsm_sim_boucle_courant[35].intParNames = 0;
-  block_pmsm_sim_boucle_courant[35].str = "";
-  block_pmsm_sim_boucle_courant[35].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[36].nin = 1;
-  block_pmsm_sim_boucle_courant[36].nout = 1;
-  block_pmsm_sim_boucle_courant[36].nx = nx_36;
-  block_pmsm_sim_boucle_courant[36].u = inptr_36;
-  block_pmsm_sim_boucle_courant[36].y = outptr_36;
-  block_pmsm_sim_boucle_courant[36].realPar = 0;
-  block_pmsm_sim_boucle_courant[36].realParNum = 0;
-  block_pmsm_sim_boucle_courant[36].realParNames = 0;
-  block_pmsm_sim_boucle_courant[36].intPar = 0;
-  block_pmsm_sim_boucle_courant[36].intParNum = 0;
-  block_pmsm_sim_boucle_courant[36].intParNames = 0;
-  block_pmsm_sim_boucle_courant[36].str = "";
-  block_pmsm_sim_boucle_courant[36].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[37].nin = 1;
-  block_pmsm_sim_boucle_courant[37].nout = 1;
-  block_pmsm_sim_boucle_courant[37].nx = nx_37;
-  block_pmsm_sim_boucle_courant[37].u = inptr_37;
-  block_pmsm_sim_boucle_courant[37].y = outptr_37;
-  block_pmsm_sim_boucle_courant[37].realPar = 0;
-  block_pmsm_sim_boucle_courant[37].realParNum = 0;
-  block_pmsm_sim_boucle_courant[37].realParNames = 0;
-  block_pmsm_sim_boucle_courant[37].intPar = 0;
-  block_pmsm_sim_boucle_courant[37].intParNum = 0;
-  block_pmsm_sim_boucle_courant[37].intParNames = 0;
-  block_pmsm_sim_boucle_courant[37].str = "";
-  block_pmsm_sim_boucle_courant[37].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[38].nin = 1;
-  block_pmsm_sim_boucle_courant[38].nout = 1;
-  block_pmsm_sim_boucle_courant[38].nx = nx_38;
-  block_pmsm_sim_boucle_courant[38].u = inptr_38;
-  block_pmsm_sim_boucle_courant[38].y = outptr_38;
-  block_pmsm_sim_boucle_courant[38].realPar = 0;
-  block_pmsm_sim_boucle_courant[38].realParNum = 0;
-  block_pmsm_sim_boucle_courant[38].realParNames = 0;
-  block_pmsm_sim_boucle_courant[38].intPar = 0;
-  block_pmsm_sim_boucle_courant[38].intParNum = 0;
-  block_pmsm_sim_boucle_courant[38].intParNames = 0;
-  block_pmsm_sim_boucle_courant[38].str = "";
-  block_pmsm_sim_boucle_courant[38].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[39].nin = 1;
-  block_pmsm_sim_boucle_courant[39].nout = 1;
-  block_pmsm_sim_boucle_courant[39].nx = nx_39;
-  block_pmsm_sim_boucle_courant[39].u = inptr_39;
-  block_pmsm_sim_boucle_courant[39].y = outptr_39;
-  block_pmsm_sim_boucle_courant[39].realPar = 0;
-  block_pmsm_sim_boucle_courant[39].realParNum = 0;
-  block_pmsm_sim_boucle_courant[39].realParNames = 0;
-  block_pmsm_sim_boucle_courant[39].intPar = 0;
-  block_pmsm_sim_boucle_courant[39].intParNum = 0;
-  block_pmsm_sim_boucle_courant[39].intParNames = 0;
-  block_pmsm_sim_boucle_courant[39].str = "";
-  block_pmsm_sim_boucle_courant[39].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[40].nin = 1;
-  block_pmsm_sim_boucle_courant[40].nout = 1;
-  block_pmsm_sim_boucle_courant[40].nx = nx_40;
-  block_pmsm_sim_boucle_courant[40].u = inptr_40;
-  block_pmsm_sim_boucle_courant[40].y = outptr_40;
-  block_pmsm_sim_boucle_courant[40].realPar = 0;
-  block_pmsm_sim_boucle_courant[40].realParNum = 0;
-  block_pmsm_sim_boucle_courant[40].realParNames = 0;
-  block_pmsm_sim_boucle_courant[40].intPar = 0;
-  block_pmsm_sim_boucle_courant[40].intParNum = 0;
-  block_pmsm_sim_boucle_courant[40].intParNames = 0;
-  block_pmsm_sim_boucle_courant[40].str = "";
-  block_pmsm_sim_boucle_courant[40].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[41].nin = 2;
-  block_pmsm_sim_boucle_courant[41].nout = 3;
-  block_pmsm_sim_boucle_courant[41].nx = nx_41;
-  block_pmsm_sim_boucle_courant[41].u = inptr_41;
-  block_pmsm_sim_boucle_courant[41].y = outptr_41;
-  block_pmsm_sim_boucle_courant[41].realPar = 0;
-  block_pmsm_sim_boucle_courant[41].realParNum = 0;
-  block_pmsm_sim_boucle_courant[41].realParNames = 0;
-  block_pmsm_sim_boucle_courant[41].intPar = 0;
-  block_pmsm_sim_boucle_courant[41].intParNum = 0;
-  block_pmsm_sim_boucle_courant[41].intParNames = 0;
-  block_pmsm_sim_boucle_courant[41].str = "";
-  block_pmsm_sim_boucle_courant[41].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[42].nin = 1;
-  block_pmsm_sim_boucle_courant[42].nout = 1;
-  block_pmsm_sim_boucle_courant[42].nx = nx_42;
-  block_pmsm_sim_boucle_courant[42].u = inptr_42;
-  block_pmsm_sim_boucle_courant[42].y = outptr_42;
-  block_pmsm_sim_boucle_courant[42].realPar = 0;
-  block_pmsm_sim_boucle_courant[42].realParNum = 0;
-  block_pmsm_sim_boucle_courant[42].realParNames = 0;
-  block_pmsm_sim_boucle_courant[42].intPar = 0;
-  block_pmsm_sim_boucle_courant[42].intParNum = 0;
-  block_pmsm_sim_boucle_courant[42].intParNames = 0;
-  block_pmsm_sim_boucle_courant[42].str = "";
-  block_pmsm_sim_boucle_courant[42].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[43].nin = 6;
-  block_pmsm_sim_boucle_courant[43].nout = 3;
-  block_pmsm_sim_boucle_courant[43].nx = nx_43;
-  block_pmsm_sim_boucle_courant[43].u = inptr_43;
-  block_pmsm_sim_boucle_courant[43].y = outptr_43;
-  block_pmsm_sim_boucle_courant[43].realPar = 0;
-  block_pmsm_sim_boucle_courant[43].realParNum = 0;
-  block_pmsm_sim_boucle_courant[43].realParNames = 0;
-  block_pmsm_sim_boucle_courant[43].intPar = 0;
-  block_pmsm_sim_boucle_courant[43].intParNum = 0;
-  block_pmsm_sim_boucle_courant[43].intParNames = 0;
-  block_pmsm_sim_boucle_courant[43].str = "";
-  block_pmsm_sim_boucle_courant[43].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[44].nin = 6;
-  block_pmsm_sim_boucle_courant[44].nout = 3;
-  block_pmsm_sim_boucle_courant[44].nx = nx_44;
-  block_pmsm_sim_boucle_courant[44].u = inptr_44;
-  block_pmsm_sim_boucle_courant[44].y = outptr_44;
-  block_pmsm_sim_boucle_courant[44].realPar = 0;
-  block_pmsm_sim_boucle_courant[44].realParNum = 0;
-  block_pmsm_sim_boucle_courant[44].realParNames = 0;
-  block_pmsm_sim_boucle_courant[44].intPar = 0;
-  block_pmsm_sim_boucle_courant[44].intParNum = 0;
-  block_pmsm_sim_boucle_courant[44].intParNames = 0;
-  block_pmsm_sim_boucle_courant[44].str = "";
-  block_pmsm_sim_boucle_courant[44].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[45].nin = 3;
-  block_pmsm_sim_boucle_courant[45].nout = 3;
-  block_pmsm_sim_boucle_courant[45].nx = nx_45;
-  block_pmsm_sim_boucle_courant[45].u = inptr_45;
-  block_pmsm_sim_boucle_courant[45].y = outptr_45;
-  block_pmsm_sim_boucle_courant[45].realPar = 0;
-  block_pmsm_sim_boucle_courant[45].realParNum = 0;
-  block_pmsm_sim_boucle_courant[45].realParNames = 0;
-  block_pmsm_sim_boucle_courant[45].intPar = 0;
-  block_pmsm_sim_boucle_courant[45].intParNum = 0;
-  block_pmsm_sim_boucle_courant[45].intParNames = 0;
-  block_pmsm_sim_boucle_courant[45].str = "";
-  block_pmsm_sim_boucle_courant[45].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[46].nin = 4;
-  block_pmsm_sim_boucle_courant[46].nout = 2;
-  block_pmsm_sim_boucle_courant[46].nx = nx_46;
-  block_pmsm_sim_boucle_courant[46].u = inptr_46;
-  block_pmsm_sim_boucle_courant[46].y = outptr_46;
-  block_pmsm_sim_boucle_courant[46].realPar = 0;
-  block_pmsm_sim_boucle_courant[46].realParNum = 0;
-  block_pmsm_sim_boucle_courant[46].realParNames = 0;
-  block_pmsm_sim_boucle_courant[46].intPar = 0;
-  block_pmsm_sim_boucle_courant[46].intParNum = 0;
-  block_pmsm_sim_boucle_courant[46].intParNames = 0;
-  block_pmsm_sim_boucle_courant[46].str = "";
-  block_pmsm_sim_boucle_courant[46].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[47].nin = 4;
-  block_pmsm_sim_boucle_courant[47].nout = 2;
-  block_pmsm_sim_boucle_courant[47].nx = nx_47;
-  block_pmsm_sim_boucle_courant[47].u = inptr_47;
-  block_pmsm_sim_boucle_courant[47].y = outptr_47;
-  block_pmsm_sim_boucle_courant[47].realPar = 0;
-  block_pmsm_sim_boucle_courant[47].realParNum = 0;
-  block_pmsm_sim_boucle_courant[47].realParNames = 0;
-  block_pmsm_sim_boucle_courant[47].intPar = 0;
-  block_pmsm_sim_boucle_courant[47].intParNum = 0;
-  block_pmsm_sim_boucle_courant[47].intParNames = 0;
-  block_pmsm_sim_boucle_courant[47].str = "";
-  block_pmsm_sim_boucle_courant[47].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[48].nin = 1;
-  block_pmsm_sim_boucle_courant[48].nout = 1;
-  block_pmsm_sim_boucle_courant[48].nx = nx_48;
-  block_pmsm_sim_boucle_courant[48].u = inptr_48;
-  block_pmsm_sim_boucle_courant[48].y = outptr_48;
-  block_pmsm_sim_boucle_courant[48].realPar = 0;
-  block_pmsm_sim_boucle_courant[48].realParNum = 0;
-  block_pmsm_sim_boucle_courant[48].realParNames = 0;
-  block_pmsm_sim_boucle_courant[48].intPar = 0;
-  block_pmsm_sim_boucle_courant[48].intParNum = 0;
-  block_pmsm_sim_boucle_courant[48].intParNames = 0;
-  block_pmsm_sim_boucle_courant[48].str = "";
-  block_pmsm_sim_boucle_courant[48].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[49].nin = 1;
-  block_pmsm_sim_boucle_courant[49].nout = 1;
-  block_pmsm_sim_boucle_courant[49].nx = nx_49;
-  block_pmsm_sim_boucle_courant[49].u = inptr_49;
-  block_pmsm_sim_boucle_courant[49].y = outptr_49;
-  block_pmsm_sim_boucle_courant[49].realPar = 0;
-  block_pmsm_sim_boucle_courant[49].realParNum = 0;
-  block_pmsm_sim_boucle_courant[49].realParNames = 0;
-  block_pmsm_sim_boucle_courant[49].intPar = 0;
-  block_pmsm_sim_boucle_courant[49].intParNum = 0;
-  block_pmsm_sim_boucle_courant[49].intParNames = 0;
-  block_pmsm_sim_boucle_courant[49].str = "";
-  block_pmsm_sim_boucle_courant[49].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[50].nin = 1;
-  block_pmsm_sim_boucle_courant[50].nout = 1;
-  block_pmsm_sim_boucle_courant[50].nx = nx_50;
-  block_pmsm_sim_boucle_courant[50].u = inptr_50;
-  block_pmsm_sim_boucle_courant[50].y = outptr_50;
-  block_pmsm_sim_boucle_courant[50].realPar = 0;
-  block_pmsm_sim_boucle_courant[50].realParNum = 0;
-  block_pmsm_sim_boucle_courant[50].realParNames = 0;
-  block_pmsm_sim_boucle_courant[50].intPar = intPar_50;
-  block_pmsm_sim_boucle_courant[50].intParNum = 1;
-  block_pmsm_sim_boucle_courant[50].intParNames = intParNames_50;
-  block_pmsm_sim_boucle_courant[50].str = "";
-  block_pmsm_sim_boucle_courant[50].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[51].nin = 1;
-  block_pmsm_sim_boucle_courant[51].nout = 1;
-  block_pmsm_sim_boucle_courant[51].nx = nx_51;
-  block_pmsm_sim_boucle_courant[51].u = inptr_51;
-  block_pmsm_sim_boucle_courant[51].y = outptr_51;
-  block_pmsm_sim_boucle_courant[51].realPar = 0;
-  block_pmsm_sim_boucle_courant[51].realParNum = 0;
-  block_pmsm_sim_boucle_courant[51].realParNames = 0;
-  block_pmsm_sim_boucle_courant[51].intPar = intPar_51;
-  block_pmsm_sim_boucle_courant[51].intParNum = 1;
-  block_pmsm_sim_boucle_courant[51].intParNames = intParNames_51;
-  block_pmsm_sim_boucle_courant[51].str = "";
-  block_pmsm_sim_boucle_courant[51].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[52].nin = 1;
-  block_pmsm_sim_boucle_courant[52].nout = 1;
-  block_pmsm_sim_boucle_courant[52].nx = nx_52;
-  block_pmsm_sim_boucle_courant[52].u = inptr_52;
-  block_pmsm_sim_boucle_courant[52].y = outptr_52;
-  block_pmsm_sim_boucle_courant[52].realPar = 0;
-  block_pmsm_sim_boucle_courant[52].realParNum = 0;
-  block_pmsm_sim_boucle_courant[52].realParNames = 0;
-  block_pmsm_sim_boucle_courant[52].intPar = intPar_52;
-  block_pmsm_sim_boucle_courant[52].intParNum = 1;
-  block_pmsm_sim_boucle_courant[52].intParNames = intParNames_52;
-  block_pmsm_sim_boucle_courant[52].str = "";
-  block_pmsm_sim_boucle_courant[52].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[53].nin = 1;
-  block_pmsm_sim_boucle_courant[53].nout = 1;
-  block_pmsm_sim_boucle_courant[53].nx = nx_53;
-  block_pmsm_sim_boucle_courant[53].u = inptr_53;
-  block_pmsm_sim_boucle_courant[53].y = outptr_53;
-  block_pmsm_sim_boucle_courant[53].realPar = 0;
-  block_pmsm_sim_boucle_courant[53].realParNum = 0;
-  block_pmsm_sim_boucle_courant[53].realParNames = 0;
-  block_pmsm_sim_boucle_courant[53].intPar = intPar_53;
-  block_pmsm_sim_boucle_courant[53].intParNum = 1;
-  block_pmsm_sim_boucle_courant[53].intParNames = intParNames_53;
-  block_pmsm_sim_boucle_courant[53].str = "";
-  block_pmsm_sim_boucle_courant[53].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[54].nin = 1;
-  block_pmsm_sim_boucle_courant[54].nout = 1;
-  block_pmsm_sim_boucle_courant[54].nx = nx_54;
-  block_pmsm_sim_boucle_courant[54].u = inptr_54;
-  block_pmsm_sim_boucle_courant[54].y = outptr_54;
-  block_pmsm_sim_boucle_courant[54].realPar = 0;
-  block_pmsm_sim_boucle_courant[54].realParNum = 0;
-  block_pmsm_sim_boucle_courant[54].realParNames = 0;
-  block_pmsm_sim_boucle_courant[54].intPar = 0;
-  block_pmsm_sim_boucle_courant[54].intParNum = 0;
-  block_pmsm_sim_boucle_courant[54].intParNames = 0;
-  block_pmsm_sim_boucle_courant[54].str = "";
-  block_pmsm_sim_boucle_courant[54].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[55].nin = 3;
-  block_pmsm_sim_boucle_courant[55].nout = 3;
-  block_pmsm_sim_boucle_courant[55].nx = nx_55;
-  block_pmsm_sim_boucle_courant[55].u = inptr_55;
-  block_pmsm_sim_boucle_courant[55].y = outptr_55;
-  block_pmsm_sim_boucle_courant[55].realPar = 0;
-  block_pmsm_sim_boucle_courant[55].realParNum = 0;
-  block_pmsm_sim_boucle_courant[55].realParNames = 0;
-  block_pmsm_sim_boucle_courant[55].intPar = 0;
-  block_pmsm_sim_boucle_courant[55].intParNum = 0;
-  block_pmsm_sim_boucle_courant[55].intParNames = 0;
-  block_pmsm_sim_boucle_courant[55].str = "";
-  block_pmsm_sim_boucle_courant[55].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[56].nin = 1;
-  block_pmsm_sim_boucle_courant[56].nout = 1;
-  block_pmsm_sim_boucle_courant[56].nx = nx_56;
-  block_pmsm_sim_boucle_courant[56].u = inptr_56;
-  block_pmsm_sim_boucle_courant[56].y = outptr_56;
-  block_pmsm_sim_boucle_courant[56].realPar = 0;
-  block_pmsm_sim_boucle_courant[56].realParNum = 0;
-  block_pmsm_sim_boucle_courant[56].realParNames = 0;
-  block_pmsm_sim_boucle_courant[56].intPar = 0;
-  block_pmsm_sim_boucle_courant[56].intParNum = 0;
-  block_pmsm_sim_boucle_courant[56].intParNames = 0;
-  block_pmsm_sim_boucle_courant[56].str = "";
-  block_pmsm_sim_boucle_courant[56].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[57].nin = 1;
-  block_pmsm_sim_boucle_courant[57].nout = 1;
-  block_pmsm_sim_boucle_courant[57].nx = nx_57;
-  block_pmsm_sim_boucle_courant[57].u = inptr_57;
-  block_pmsm_sim_boucle_courant[57].y = outptr_57;
-  block_pmsm_sim_boucle_courant[57].realPar = 0;
-  block_pmsm_sim_boucle_courant[57].realParNum = 0;
-  block_pmsm_sim_boucle_courant[57].realParNames = 0;
-  block_pmsm_sim_boucle_courant[57].intPar = 0;
-  block_pmsm_sim_boucle_courant[57].intParNum = 0;
-  block_pmsm_sim_boucle_courant[57].intParNames = 0;
-  block_pmsm_sim_boucle_courant[57].str = "";
-  block_pmsm_sim_boucle_courant[57].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[58].nin = 2;
-  block_pmsm_sim_boucle_courant[58].nout = 1;
-  block_pmsm_sim_boucle_courant[58].nx = nx_58;
-  block_pmsm_sim_boucle_courant[58].u = inptr_58;
-  block_pmsm_sim_boucle_courant[58].y = outptr_58;
-  block_pmsm_sim_boucle_courant[58].realPar = 0;
-  block_pmsm_sim_boucle_courant[58].realParNum = 0;
-  block_pmsm_sim_boucle_courant[58].realParNames = 0;
-  block_pmsm_sim_boucle_courant[58].intPar = 0;
-  block_pmsm_sim_boucle_courant[58].intParNum = 0;
-  block_pmsm_sim_boucle_courant[58].intParNames = 0;
-  block_pmsm_sim_boucle_courant[58].str = "";
-  block_pmsm_sim_boucle_courant[58].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[59].nin = 2;
-  block_pmsm_sim_boucle_courant[59].nout = 1;
-  block_pmsm_sim_boucle_courant[59].nx = nx_59;
-  block_pmsm_sim_boucle_courant[59].u = inptr_59;
-  block_pmsm_sim_boucle_courant[59].y = outptr_59;
-  block_pmsm_sim_boucle_courant[59].realPar = 0;
-  block_pmsm_sim_boucle_courant[59].realParNum = 0;
-  block_pmsm_sim_boucle_courant[59].realParNames = 0;
-  block_pmsm_sim_boucle_courant[59].intPar = 0;
-  block_pmsm_sim_boucle_courant[59].intParNum = 0;
-  block_pmsm_sim_boucle_courant[59].intParNames = 0;
-  block_pmsm_sim_boucle_courant[59].str = "";
-  block_pmsm_sim_boucle_courant[59].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[60].nin = 2;
-  block_pmsm_sim_boucle_courant[60].nout = 1;
-  block_pmsm_sim_boucle_courant[60].nx = nx_60;
-  block_pmsm_sim_boucle_courant[60].u = inptr_60;
-  block_pmsm_sim_boucle_courant[60].y = outptr_60;
-  block_pmsm_sim_boucle_courant[60].realPar = 0;
-  block_pmsm_sim_boucle_courant[60].realParNum = 0;
-  block_pmsm_sim_boucle_courant[60].realParNames = 0;
-  block_pmsm_sim_boucle_courant[60].intPar = 0;
-  block_pmsm_sim_boucle_courant[60].intParNum = 0;
-  block_pmsm_sim_boucle_courant[60].intParNames = 0;
-  block_pmsm_sim_boucle_courant[60].str = "";
-  block_pmsm_sim_boucle_courant[60].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[61].nin = 2;
-  block_pmsm_sim_boucle_courant[61].nout = 1;
-  block_pmsm_sim_boucle_courant[61].nx = nx_61;
-  block_pmsm_sim_boucle_courant[61].u = inptr_61;
-  block_pmsm_sim_boucle_courant[61].y = outptr_61;
-  block_pmsm_sim_boucle_courant[61].realPar = 0;
-  block_pmsm_sim_boucle_courant[61].realParNum = 0;
-  block_pmsm_sim_boucle_courant[61].realParNames = 0;
-  block_pmsm_sim_boucle_courant[61].intPar = 0;
-  block_pmsm_sim_boucle_courant[61].intParNum = 0;
-  block_pmsm_sim_boucle_courant[61].intParNames = 0;
-  block_pmsm_sim_boucle_courant[61].str = "";
-  block_pmsm_sim_boucle_courant[61].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[62].nin = 2;
-  block_pmsm_sim_boucle_courant[62].nout = 1;
-  block_pmsm_sim_boucle_courant[62].nx = nx_62;
-  block_pmsm_sim_boucle_courant[62].u = inptr_62;
-  block_pmsm_sim_boucle_courant[62].y = outptr_62;
-  block_pmsm_sim_boucle_courant[62].realPar = 0;
-  block_pmsm_sim_boucle_courant[62].realParNum = 0;
-  block_pmsm_sim_boucle_courant[62].realParNames = 0;
-  block_pmsm_sim_boucle_courant[62].intPar = 0;
-  block_pmsm_sim_boucle_courant[62].intParNum = 0;
-  block_pmsm_sim_boucle_courant[62].intParNames = 0;
-  block_pmsm_sim_boucle_courant[62].str = "";
-  block_pmsm_sim_boucle_courant[62].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[63].nin = 1;
-  block_pmsm_sim_boucle_courant[63].nout = 1;
-  block_pmsm_sim_boucle_courant[63].nx = nx_63;
-  block_pmsm_sim_boucle_courant[63].u = inptr_63;
-  block_pmsm_sim_boucle_courant[63].y = outptr_63;
-  block_pmsm_sim_boucle_courant[63].realPar = realPar_63;
-  block_pmsm_sim_boucle_courant[63].realParNum = 1;
-  block_pmsm_sim_boucle_courant[63].realParNames = realParNames_63;
-  block_pmsm_sim_boucle_courant[63].intPar = 0;
-  block_pmsm_sim_boucle_courant[63].intParNum = 0;
-  block_pmsm_sim_boucle_courant[63].intParNames = 0;
-  block_pmsm_sim_boucle_courant[63].str = "";
-  block_pmsm_sim_boucle_courant[63].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[64].nin = 1;
-  block_pmsm_sim_boucle_courant[64].nout = 1;
-  block_pmsm_sim_boucle_courant[64].nx = nx_64;
-  block_pmsm_sim_boucle_courant[64].u = inptr_64;
-  block_pmsm_sim_boucle_courant[64].y = outptr_64;
-  block_pmsm_sim_boucle_courant[64].realPar = realPar_64;
-  block_pmsm_sim_boucle_courant[64].realParNum = 1;
-  block_pmsm_sim_boucle_courant[64].realParNames = realParNames_64;
-  block_pmsm_sim_boucle_courant[64].intPar = 0;
-  block_pmsm_sim_boucle_courant[64].intParNum = 0;
-  block_pmsm_sim_boucle_courant[64].intParNames = 0;
-  block_pmsm_sim_boucle_courant[64].str = "";
-  block_pmsm_sim_boucle_courant[64].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[65].nin = 1;
-  block_pmsm_sim_boucle_courant[65].nout = 1;
-  block_pmsm_sim_boucle_courant[65].nx = nx_65;
-  block_pmsm_sim_boucle_courant[65].u = inptr_65;
-  block_pmsm_sim_boucle_courant[65].y = outptr_65;
-  block_pmsm_sim_boucle_courant[65].realPar = realPar_65;
-  block_pmsm_sim_boucle_courant[65].realParNum = 1;
-  block_pmsm_sim_boucle_courant[65].realParNames = realParNames_65;
-  block_pmsm_sim_boucle_courant[65].intPar = 0;
-  block_pmsm_sim_boucle_courant[65].intParNum = 0;
-  block_pmsm_sim_boucle_courant[65].intParNames = 0;
-  block_pmsm_sim_boucle_courant[65].str = "";
-  block_pmsm_sim_boucle_courant[65].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[66].nin = 1;
-  block_pmsm_sim_boucle_courant[66].nout = 1;
-  block_pmsm_sim_boucle_courant[66].nx = nx_66;
-  block_pmsm_sim_boucle_courant[66].u = inptr_66;
-  block_pmsm_sim_boucle_courant[66].y = outptr_66;
-  block_pmsm_sim_boucle_courant[66].realPar = realPar_66;
-  block_pmsm_sim_boucle_courant[66].realParNum = 1;
-  block_pmsm_sim_boucle_courant[66].realParNames = realParNames_66;
-  block_pmsm_sim_boucle_courant[66].intPar = 0;
-  block_pmsm_sim_boucle_courant[66].intParNum = 0;
-  block_pmsm_sim_boucle_courant[66].intParNames = 0;
-  block_pmsm_sim_boucle_courant[66].str = "";
-  block_pmsm_sim_boucle_courant[66].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[67].nin = 1;
-  block_pmsm_sim_boucle_courant[67].nout = 1;
-  block_pmsm_sim_boucle_courant[67].nx = nx_67;
-  block_pmsm_sim_boucle_courant[67].u = inptr_67;
-  block_pmsm_sim_boucle_courant[67].y = outptr_67;
-  block_pmsm_sim_boucle_courant[67].realPar = realPar_67;
-  block_pmsm_sim_boucle_courant[67].realParNum = 1;
-  block_pmsm_sim_boucle_courant[67].realParNames = realParNames_67;
-  block_pmsm_sim_boucle_courant[67].intPar = 0;
-  block_pmsm_sim_boucle_courant[67].intParNum = 0;
-  block_pmsm_sim_boucle_courant[67].intParNames = 0;
-  block_pmsm_sim_boucle_courant[67].str = "";
-  block_pmsm_sim_boucle_courant[67].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[68].nin = 1;
-  block_pmsm_sim_boucle_courant[68].nout = 1;
-  block_pmsm_sim_boucle_courant[68].nx = nx_68;
-  block_pmsm_sim_boucle_courant[68].u = inptr_68;
-  block_pmsm_sim_boucle_courant[68].y = outptr_68;
-  block_pmsm_sim_boucle_courant[68].realPar = realPar_68;
-  block_pmsm_sim_boucle_courant[68].realParNum = 1;
-  block_pmsm_sim_boucle_courant[68].realParNames = realParNames_68;
-  block_pmsm_sim_boucle_courant[68].intPar = 0;
-  block_pmsm_sim_boucle_courant[68].intParNum = 0;
-  block_pmsm_sim_boucle_courant[68].intParNames = 0;
-  block_pmsm_sim_boucle_courant[68].str = "";
-  block_pmsm_sim_boucle_courant[68].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[69].nin = 1;
-  block_pmsm_sim_boucle_courant[69].nout = 1;
-  block_pmsm_sim_boucle_courant[69].nx = nx_69;
-  block_pmsm_sim_boucle_courant[69].u = inptr_69;
-  block_pmsm_sim_boucle_courant[69].y = outptr_69;
-  block_pmsm_sim_boucle_courant[69].realPar = realPar_69;
-  block_pmsm_sim_boucle_courant[69].realParNum = 1;
-  block_pmsm_sim_boucle_courant[69].realParNames = realParNames_69;
-  block_pmsm_sim_boucle_courant[69].intPar = 0;
-  block_pmsm_sim_boucle_courant[69].intParNum = 0;
-  block_pmsm_sim_boucle_courant[69].intParNames = 0;
-  block_pmsm_sim_boucle_courant[69].str = "";
-  block_pmsm_sim_boucle_courant[69].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[70].nin = 1;
-  block_pmsm_sim_boucle_courant[70].nout = 1;
-  block_pmsm_sim_boucle_courant[70].nx = nx_70;
-  block_pmsm_sim_boucle_courant[70].u = inptr_70;
-  block_pmsm_sim_boucle_courant[70].y = outptr_70;
-  block_pmsm_sim_boucle_courant[70].realPar = realPar_70;
-  block_pmsm_sim_boucle_courant[70].realParNum = 1;
-  block_pmsm_sim_boucle_courant[70].realParNames = realParNames_70;
-  block_pmsm_sim_boucle_courant[70].intPar = 0;
-  block_pmsm_sim_boucle_courant[70].intParNum = 0;
-  block_pmsm_sim_boucle_courant[70].intParNames = 0;
-  block_pmsm_sim_boucle_courant[70].str = "";
-  block_pmsm_sim_boucle_courant[70].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[71].nin = 1;
-  block_pmsm_sim_boucle_courant[71].nout = 1;
-  block_pmsm_sim_boucle_courant[71].nx = nx_71;
-  block_pmsm_sim_boucle_courant[71].u = inptr_71;
-  block_pmsm_sim_boucle_courant[71].y = outptr_71;
-  block_pmsm_sim_boucle_courant[71].realPar = realPar_71;
-  block_pmsm_sim_boucle_courant[71].realParNum = 1;
-  block_pmsm_sim_boucle_courant[71].realParNames = realParNames_71;
-  block_pmsm_sim_boucle_courant[71].intPar = 0;
-  block_pmsm_sim_boucle_courant[71].intParNum = 0;
-  block_pmsm_sim_boucle_courant[71].intParNames = 0;
-  block_pmsm_sim_boucle_courant[71].str = "";
-  block_pmsm_sim_boucle_courant[71].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[72].nin = 1;
-  block_pmsm_sim_boucle_courant[72].nout = 1;
-  block_pmsm_sim_boucle_courant[72].nx = nx_72;
-  block_pmsm_sim_boucle_courant[72].u = inptr_72;
-  block_pmsm_sim_boucle_courant[72].y = outptr_72;
-  block_pmsm_sim_boucle_courant[72].realPar = realPar_72;
-  block_pmsm_sim_boucle_courant[72].realParNum = 1;
-  block_pmsm_sim_boucle_courant[72].realParNames = realParNames_72;
-  block_pmsm_sim_boucle_courant[72].intPar = 0;
-  block_pmsm_sim_boucle_courant[72].intParNum = 0;
-  block_pmsm_sim_boucle_courant[72].intParNames = 0;
-  block_pmsm_sim_boucle_courant[72].str = "";
-  block_pmsm_sim_boucle_courant[72].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[73].nin = 2;
-  block_pmsm_sim_boucle_courant[73].nout = 1;
-  block_pmsm_sim_boucle_courant[73].nx = nx_73;
-  block_pmsm_sim_boucle_courant[73].u = inptr_73;
-  block_pmsm_sim_boucle_courant[73].y = outptr_73;
-  block_pmsm_sim_boucle_courant[73].realPar = 0;
-  block_pmsm_sim_boucle_courant[73].realParNum = 0;
-  block_pmsm_sim_boucle_courant[73].realParNames = 0;
-  block_pmsm_sim_boucle_courant[73].intPar = 0;
-  block_pmsm_sim_boucle_courant[73].intParNum = 0;
-  block_pmsm_sim_boucle_courant[73].intParNames = 0;
-  block_pmsm_sim_boucle_courant[73].str = "";
-  block_pmsm_sim_boucle_courant[73].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[74].nin = 2;
-  block_pmsm_sim_boucle_courant[74].nout = 1;
-  block_pmsm_sim_boucle_courant[74].nx = nx_74;
-  block_pmsm_sim_boucle_courant[74].u = inptr_74;
-  block_pmsm_sim_boucle_courant[74].y = outptr_74;
-  block_pmsm_sim_boucle_courant[74].realPar = 0;
-  block_pmsm_sim_boucle_courant[74].realParNum = 0;
-  block_pmsm_sim_boucle_courant[74].realParNames = 0;
-  block_pmsm_sim_boucle_courant[74].intPar = 0;
-  block_pmsm_sim_boucle_courant[74].intParNum = 0;
-  block_pmsm_sim_boucle_courant[74].intParNames = 0;
-  block_pmsm_sim_boucle_courant[74].str = "";
-  block_pmsm_sim_boucle_courant[74].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[75].nin = 2;
-  block_pmsm_sim_boucle_courant[75].nout = 1;
-  block_pmsm_sim_boucle_courant[75].nx = nx_75;
-  block_pmsm_sim_boucle_courant[75].u = inptr_75;
-  block_pmsm_sim_boucle_courant[75].y = outptr_75;
-  block_pmsm_sim_boucle_courant[75].realPar = 0;
-  block_pmsm_sim_boucle_courant[75].realParNum = 0;
-  block_pmsm_sim_boucle_courant[75].realParNames = 0;
-  block_pmsm_sim_boucle_courant[75].intPar = 0;
-  block_pmsm_sim_boucle_courant[75].intParNum = 0;
-  block_pmsm_sim_boucle_courant[75].intParNames = 0;
-  block_pmsm_sim_boucle_courant[75].str = "";
-  block_pmsm_sim_boucle_courant[75].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[76].nin = 2;
-  block_pmsm_sim_boucle_courant[76].nout = 1;
-  block_pmsm_sim_boucle_courant[76].nx = nx_76;
-  block_pmsm_sim_boucle_courant[76].u = inptr_76;
-  block_pmsm_sim_boucle_courant[76].y = outptr_76;
-  block_pmsm_sim_boucle_courant[76].realPar = 0;
-  block_pmsm_sim_boucle_courant[76].realParNum = 0;
-  block_pmsm_sim_boucle_courant[76].realParNames = 0;
-  block_pmsm_sim_boucle_courant[76].intPar = 0;
-  block_pmsm_sim_boucle_courant[76].intParNum = 0;
-  block_pmsm_sim_boucle_courant[76].intParNames = 0;
-  block_pmsm_sim_boucle_courant[76].str = "";
-  block_pmsm_sim_boucle_courant[76].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[77].nin = 2;
-  block_pmsm_sim_boucle_courant[77].nout = 1;
-  block_pmsm_sim_boucle_courant[77].nx = nx_77;
-  block_pmsm_sim_boucle_courant[77].u = inptr_77;
-  block_pmsm_sim_boucle_courant[77].y = outptr_77;
-  block_pmsm_sim_boucle_courant[77].realPar = 0;
-  block_pmsm_sim_boucle_courant[77].realParNum = 0;
-  block_pmsm_sim_boucle_courant[77].realParNames = 0;
-  block_pmsm_sim_boucle_courant[77].intPar = 0;
-  block_pmsm_sim_boucle_courant[77].intParNum = 0;
-  block_pmsm_sim_boucle_courant[77].intParNames = 0;
-  block_pmsm_sim_boucle_courant[77].str = "";
-  block_pmsm_sim_boucle_courant[77].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[78].nin = 2;
-  block_pmsm_sim_boucle_courant[78].nout = 1;
-  block_pmsm_sim_boucle_courant[78].nx = nx_78;
-  block_pmsm_sim_boucle_courant[78].u = inptr_78;
-  block_pmsm_sim_boucle_courant[78].y = outptr_78;
-  block_pmsm_sim_boucle_courant[78].realPar = 0;
-  block_pmsm_sim_boucle_courant[78].realParNum = 0;
-  block_pmsm_sim_boucle_courant[78].realParNames = 0;
-  block_pmsm_sim_boucle_courant[78].intPar = 0;
-  block_pmsm_sim_boucle_courant[78].intParNum = 0;
-  block_pmsm_sim_boucle_courant[78].intParNames = 0;
-  block_pmsm_sim_boucle_courant[78].str = "";
-  block_pmsm_sim_boucle_courant[78].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[79].nin = 2;
-  block_pmsm_sim_boucle_courant[79].nout = 1;
-  block_pmsm_sim_boucle_courant[79].nx = nx_79;
-  block_pmsm_sim_boucle_courant[79].u = inptr_79;
-  block_pmsm_sim_boucle_courant[79].y = outptr_79;
-  block_pmsm_sim_boucle_courant[79].realPar = 0;
-  block_pmsm_sim_boucle_courant[79].realParNum = 0;
-  block_pmsm_sim_boucle_courant[79].realParNames = 0;
-  block_pmsm_sim_boucle_courant[79].intPar = 0;
-  block_pmsm_sim_boucle_courant[79].intParNum = 0;
-  block_pmsm_sim_boucle_courant[79].intParNames = 0;
-  block_pmsm_sim_boucle_courant[79].str = "";
-  block_pmsm_sim_boucle_courant[79].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[80].nin = 2;
-  block_pmsm_sim_boucle_courant[80].nout = 1;
-  block_pmsm_sim_boucle_courant[80].nx = nx_80;
-  block_pmsm_sim_boucle_courant[80].u = inptr_80;
-  block_pmsm_sim_boucle_courant[80].y = outptr_80;
-  block_pmsm_sim_boucle_courant[80].realPar = 0;
-  block_pmsm_sim_boucle_courant[80].realParNum = 0;
-  block_pmsm_sim_boucle_courant[80].realParNames = 0;
-  block_pmsm_sim_boucle_courant[80].intPar = 0;
-  block_pmsm_sim_boucle_courant[80].intParNum = 0;
-  block_pmsm_sim_boucle_courant[80].intParNames = 0;
-  block_pmsm_sim_boucle_courant[80].str = "";
-  block_pmsm_sim_boucle_courant[80].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[81].nin = 2;
-  block_pmsm_sim_boucle_courant[81].nout = 1;
-  block_pmsm_sim_boucle_courant[81].nx = nx_81;
-  block_pmsm_sim_boucle_courant[81].u = inptr_81;
-  block_pmsm_sim_boucle_courant[81].y = outptr_81;
-  block_pmsm_sim_boucle_courant[81].realPar = 0;
-  block_pmsm_sim_boucle_courant[81].realParNum = 0;
-  block_pmsm_sim_boucle_courant[81].realParNames = 0;
-  block_pmsm_sim_boucle_courant[81].intPar = 0;
-  block_pmsm_sim_boucle_courant[81].intParNum = 0;
-  block_pmsm_sim_boucle_courant[81].intParNames = 0;
-  block_pmsm_sim_boucle_courant[81].str = "";
-  block_pmsm_sim_boucle_courant[81].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[82].nin = 1;
-  block_pmsm_sim_boucle_courant[82].nout = 1;
-  block_pmsm_sim_boucle_courant[82].nx = nx_82;
-  block_pmsm_sim_boucle_courant[82].u = inptr_82;
-  block_pmsm_sim_boucle_courant[82].y = outptr_82;
-  block_pmsm_sim_boucle_courant[82].realPar = realPar_82;
-  block_pmsm_sim_boucle_courant[82].realParNum = 8;
-  block_pmsm_sim_boucle_courant[82].realParNames = realParNames_82;
-  block_pmsm_sim_boucle_courant[82].intPar = intPar_82;
-  block_pmsm_sim_boucle_courant[82].intParNum = 2;
-  block_pmsm_sim_boucle_courant[82].intParNames = intParNames_82;
-  block_pmsm_sim_boucle_courant[82].str = "";
-  block_pmsm_sim_boucle_courant[82].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[83].nin = 1;
-  block_pmsm_sim_boucle_courant[83].nout = 1;
-  block_pmsm_sim_boucle_courant[83].nx = nx_83;
-  block_pmsm_sim_boucle_courant[83].u = inptr_83;
-  block_pmsm_sim_boucle_courant[83].y = outptr_83;
-  block_pmsm_sim_boucle_courant[83].realPar = realPar_83;
-  block_pmsm_sim_boucle_courant[83].realParNum = 8;
-  block_pmsm_sim_boucle_courant[83].realParNames = realParNames_83;
-  block_pmsm_sim_boucle_courant[83].intPar = intPar_83;
-  block_pmsm_sim_boucle_courant[83].intParNum = 2;
-  block_pmsm_sim_boucle_courant[83].intParNames = intParNames_83;
-  block_pmsm_sim_boucle_courant[83].str = "";
-  block_pmsm_sim_boucle_courant[83].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[84].nin = 1;
-  block_pmsm_sim_boucle_courant[84].nout = 0;
-  block_pmsm_sim_boucle_courant[84].nx = nx_84;
-  block_pmsm_sim_boucle_courant[84].u = inptr_84;
-  block_pmsm_sim_boucle_courant[84].y = 0;
-  block_pmsm_sim_boucle_courant[84].realPar = 0;
-  block_pmsm_sim_boucle_courant[84].realParNum = 0;
-  block_pmsm_sim_boucle_courant[84].realParNames = 0;
-  block_pmsm_sim_boucle_courant[84].intPar = 0;
-  block_pmsm_sim_boucle_courant[84].intParNum = 0;
-  block_pmsm_sim_boucle_courant[84].intParNames = 0;
-  block_pmsm_sim_boucle_courant[84].str = "plot3";
-  block_pmsm_sim_boucle_courant[84].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[85].nin = 2;
-  block_pmsm_sim_boucle_courant[85].nout = 0;
-  block_pmsm_sim_boucle_courant[85].nx = nx_85;
-  block_pmsm_sim_boucle_courant[85].u = inptr_85;
-  block_pmsm_sim_boucle_courant[85].y = 0;
-  block_pmsm_sim_boucle_courant[85].realPar = 0;
-  block_pmsm_sim_boucle_courant[85].realParNum = 0;
-  block_pmsm_sim_boucle_courant[85].realParNames = 0;
-  block_pmsm_sim_boucle_courant[85].intPar = 0;
-  block_pmsm_sim_boucle_courant[85].intParNum = 0;
-  block_pmsm_sim_boucle_courant[85].intParNames = 0;
-  block_pmsm_sim_boucle_courant[85].str = "plot1";
-  block_pmsm_sim_boucle_courant[85].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[86].nin = 3;
-  block_pmsm_sim_boucle_courant[86].nout = 0;
-  block_pmsm_sim_boucle_courant[86].nx = nx_86;
-  block_pmsm_sim_boucle_courant[86].u = inptr_86;
-  block_pmsm_sim_boucle_courant[86].y = 0;
-  block_pmsm_sim_boucle_courant[86].realPar = 0;
-  block_pmsm_sim_boucle_courant[86].realParNum = 0;
-  block_pmsm_sim_boucle_courant[86].realParNames = 0;
-  block_pmsm_sim_boucle_courant[86].intPar = 0;
-  block_pmsm_sim_boucle_courant[86].intParNum = 0;
-  block_pmsm_sim_boucle_courant[86].intParNames = 0;
-  block_pmsm_sim_boucle_courant[86].str = "plot2";
-  block_pmsm_sim_boucle_courant[86].ptrPar = 0;
-
-  block_pmsm_sim_boucle_courant[87].nin = 1;
-  block_pmsm_sim_boucle_courant[87].nout = 1;
-  block_pmsm_sim_boucle_courant[87].nx = nx_87;
-  block_pmsm_sim_boucle_courant[87].u = inptr_87;
-  block_pmsm_sim_boucle_courant[87].y = outptr_87;
-  block_pmsm_sim_boucle_courant[87].realPar = realPar_87;
-  block_pmsm_sim_boucle_courant[87].realParNum = 1;
-  block_pmsm_sim_boucle_courant[87].realParNames = realParNames_87;
-  block_pmsm_sim_boucle_courant[87].intPar = 0;
-  block_pmsm_sim_boucle_courant[87].intParNum = 0;
-  block_pmsm_sim_boucle_courant[87].intParNames = 0;
-  block_pmsm_sim_boucle_courant[87].str = "";
-  block_pmsm_sim_boucle_courant[87].ptrPar = 0;
-
+  for (i = 0; i < 88; i++) block_pmsm_sim_boucle_courant[i] = block_pmsm_sim_boucle_courant_start[i];
   constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[0]);
   constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[1]);
   constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[2]);
@@ -1867,94 +731,130 @@ void pmsm_sim_boucle_courant_isr(double t)
 {
   int i;
 
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[0]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[1]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[2]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[3]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[4]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[5]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[6]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[7]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[8]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[9]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[10]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[11]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[12]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[13]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[14]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[15]);
-  constant(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[16]);
-  Ia_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[17]);
-  Ib_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[18]);
+  Node_1 = orvel_law_constant(realPar_0[0]);
+  Node_2 = orvel_law_constant(realPar_1[0]);
+  Node_3 = orvel_law_constant(realPar_2[0]);
+  Node_4 = orvel_law_constant(realPar_3[0]);
+  Node_5 = orvel_law_constant(realPar_4[0]);
+  Node_6 = orvel_law_constant(realPar_5[0]);
+  Node_7 = orvel_law_constant(realPar_6[0]);
+  Node_8 = orvel_law_constant(realPar_7[0]);
+  Node_9 = orvel_law_constant(realPar_8[0]);
+  Node_10 = orvel_law_constant(realPar_9[0]);
+  Node_11 = orvel_law_constant(realPar_10[0]);
+  Node_12 = orvel_law_constant(realPar_11[0]);
+  Node_13 = orvel_law_constant(realPar_12[0]);
+  Node_14 = orvel_law_constant(realPar_13[0]);
+  Node_15 = orvel_law_constant(realPar_14[0]);
+  Node_16 = orvel_law_constant(realPar_15[0]);
+  Node_17 = orvel_law_constant(realPar_16[0]);
+  Node_34 = orvel_law_identity(Node_31);
+  Node_35 = orvel_law_identity(Node_32);
   integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[19]);
   integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[20]);
   css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[21]);
   css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[22]);
   css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[23]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[24]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[25]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[26]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[27]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[28]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[29]);
-  clarke_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[30]);
-  clarke_inv_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[31]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[32]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[33]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[34]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[35]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[36]);
-  cos_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[37]);
-  duty1_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[38]);
-  duty2_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[39]);
-  duty3_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[40]);
+  Node_44 = orvel_law_soustraction(Node_17, Node_83);
+  Node_45 = orvel_law_soustraction(Node_22, Node_84);
+  Node_46 = orvel_law_soustraction(Node_80, Node_77);
+  Node_47 = orvel_law_soustraction(Node_81, Node_78);
+  Node_48 = orvel_law_soustraction(Node_82, Node_79);
+  Node_49 = orvel_law_soustraction(Node_54, Node_3);
+  {
+    double v[2];
+
+    orvel_law_clarke(Node_20, Node_19, v);
+    Node_56 = v[0];
+    Node_57 = v[1];
+  }
+  {
+    double v[3];
+
+    orvel_law_inverse_clarke(Node_85, Node_86, v);
+    Node_58 = v[0];
+    Node_59 = v[1];
+    Node_60 = v[2];
+  }
+  Node_61 = orvel_law_identity(Node_93);
+  Node_62 = orvel_law_identity(Node_94);
+  Node_63 = orvel_law_identity(Node_100);
+  Node_64 = orvel_law_identity(Node_91);
+  Node_65 = orvel_law_identity(Node_92);
+  Node_66 = orvel_law_cos_turn(Node_18);
+  Node_67 = orvel_law_identity(Node_50);
+  Node_68 = orvel_law_identity(Node_51);
+  Node_69 = orvel_law_identity(Node_52);
   fem_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[41]);
   modulo_pi_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[42]);
-  mult_prod_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[43]);
-  mult_prod_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[44]);
+  Node_74 = orvel_law_mult_prod_lane(Node_38, Node_70);
+  Node_75 = orvel_law_mult_prod_lane(Node_39, Node_71);
+  Node_76 = orvel_law_mult_prod_lane(Node_40, Node_72);
+  Node_77 = orvel_law_mult_prod_lane(Node_70, Node_36);
+  Node_78 = orvel_law_mult_prod_lane(Node_71, Node_36);
+  Node_79 = orvel_law_mult_prod_lane(Node_72, Node_36);
   onduleur_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[45]);
-  park_transf_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[46]);
-  park_transf_inv_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[47]);
-  pot_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[48]);
-  pulse_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[49]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[50]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[51]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[52]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[53]);
-  sin_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[54]);
-  space_vector_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[55]);
-  speed_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[56]);
-  theta_elec_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[57]);
-  Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[58]);
-  Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[59]);
-  Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[60]);
-  Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[61]);
-  Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[62]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[63]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[64]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[65]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[66]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[67]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[68]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[69]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[70]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[71]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[72]);
-  prod(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[73]);
-  prod(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[74]);
-  prod(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[75]);
-  addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[76]);
-  addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[77]);
-  addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[78]);
-  addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[79]);
-  addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[80]);
-  addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[81]);
-  pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[82]);
-  pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[83]);
+  {
+    double v[2];
+
+    orvel_law_park(Node_56, Node_57, Node_95, Node_66, v);
+    Node_83 = v[0];
+    Node_84 = v[1];
+  }
+  {
+    double v[2];
+
+    orvel_law_inverse_park(Node_87, Node_88, Node_95, Node_66, v);
+    Node_85 = v[0];
+    Node_86 = v[1];
+  }
+  Node_89 = orvel_law_identity(Node_13);
+  Node_90 = orvel_law_identity(Node_11);
+  Node_91 = orvel_law_shift_left(Node_99, intPar_50[0]);
+  Node_92 = orvel_law_shift_left(Node_89, intPar_51[0]);
+  Node_93 = orvel_law_shift_left(Node_34, intPar_52[0]);
+  Node_94 = orvel_law_shift_left(Node_35, intPar_53[0]);
+  Node_95 = orvel_law_sin_turn(Node_18);
+  {
+    double v[3];
+
+    orvel_law_space_vector(Node_58, Node_59, Node_60, v);
+    Node_96 = v[0];
+    Node_97 = v[1];
+    Node_98 = v[2];
+  }
+  Node_99 = orvel_law_identity(Node_30);
+  Node_100 = orvel_law_identity(Node_33);
+  orvel_law_div(Node_63, Node_2, &Node_18);
+  orvel_law_div(Node_62, Node_6, &Node_19);
+  orvel_law_div(Node_61, Node_7, &Node_20);
+  orvel_law_div(Node_64, Node_8, &Node_21);
+  orvel_law_div(Node_65, Node_5, &Node_22);
+  Node_23 = orvel_law_gain(realPar_63[0], Node_67);
+  Node_24 = orvel_law_gain(realPar_64[0], Node_68);
+  Node_25 = orvel_law_gain(realPar_65[0], Node_69);
+  Node_26 = orvel_law_gain(realPar_66[0], Node_38);
+  Node_27 = orvel_law_gain(realPar_67[0], Node_37);
+  Node_28 = orvel_law_gain(realPar_68[0], Node_49);
+  Node_29 = orvel_law_gain(realPar_69[0], Node_39);
+  Node_30 = orvel_law_gain(realPar_70[0], Node_36);
+  Node_31 = orvel_law_gain(realPar_71[0], Node_26);
+  Node_32 = orvel_law_gain(realPar_72[0], Node_29);
+  orvel_law_prod(2, (void *const[]){&Node_96, &Node_12}, &Node_41);
+  orvel_law_prod(2, (void *const[]){&Node_97, &Node_10}, &Node_42);
+  orvel_law_prod(2, (void *const[]){&Node_98, &Node_1}, &Node_43);
+  Node_50 = orvel_law_addition(Node_41, Node_16);
+  Node_51 = orvel_law_addition(Node_42, Node_15);
+  Node_52 = orvel_law_addition(Node_43, Node_14);
+  Node_53 = orvel_law_addition(Node_74, Node_75);
+  Node_54 = orvel_law_addition(Node_53, Node_76);
+  Node_55 = orvel_law_addition(Node_9, Node_73);
+  Node_87 = orvel_law_pid_float_decimated(Node_44, realPar_82, intPar_82);
+  Node_88 = orvel_law_pid_float_decimated(Node_45, realPar_83, intPar_83);
   toFile(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[84]);
   toFile(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[85]);
   toFile(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[86]);
-  mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[87]);
+  Node_33 = orvel_law_gain(realPar_87[0], Node_55);
   orvel_monitor_sample(t);
 
   block_pmsm_sim_boucle_courant[19].realPar[0] = 2e-05;
@@ -1968,33 +868,33 @@ void pmsm_sim_boucle_courant_isr(double t)
     css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[21]);
     css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[22]);
     css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[23]);
-    Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[58]);
-    Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[59]);
-    Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[60]);
-    Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[61]);
-    Div(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[62]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[63]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[64]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[65]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[66]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[67]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[68]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[69]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[70]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[71]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[72]);
-    prod(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[73]);
-    prod(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[74]);
-    prod(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[75]);
-    addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[76]);
-    addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[77]);
-    addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[78]);
-    addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[79]);
-    addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[80]);
-    addition(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[81]);
-    pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[82]);
-    pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[83]);
-    mxmult(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[87]);
+    orvel_law_div(Node_63, Node_2, &Node_18);
+    orvel_law_div(Node_62, Node_6, &Node_19);
+    orvel_law_div(Node_61, Node_7, &Node_20);
+    orvel_law_div(Node_64, Node_8, &Node_21);
+    orvel_law_div(Node_65, Node_5, &Node_22);
+    Node_23 = orvel_law_gain(realPar_63[0], Node_67);
+    Node_24 = orvel_law_gain(realPar_64[0], Node_68);
+    Node_25 = orvel_law_gain(realPar_65[0], Node_69);
+    Node_26 = orvel_law_gain(realPar_66[0], Node_38);
+    Node_27 = orvel_law_gain(realPar_67[0], Node_37);
+    Node_28 = orvel_law_gain(realPar_68[0], Node_49);
+    Node_29 = orvel_law_gain(realPar_69[0], Node_39);
+    Node_30 = orvel_law_gain(realPar_70[0], Node_36);
+    Node_31 = orvel_law_gain(realPar_71[0], Node_26);
+    Node_32 = orvel_law_gain(realPar_72[0], Node_29);
+    orvel_law_prod(2, (void *const[]){&Node_96, &Node_12}, &Node_41);
+    orvel_law_prod(2, (void *const[]){&Node_97, &Node_10}, &Node_42);
+    orvel_law_prod(2, (void *const[]){&Node_98, &Node_1}, &Node_43);
+    Node_50 = orvel_law_addition(Node_41, Node_16);
+    Node_51 = orvel_law_addition(Node_42, Node_15);
+    Node_52 = orvel_law_addition(Node_43, Node_14);
+    Node_53 = orvel_law_addition(Node_74, Node_75);
+    Node_54 = orvel_law_addition(Node_53, Node_76);
+    Node_55 = orvel_law_addition(Node_9, Node_73);
+    Node_87 = orvel_law_pid_float_decimated(Node_44, realPar_82, intPar_82);
+    Node_88 = orvel_law_pid_float_decimated(Node_45, realPar_83, intPar_83);
+    Node_33 = orvel_law_gain(realPar_87[0], Node_55);
     integral(FLAG_UPDATE, &block_pmsm_sim_boucle_courant[19]);
     integral(FLAG_UPDATE, &block_pmsm_sim_boucle_courant[20]);
     css(FLAG_UPDATE, &block_pmsm_sim_boucle_courant[21]);
@@ -2099,74 +999,38 @@ void pmsm_sim_boucle_courant_end(void)
  * parameter arrays and the catalogue's names of every entry, signals with
  * their variables. */
 static const orvel_param_info realInfo_0[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_1[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_2[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_3[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_4[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_5[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_6[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_7[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_8[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_9[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_10[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_11[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_12[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_13[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_14[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_15[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_16[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
 static const orvel_param_info realInfo_19[] = {{"h", 0, 1, ORVEL_PARAM_FIXED}, {"x0", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_20[] = {{"h", 0, 1, ORVEL_PARAM_FIXED}, {"x0", 0, 1, ORVEL_PARAM_LIVE}};
 static const orvel_param_info realInfo_21[] = {{"h", 0, 1, ORVEL_PARAM_FIXED}, {"A", 0, 1, ORVEL_PARAM_LIVE}, {"B", 0, 1, ORVEL_PARAM_LIVE}, {"C", 0, 1, ORVEL_PARAM_LIVE}, {"D", 0, 1, ORVEL_PARAM_LIVE}, {"x0", 0, 1, ORVEL_PARAM_LIVE}};
 static const orvel_param_info intInfo_21[] = {{"n", 0, 1, ORVEL_PARAM_FIXED}, {"m", 0, 1, ORVEL_PARAM_FIXED}, {"p", 0, 1, ORVEL_PARAM_FIXED}, {"iA", 0, 1, ORVEL_PARAM_FIXED}, {"iB", 0, 1, ORVEL_PARAM_FIXED}, {"iC", 0, 1, ORVEL_PARAM_FIXED}, {"iD", 0, 1, ORVEL_PARAM_FIXED}, {"iX", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info realInfo_22[] = {{"h", 0, 1, ORVEL_PARAM_FIXED}, {"A", 0, 1, ORVEL_PARAM_LIVE}, {"B", 0, 1, ORVEL_PARAM_LIVE}, {"C", 0, 1, ORVEL_PARAM_LIVE}, {"D", 0, 1, ORVEL_PARAM_LIVE}, {"x0", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info intInfo_22[] = {{"n", 0, 1, ORVEL_PARAM_FIXED}, {"m", 0, 1, ORVEL_PARAM_FIXED}, {"p", 0, 1, ORVEL_PARAM_FIXED}, {"iA", 0, 1, ORVEL_PARAM_FIXED}, {"iB", 0, 1, ORVEL_PARAM_FIXED}, {"iC", 0, 1, ORVEL_PARAM_FIXED}, {"iD", 0, 1, ORVEL_PARAM_FIXED}, {"iX", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info realInfo_23[] = {{"h", 0, 1, ORVEL_PARAM_FIXED}, {"A", 0, 1, ORVEL_PARAM_LIVE}, {"B", 0, 1, ORVEL_PARAM_LIVE}, {"C", 0, 1, ORVEL_PARAM_LIVE}, {"D", 0, 1, ORVEL_PARAM_LIVE}, {"x0", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info intInfo_23[] = {{"n", 0, 1, ORVEL_PARAM_FIXED}, {"m", 0, 1, ORVEL_PARAM_FIXED}, {"p", 0, 1, ORVEL_PARAM_FIXED}, {"iA", 0, 1, ORVEL_PARAM_FIXED}, {"iB", 0, 1, ORVEL_PARAM_FIXED}, {"iC", 0, 1, ORVEL_PARAM_FIXED}, {"iD", 0, 1, ORVEL_PARAM_FIXED}, {"iX", 0, 1, ORVEL_PARAM_FIXED}};
 static const orvel_param_info intInfo_50[] = {{"n", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info intInfo_51[] = {{"n", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info intInfo_52[] = {{"n", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info intInfo_53[] = {{"n", 0, 1, ORVEL_PARAM_LIVE}};
 static const orvel_param_info realInfo_63[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_64[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_65[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_66[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_67[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_68[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_69[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_70[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_71[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_72[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
 static const orvel_param_info realInfo_82[] = {{"Kp", 0, 1, ORVEL_PARAM_LIVE}, {"Ki", 0, 1, ORVEL_PARAM_LIVE}, {"Kd", 0, 1, ORVEL_PARAM_LIVE}, {"min", 0, 1, ORVEL_PARAM_LIVE}, {"max", 0, 1, ORVEL_PARAM_LIVE}, {"error_last", 0, 1, ORVEL_PARAM_FIXED}, {"integral_sum", 0, 1, ORVEL_PARAM_FIXED}, {"mem_out", 0, 1, ORVEL_PARAM_FIXED}};
 static const orvel_param_info intInfo_82[] = {{"N", 0, 1, 0}, {"cpt", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info realInfo_83[] = {{"Kp", 0, 1, ORVEL_PARAM_LIVE}, {"Ki", 0, 1, ORVEL_PARAM_LIVE}, {"Kd", 0, 1, ORVEL_PARAM_LIVE}, {"min", 0, 1, ORVEL_PARAM_LIVE}, {"max", 0, 1, ORVEL_PARAM_LIVE}, {"error_last", 0, 1, ORVEL_PARAM_FIXED}, {"integral_sum", 0, 1, ORVEL_PARAM_FIXED}, {"mem_out", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info intInfo_83[] = {{"N", 0, 1, 0}, {"cpt", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info realInfo_87[] = {{"Gains", 0, 1, ORVEL_PARAM_LIVE}};
 static const orvel_block_info pmsm_sim_boucle_courant_blocks[] = {
   {"constant_1", "constant", &block_pmsm_sim_boucle_courant[0], realPar_0, 1, 0, 0, "", realInfo_0, 0},
-  {"constant_2", "constant", &block_pmsm_sim_boucle_courant[1], realPar_1, 1, 0, 0, "", realInfo_1, 0},
-  {"constant_3", "constant", &block_pmsm_sim_boucle_courant[2], realPar_2, 1, 0, 0, "", realInfo_2, 0},
-  {"constant_4", "constant", &block_pmsm_sim_boucle_courant[3], realPar_3, 1, 0, 0, "", realInfo_3, 0},
-  {"constant_5", "constant", &block_pmsm_sim_boucle_courant[4], realPar_4, 1, 0, 0, "", realInfo_4, 0},
-  {"constant_6", "constant", &block_pmsm_sim_boucle_courant[5], realPar_5, 1, 0, 0, "", realInfo_5, 0},
-  {"constant_7", "constant", &block_pmsm_sim_boucle_courant[6], realPar_6, 1, 0, 0, "", realInfo_6, 0},
-  {"constant_8", "constant", &block_pmsm_sim_boucle_courant[7], realPar_7, 1, 0, 0, "", realInfo_7, 0},
-  {"constant_9", "constant", &block_pmsm_sim_boucle_courant[8], realPar_8, 1, 0, 0, "", realInfo_8, 0},
-  {"constant_10", "constant", &block_pmsm_sim_boucle_courant[9], realPar_9, 1, 0, 0, "", realInfo_9, 0},
-  {"constant_11", "constant", &block_pmsm_sim_boucle_courant[10], realPar_10, 1, 0, 0, "", realInfo_10, 0},
-  {"constant_12", "constant", &block_pmsm_sim_boucle_courant[11], realPar_11, 1, 0, 0, "", realInfo_11, 0},
-  {"constant_13", "constant", &block_pmsm_sim_boucle_courant[12], realPar_12, 1, 0, 0, "", realInfo_12, 0},
-  {"constant_14", "constant", &block_pmsm_sim_boucle_courant[13], realPar_13, 1, 0, 0, "", realInfo_13, 0},
-  {"constant_15", "constant", &block_pmsm_sim_boucle_courant[14], realPar_14, 1, 0, 0, "", realInfo_14, 0},
-  {"constant_16", "constant", &block_pmsm_sim_boucle_courant[15], realPar_15, 1, 0, 0, "", realInfo_15, 0},
-  {"constant_17", "constant", &block_pmsm_sim_boucle_courant[16], realPar_16, 1, 0, 0, "", realInfo_16, 0},
+  {"constant_2", "constant", &block_pmsm_sim_boucle_courant[1], realPar_1, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_3", "constant", &block_pmsm_sim_boucle_courant[2], realPar_2, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_4", "constant", &block_pmsm_sim_boucle_courant[3], realPar_3, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_5", "constant", &block_pmsm_sim_boucle_courant[4], realPar_4, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_6", "constant", &block_pmsm_sim_boucle_courant[5], realPar_5, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_7", "constant", &block_pmsm_sim_boucle_courant[6], realPar_6, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_8", "constant", &block_pmsm_sim_boucle_courant[7], realPar_7, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_9", "constant", &block_pmsm_sim_boucle_courant[8], realPar_8, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_10", "constant", &block_pmsm_sim_boucle_courant[9], realPar_9, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_11", "constant", &block_pmsm_sim_boucle_courant[10], realPar_10, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_12", "constant", &block_pmsm_sim_boucle_courant[11], realPar_11, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_13", "constant", &block_pmsm_sim_boucle_courant[12], realPar_12, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_14", "constant", &block_pmsm_sim_boucle_courant[13], realPar_13, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_15", "constant", &block_pmsm_sim_boucle_courant[14], realPar_14, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_16", "constant", &block_pmsm_sim_boucle_courant[15], realPar_15, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_17", "constant", &block_pmsm_sim_boucle_courant[16], realPar_16, 1, 0, 0, "", realInfo_0, 0},
   {"Ia", "Ia_function", &block_pmsm_sim_boucle_courant[17], 0, 0, 0, 0, "", 0, 0},
   {"Ib", "Ib_function", &block_pmsm_sim_boucle_courant[18], 0, 0, 0, 0, "", 0, 0},
   {"integral_1", "integral", &block_pmsm_sim_boucle_courant[19], realPar_19, 2, 0, 0, "", realInfo_19, 0},
-  {"integral_2", "integral", &block_pmsm_sim_boucle_courant[20], realPar_20, 2, 0, 0, "", realInfo_20, 0},
+  {"integral_2", "integral", &block_pmsm_sim_boucle_courant[20], realPar_20, 2, 0, 0, "", realInfo_19, 0},
   {"css_1", "css", &block_pmsm_sim_boucle_courant[21], realPar_21, 6, intPar_21, 8, "", realInfo_21, intInfo_21},
-  {"css_2", "css", &block_pmsm_sim_boucle_courant[22], realPar_22, 6, intPar_22, 8, "", realInfo_22, intInfo_22},
-  {"css_3", "css", &block_pmsm_sim_boucle_courant[23], realPar_23, 6, intPar_23, 8, "", realInfo_23, intInfo_23},
+  {"css_2", "css", &block_pmsm_sim_boucle_courant[22], realPar_22, 6, intPar_22, 8, "", realInfo_21, intInfo_21},
+  {"css_3", "css", &block_pmsm_sim_boucle_courant[23], realPar_23, 6, intPar_23, 8, "", realInfo_21, intInfo_21},
   {"soustraction_1", "soustraction", &block_pmsm_sim_boucle_courant[24], 0, 0, 0, 0, "", 0, 0},
   {"soustraction_2", "soustraction", &block_pmsm_sim_boucle_courant[25], 0, 0, 0, 0, "", 0, 0},
   {"soustraction_3", "soustraction", &block_pmsm_sim_boucle_courant[26], 0, 0, 0, 0, "", 0, 0},
@@ -2194,9 +1058,9 @@ static const orvel_block_info pmsm_sim_boucle_courant_blocks[] = {
   {"pot", "pot_function", &block_pmsm_sim_boucle_courant[48], 0, 0, 0, 0, "", 0, 0},
   {"pulse", "pulse_function", &block_pmsm_sim_boucle_courant[49], 0, 0, 0, 0, "", 0, 0},
   {"shift_left_1", "shift_left_function", &block_pmsm_sim_boucle_courant[50], 0, 0, intPar_50, 1, "", 0, intInfo_50},
-  {"shift_left_2", "shift_left_function", &block_pmsm_sim_boucle_courant[51], 0, 0, intPar_51, 1, "", 0, intInfo_51},
-  {"shift_left_3", "shift_left_function", &block_pmsm_sim_boucle_courant[52], 0, 0, intPar_52, 1, "", 0, intInfo_52},
-  {"shift_left_4", "shift_left_function", &block_pmsm_sim_boucle_courant[53], 0, 0, intPar_53, 1, "", 0, intInfo_53},
+  {"shift_left_2", "shift_left_function", &block_pmsm_sim_boucle_courant[51], 0, 0, intPar_51, 1, "", 0, intInfo_50},
+  {"shift_left_3", "shift_left_function", &block_pmsm_sim_boucle_courant[52], 0, 0, intPar_52, 1, "", 0, intInfo_50},
+  {"shift_left_4", "shift_left_function", &block_pmsm_sim_boucle_courant[53], 0, 0, intPar_53, 1, "", 0, intInfo_50},
   {"sin", "sin_FLOAT_function", &block_pmsm_sim_boucle_courant[54], 0, 0, 0, 0, "", 0, 0},
   {"space_vector", "space_vector_FLOAT_function", &block_pmsm_sim_boucle_courant[55], 0, 0, 0, 0, "", 0, 0},
   {"speed", "speed_function", &block_pmsm_sim_boucle_courant[56], 0, 0, 0, 0, "", 0, 0},
@@ -2207,15 +1071,15 @@ static const orvel_block_info pmsm_sim_boucle_courant_blocks[] = {
   {"Div_4", "Div", &block_pmsm_sim_boucle_courant[61], 0, 0, 0, 0, "", 0, 0},
   {"Div_5", "Div", &block_pmsm_sim_boucle_courant[62], 0, 0, 0, 0, "", 0, 0},
   {"mxmult_1", "mxmult", &block_pmsm_sim_boucle_courant[63], realPar_63, 1, 0, 0, "", realInfo_63, 0},
-  {"mxmult_2", "mxmult", &block_pmsm_sim_boucle_courant[64], realPar_64, 1, 0, 0, "", realInfo_64, 0},
-  {"mxmult_3", "mxmult", &block_pmsm_sim_boucle_courant[65], realPar_65, 1, 0, 0, "", realInfo_65, 0},
-  {"mxmult_4", "mxmult", &block_pmsm_sim_boucle_courant[66], realPar_66, 1, 0, 0, "", realInfo_66, 0},
-  {"mxmult_5", "mxmult", &block_pmsm_sim_boucle_courant[67], realPar_67, 1, 0, 0, "", realInfo_67, 0},
-  {"mxmult_6", "mxmult", &block_pmsm_sim_boucle_courant[68], realPar_68, 1, 0, 0, "", realInfo_68, 0},
-  {"mxmult_7", "mxmult", &block_pmsm_sim_boucle_courant[69], realPar_69, 1, 0, 0, "", realInfo_69, 0},
-  {"mxmult_8", "mxmult", &block_pmsm_sim_boucle_courant[70], realPar_70, 1, 0, 0, "", realInfo_70, 0},
-  {"mxmult_9", "mxmult", &block_pmsm_sim_boucle_courant[71], realPar_71, 1, 0, 0, "", realInfo_71, 0},
-  {"mxmult_10", "mxmult", &block_pmsm_sim_boucle_courant[72], realPar_72, 1, 0, 0, "", realInfo_72, 0},
+  {"mxmult_2", "mxmult", &block_pmsm_sim_boucle_courant[64], realPar_64, 1, 0, 0, "", realInfo_63, 0},
+  {"mxmult_3", "mxmult", &block_pmsm_sim_boucle_courant[65], realPar_65, 1, 0, 0, "", realInfo_63, 0},
+  {"mxmult_4", "mxmult", &block_pmsm_sim_boucle_courant[66], realPar_66, 1, 0, 0, "", realInfo_63, 0},
+  {"mxmult_5", "mxmult", &block_pmsm_sim_boucle_courant[67], realPar_67, 1, 0, 0, "", realInfo_63, 0},
+  {"mxmult_6", "mxmult", &block_pmsm_sim_boucle_courant[68], realPar_68, 1, 0, 0, "", realInfo_63, 0},
+  {"mxmult_7", "mxmult", &block_pmsm_sim_boucle_courant[69], realPar_69, 1, 0, 0, "", realInfo_63, 0},
+  {"mxmult_8", "mxmult", &block_pmsm_sim_boucle_courant[70], realPar_70, 1, 0, 0, "", realInfo_63, 0},
+  {"mxmult_9", "mxmult", &block_pmsm_sim_boucle_courant[71], realPar_71, 1, 0, 0, "", realInfo_63, 0},
+  {"mxmult_10", "mxmult", &block_pmsm_sim_boucle_courant[72], realPar_72, 1, 0, 0, "", realInfo_63, 0},
   {"prod_1", "prod", &block_pmsm_sim_boucle_courant[73], 0, 0, 0, 0, "", 0, 0},
   {"prod_2", "prod", &block_pmsm_sim_boucle_courant[74], 0, 0, 0, 0, "", 0, 0},
   {"prod_3", "prod", &block_pmsm_sim_boucle_courant[75], 0, 0, 0, 0, "", 0, 0},
@@ -2226,11 +1090,11 @@ static const orvel_block_info pmsm_sim_boucle_courant_blocks[] = {
   {"addition_5", "addition", &block_pmsm_sim_boucle_courant[80], 0, 0, 0, 0, "", 0, 0},
   {"addition_6", "addition", &block_pmsm_sim_boucle_courant[81], 0, 0, 0, 0, "", 0, 0},
   {"pid_d", "pid_FLOAT_function", &block_pmsm_sim_boucle_courant[82], realPar_82, 8, intPar_82, 2, "", realInfo_82, intInfo_82},
-  {"pid_q", "pid_FLOAT_function", &block_pmsm_sim_boucle_courant[83], realPar_83, 8, intPar_83, 2, "", realInfo_83, intInfo_83},
+  {"pid_q", "pid_FLOAT_function", &block_pmsm_sim_boucle_courant[83], realPar_83, 8, intPar_83, 2, "", realInfo_82, intInfo_82},
   {"rec_plot3", "toFile", &block_pmsm_sim_boucle_courant[84], 0, 0, 0, 0, "plot3", 0, 0},
   {"rec_plot1", "toFile", &block_pmsm_sim_boucle_courant[85], 0, 0, 0, 0, "plot1", 0, 0},
   {"rec_plot2", "toFile", &block_pmsm_sim_boucle_courant[86], 0, 0, 0, 0, "plot2", 0, 0},
-  {"mxmult_11", "mxmult", &block_pmsm_sim_boucle_courant[87], realPar_87, 1, 0, 0, "", realInfo_87, 0},
+  {"mxmult_11", "mxmult", &block_pmsm_sim_boucle_courant[87], realPar_87, 1, 0, 0, "", realInfo_63, 0},
 };
 static const orvel_signal_info pmsm_sim_boucle_courant_signals[] = {
   {"constant_1", &Node_1},

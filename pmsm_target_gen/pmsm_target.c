@@ -5,6 +5,7 @@
 #include "blocks.h"
 #include "model_table.h"
 #include "orvel_monitor.h"
+#include "orvel_laws.h"
 
 python_block block_pmsm_target[56];
 orvel_model_ctx pmsm_target_ctx;
@@ -338,792 +339,71 @@ double pmsm_target_get_tsamp(void)
   return 0.0002;
 }
 
+/* The records before the init pass; pmsm_target_init copies them into the table. */
+static const python_block block_pmsm_target_start[56] = {
+  {.nin = 0, .nout = 1, .nx = nx_0, .u = 0, .y = outptr_0, .realPar = realPar_0, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_0, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_1, .u = 0, .y = outptr_1, .realPar = realPar_1, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_1, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_2, .u = 0, .y = outptr_2, .realPar = realPar_2, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_2, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_3, .u = 0, .y = outptr_3, .realPar = realPar_3, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_3, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_4, .u = 0, .y = outptr_4, .realPar = realPar_4, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_4, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_5, .u = 0, .y = outptr_5, .realPar = realPar_5, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_5, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_6, .u = 0, .y = outptr_6, .realPar = realPar_6, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_6, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_7, .u = 0, .y = outptr_7, .realPar = realPar_7, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_7, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_8, .u = 0, .y = outptr_8, .realPar = realPar_8, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_8, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_9, .u = 0, .y = outptr_9, .realPar = realPar_9, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_9, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_10, .u = 0, .y = outptr_10, .realPar = realPar_10, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_10, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_11, .u = 0, .y = outptr_11, .realPar = realPar_11, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_11, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_12, .u = 0, .y = outptr_12, .realPar = realPar_12, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_12, .intParNames = 0},
+  {.nin = 0, .nout = 1, .nx = nx_13, .u = 0, .y = outptr_13, .realPar = realPar_13, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_13, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_14, .u = inptr_14, .y = outptr_14, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_15, .u = inptr_15, .y = outptr_15, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_16, .u = inptr_16, .y = outptr_16, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_17, .u = inptr_17, .y = outptr_17, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_18, .u = inptr_18, .y = outptr_18, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 2, .nx = nx_19, .u = inptr_19, .y = outptr_19, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 3, .nx = nx_20, .u = inptr_20, .y = outptr_20, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_21, .u = inptr_21, .y = outptr_21, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_22, .u = inptr_22, .y = outptr_22, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_23, .u = inptr_23, .y = outptr_23, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_24, .u = inptr_24, .y = outptr_24, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_25, .u = inptr_25, .y = outptr_25, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_26, .u = inptr_26, .y = outptr_26, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_27, .u = inptr_27, .y = outptr_27, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_28, .u = inptr_28, .y = outptr_28, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_29, .u = inptr_29, .y = outptr_29, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 4, .nout = 2, .nx = nx_30, .u = inptr_30, .y = outptr_30, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 4, .nout = 2, .nx = nx_31, .u = inptr_31, .y = outptr_31, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_32, .u = inptr_32, .y = outptr_32, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_33, .u = inptr_33, .y = outptr_33, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_34, .u = inptr_34, .y = outptr_34, .realPar = 0, .realParNum = 0, .intPar = intPar_34, .intParNum = 1, .str = "", .realParNames = 0, .intParNames = intParNames_34},
+  {.nin = 1, .nout = 1, .nx = nx_35, .u = inptr_35, .y = outptr_35, .realPar = 0, .realParNum = 0, .intPar = intPar_35, .intParNum = 1, .str = "", .realParNames = 0, .intParNames = intParNames_35},
+  {.nin = 1, .nout = 1, .nx = nx_36, .u = inptr_36, .y = outptr_36, .realPar = 0, .realParNum = 0, .intPar = intPar_36, .intParNum = 1, .str = "", .realParNames = 0, .intParNames = intParNames_36},
+  {.nin = 1, .nout = 1, .nx = nx_37, .u = inptr_37, .y = outptr_37, .realPar = 0, .realParNum = 0, .intPar = intPar_37, .intParNum = 1, .str = "", .realParNames = 0, .intParNames = intParNames_37},
+  {.nin = 1, .nout = 1, .nx = nx_38, .u = inptr_38, .y = outptr_38, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 3, .nout = 3, .nx = nx_39, .u = inptr_39, .y = outptr_39, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_40, .u = inptr_40, .y = outptr_40, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_41, .u = inptr_41, .y = outptr_41, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_42, .u = inptr_42, .y = outptr_42, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_43, .u = inptr_43, .y = outptr_43, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_44, .u = inptr_44, .y = outptr_44, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_45, .u = inptr_45, .y = outptr_45, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_46, .u = inptr_46, .y = outptr_46, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_47, .u = inptr_47, .y = outptr_47, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_48, .u = inptr_48, .y = outptr_48, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_49, .u = inptr_49, .y = outptr_49, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_50, .u = inptr_50, .y = outptr_50, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_51, .u = inptr_51, .y = outptr_51, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 2, .nout = 1, .nx = nx_52, .u = inptr_52, .y = outptr_52, .realPar = 0, .realParNum = 0, .intPar = 0, .intParNum = 0, .str = "", .realParNames = 0, .intParNames = 0},
+  {.nin = 1, .nout = 1, .nx = nx_53, .u = inptr_53, .y = outptr_53, .realPar = realPar_53, .realParNum = 8, .intPar = intPar_53, .intParNum = 2, .str = "", .realParNames = realParNames_53, .intParNames = intParNames_53},
+  {.nin = 1, .nout = 1, .nx = nx_54, .u = inptr_54, .y = outptr_54, .realPar = realPar_54, .realParNum = 8, .intPar = intPar_54, .intParNum = 2, .str = "", .realParNames = realParNames_54, .intParNames = intParNames_54},
+  {.nin = 1, .nout = 1, .nx = nx_55, .u = inptr_55, .y = outptr_55, .realPar = realPar_55, .realParNum = 8, .intPar = intPar_55, .intParNum = 2, .str = "", .realParNames = realParNames_55, .intParNames = intParNames_55},
+};
+
 void pmsm_target_init(void)
 {
-  block_pmsm_target[0].nin = 0;
-  block_pmsm_target[0].nout = 1;
-  block_pmsm_target[0].nx = nx_0;
-  block_pmsm_target[0].u = 0;
-  block_pmsm_target[0].y = outptr_0;
-  block_pmsm_target[0].realPar = realPar_0;
-  block_pmsm_target[0].realParNum = 1;
-  block_pmsm_target[0].realParNames = realParNames_0;
-  block_pmsm_target[0].intPar = 0;
-  block_pmsm_target[0].intParNum = 0;
-  block_pmsm_target[0].intParNames = 0;
-  block_pmsm_target[0].str = "";
-  block_pmsm_target[0].ptrPar = 0;
+  int i;
 
-  block_pmsm_target[1].nin = 0;
-  block_pmsm_target[1].nout = 1;
-  block_pmsm_target[1].nx = nx_1;
-  block_pmsm_target[1].u = 0;
-  block_pmsm_target[1].y = outptr_1;
-  block_pmsm_target[1].realPar = realPar_1;
-  block_pmsm_target[1].realParNum = 1;
-  block_pmsm_target[1].realParNames = realParNames_1;
-  block_pmsm_target[1].intPar = 0;
-  block_pmsm_target[1].intParNum = 0;
-  block_pmsm_target[1].intParNames = 0;
-  block_pmsm_target[1].str = "";
-  block_pmsm_target[1].ptrPar = 0;
-
-  block_pmsm_target[2].nin = 0;
-  block_pmsm_target[2].nout = 1;
-  block_pmsm_target[2].nx = nx_2;
-  block_pmsm_target[2].u = 0;
-  block_pmsm_target[2].y = outptr_2;
-  block_pmsm_target[2].realPar = realPar_2;
-  block_pmsm_target[2].realParNum = 1;
-  block_pmsm_target[2].realParNames = realParNames_2;
-  block_pmsm_target[2].intPar = 0;
-  block_pmsm_target[2].intParNum = 0;
-  block_pmsm_target[2].intParNames = 0;
-  block_pmsm_target[2].str = "";
-  block_pmsm_target[2].ptrPar = 0;
-
-  block_pmsm_target[3].nin = 0;
-  block_pmsm_target[3].nout = 1;
-  block_pmsm_target[3].nx = nx_3;
-  block_pmsm_target[3].u = 0;
-  block_pmsm_target[3].y = outptr_3;
-  block_pmsm_target[3].realPar = realPar_3;
-  block_pmsm_target[3].realParNum = 1;
-  block_pmsm_target[3].realParNames = realParNames_3;
-  block_pmsm_target[3].intPar = 0;
-  block_pmsm_target[3].intParNum = 0;
-  block_pmsm_target[3].intParNames = 0;
-  block_pmsm_target[3].str = "";
-  block_pmsm_target[3].ptrPar = 0;
-
-  block_pmsm_target[4].nin = 0;
-  block_pmsm_target[4].nout = 1;
-  block_pmsm_target[4].nx = nx_4;
-  block_pmsm_target[4].u = 0;
-  block_pmsm_target[4].y = outptr_4;
-  block_pmsm_target[4].realPar = realPar_4;
-  block_pmsm_target[4].realParNum = 1;
-  block_pmsm_target[4].realParNames = realParNames_4;
-  block_pmsm_target[4].intPar = 0;
-  block_pmsm_target[4].intParNum = 0;
-  block_pmsm_target[4].intParNames = 0;
-  block_pmsm_target[4].str = "";
-  block_pmsm_target[4].ptrPar = 0;
-
-  block_pmsm_target[5].nin = 0;
-  block_pmsm_target[5].nout = 1;
-  block_pmsm_target[5].nx = nx_5;
-  block_pmsm_target[5].u = 0;
-  block_pmsm_target[5].y = outptr_5;
-  block_pmsm_target[5].realPar = realPar_5;
-  block_pmsm_target[5].realParNum = 1;
-  block_pmsm_target[5].realParNames = realParNames_5;
-  block_pmsm_target[5].intPar = 0;
-  block_pmsm_target[5].intParNum = 0;
-  block_pmsm_target[5].intParNames = 0;
-  block_pmsm_target[5].str = "";
-  block_pmsm_target[5].ptrPar = 0;
-
-  block_pmsm_target[6].nin = 0;
-  block_pmsm_target[6].nout = 1;
-  block_pmsm_target[6].nx = nx_6;
-  block_pmsm_target[6].u = 0;
-  block_pmsm_target[6].y = outptr_6;
-  block_pmsm_target[6].realPar = realPar_6;
-  block_pmsm_target[6].realParNum = 1;
-  block_pmsm_target[6].realParNames = realParNames_6;
-  block_pmsm_target[6].intPar = 0;
-  block_pmsm_target[6].intParNum = 0;
-  block_pmsm_target[6].intParNames = 0;
-  block_pmsm_target[6].str = "";
-  block_pmsm_target[6].ptrPar = 0;
-
-  block_pmsm_target[7].nin = 0;
-  block_pmsm_target[7].nout = 1;
-  block_pmsm_target[7].nx = nx_7;
-  block_pmsm_target[7].u = 0;
-  block_pmsm_target[7].y = outptr_7;
-  block_pmsm_target[7].realPar = realPar_7;
-  block_pmsm_target[7].realParNum = 1;
-  block_pmsm_target[7].realParNames = realParNames_7;
-  block_pmsm_target[7].intPar = 0;
-  block_pmsm_target[7].intParNum = 0;
-  block_pmsm_target[7].intParNames = 0;
-  block_pmsm_target[7].str = "";
-  block_pmsm_target[7].ptrPar = 0;
-
-  block_pmsm_target[8].nin = 0;
-  block_pmsm_target[8].nout = 1;
-  block_pmsm_target[8].nx = nx_8;
-  block_pmsm_target[8].u = 0;
-  block_pmsm_target[8].y = outptr_8;
-  block_pmsm_target[8].realPar = realPar_8;
-  block_pmsm_target[8].realParNum = 1;
-  block_pmsm_target[8].realParNames = realParNames_8;
-  block_pmsm_target[8].intPar = 0;
-  block_pmsm_target[8].intParNum = 0;
-  block_pmsm_target[8].intParNames = 0;
-  block_pmsm_target[8].str = "";
-  block_pmsm_target[8].ptrPar = 0;
-
-  block_pmsm_target[9].nin = 0;
-  block_pmsm_target[9].nout = 1;
-  block_pmsm_target[9].nx = nx_9;
-  block_pmsm_target[9].u = 0;
-  block_pmsm_target[9].y = outptr_9;
-  block_pmsm_target[9].realPar = realPar_9;
-  block_pmsm_target[9].realParNum = 1;
-  block_pmsm_target[9].realParNames = realParNames_9;
-  block_pmsm_target[9].intPar = 0;
-  block_pmsm_target[9].intParNum = 0;
-  block_pmsm_target[9].intParNames = 0;
-  block_pmsm_target[9].str = "";
-  block_pmsm_target[9].ptrPar = 0;
-
-  block_pmsm_target[10].nin = 0;
-  block_pmsm_target[10].nout = 1;
-  block_pmsm_target[10].nx = nx_10;
-  block_pmsm_target[10].u = 0;
-  block_pmsm_target[10].y = outptr_10;
-  block_pmsm_target[10].realPar = realPar_10;
-  block_pmsm_target[10].realParNum = 1;
-  block_pmsm_target[10].realParNames = realParNames_10;
-  block_pmsm_target[10].intPar = 0;
-  block_pmsm_target[10].intParNum = 0;
-  block_pmsm_target[10].intParNames = 0;
-  block_pmsm_target[10].str = "";
-  block_pmsm_target[10].ptrPar = 0;
-
-  block_pmsm_target[11].nin = 0;
-  block_pmsm_target[11].nout = 1;
-  block_pmsm_target[11].nx = nx_11;
-  block_pmsm_target[11].u = 0;
-  block_pmsm_target[11].y = outptr_11;
-  block_pmsm_target[11].realPar = realPar_11;
-  block_pmsm_target[11].realParNum = 1;
-  block_pmsm_target[11].realParNames = realParNames_11;
-  block_pmsm_target[11].intPar = 0;
-  block_pmsm_target[11].intParNum = 0;
-  block_pmsm_target[11].intParNames = 0;
-  block_pmsm_target[11].str = "";
-  block_pmsm_target[11].ptrPar = 0;
-
-  block_pmsm_target[12].nin = 0;
-  block_pmsm_target[12].nout = 1;
-  block_pmsm_target[12].nx = nx_12;
-  block_pmsm_target[12].u = 0;
-  block_pmsm_target[12].y = outptr_12;
-  block_pmsm_target[12].realPar = realPar_12;
-  block_pmsm_target[12].realParNum = 1;
-  block_pmsm_target[12].realParNames = realParNames_12;
-  block_pmsm_target[12].intPar = 0;
-  block_pmsm_target[12].intParNum = 0;
-  block_pmsm_target[12].intParNames = 0;
-  block_pmsm_target[12].str = "";
-  block_pmsm_target[12].ptrPar = 0;
-
-  block_pmsm_target[13].nin = 0;
-  block_pmsm_target[13].nout = 1;
-  block_pmsm_target[13].nx = nx_13;
-  block_pmsm_target[13].u = 0;
-  block_pmsm_target[13].y = outptr_13;
-  block_pmsm_target[13].realPar = realPar_13;
-  block_pmsm_target[13].realParNum = 1;
-  block_pmsm_target[13].realParNames = realParNames_13;
-  block_pmsm_target[13].intPar = 0;
-  block_pmsm_target[13].intParNum = 0;
-  block_pmsm_target[13].intParNames = 0;
-  block_pmsm_target[13].str = "";
-  block_pmsm_target[13].ptrPar = 0;
-
-  block_pmsm_target[14].nin = 1;
-  block_pmsm_target[14].nout = 1;
-  block_pmsm_target[14].nx = nx_14;
-  block_pmsm_target[14].u = inptr_14;
-  block_pmsm_target[14].y = outptr_14;
-  block_pmsm_target[14].realPar = 0;
-  block_pmsm_target[14].realParNum = 0;
-  block_pmsm_target[14].realParNames = 0;
-  block_pmsm_target[14].intPar = 0;
-  block_pmsm_target[14].intParNum = 0;
-  block_pmsm_target[14].intParNames = 0;
-  block_pmsm_target[14].str = "";
-  block_pmsm_target[14].ptrPar = 0;
-
-  block_pmsm_target[15].nin = 1;
-  block_pmsm_target[15].nout = 1;
-  block_pmsm_target[15].nx = nx_15;
-  block_pmsm_target[15].u = inptr_15;
-  block_pmsm_target[15].y = outptr_15;
-  block_pmsm_target[15].realPar = 0;
-  block_pmsm_target[15].realParNum = 0;
-  block_pmsm_target[15].realParNames = 0;
-  block_pmsm_target[15].intPar = 0;
-  block_pmsm_target[15].intParNum = 0;
-  block_pmsm_target[15].intParNames = 0;
-  block_pmsm_target[15].str = "";
-  block_pmsm_target[15].ptrPar = 0;
-
-  block_pmsm_target[16].nin = 2;
-  block_pmsm_target[16].nout = 1;
-  block_pmsm_target[16].nx = nx_16;
-  block_pmsm_target[16].u = inptr_16;
-  block_pmsm_target[16].y = outptr_16;
-  block_pmsm_target[16].realPar = 0;
-  block_pmsm_target[16].realParNum = 0;
-  block_pmsm_target[16].realParNames = 0;
-  block_pmsm_target[16].intPar = 0;
-  block_pmsm_target[16].intParNum = 0;
-  block_pmsm_target[16].intParNames = 0;
-  block_pmsm_target[16].str = "";
-  block_pmsm_target[16].ptrPar = 0;
-
-  block_pmsm_target[17].nin = 2;
-  block_pmsm_target[17].nout = 1;
-  block_pmsm_target[17].nx = nx_17;
-  block_pmsm_target[17].u = inptr_17;
-  block_pmsm_target[17].y = outptr_17;
-  block_pmsm_target[17].realPar = 0;
-  block_pmsm_target[17].realParNum = 0;
-  block_pmsm_target[17].realParNames = 0;
-  block_pmsm_target[17].intPar = 0;
-  block_pmsm_target[17].intParNum = 0;
-  block_pmsm_target[17].intParNames = 0;
-  block_pmsm_target[17].str = "";
-  block_pmsm_target[17].ptrPar = 0;
-
-  block_pmsm_target[18].nin = 2;
-  block_pmsm_target[18].nout = 1;
-  block_pmsm_target[18].nx = nx_18;
-  block_pmsm_target[18].u = inptr_18;
-  block_pmsm_target[18].y = outptr_18;
-  block_pmsm_target[18].realPar = 0;
-  block_pmsm_target[18].realParNum = 0;
-  block_pmsm_target[18].realParNames = 0;
-  block_pmsm_target[18].intPar = 0;
-  block_pmsm_target[18].intParNum = 0;
-  block_pmsm_target[18].intParNames = 0;
-  block_pmsm_target[18].str = "";
-  block_pmsm_target[18].ptrPar = 0;
-
-  block_pmsm_target[19].nin = 2;
-  block_pmsm_target[19].nout = 2;
-  block_pmsm_target[19].nx = nx_19;
-  block_pmsm_target[19].u = inptr_19;
-  block_pmsm_target[19].y = outptr_19;
-  block_pmsm_target[19].realPar = 0;
-  block_pmsm_target[19].realParNum = 0;
-  block_pmsm_target[19].realParNames = 0;
-  block_pmsm_target[19].intPar = 0;
-  block_pmsm_target[19].intParNum = 0;
-  block_pmsm_target[19].intParNames = 0;
-  block_pmsm_target[19].str = "";
-  block_pmsm_target[19].ptrPar = 0;
-
-  block_pmsm_target[20].nin = 2;
-  block_pmsm_target[20].nout = 3;
-  block_pmsm_target[20].nx = nx_20;
-  block_pmsm_target[20].u = inptr_20;
-  block_pmsm_target[20].y = outptr_20;
-  block_pmsm_target[20].realPar = 0;
-  block_pmsm_target[20].realParNum = 0;
-  block_pmsm_target[20].realParNames = 0;
-  block_pmsm_target[20].intPar = 0;
-  block_pmsm_target[20].intParNum = 0;
-  block_pmsm_target[20].intParNames = 0;
-  block_pmsm_target[20].str = "";
-  block_pmsm_target[20].ptrPar = 0;
-
-  block_pmsm_target[21].nin = 1;
-  block_pmsm_target[21].nout = 1;
-  block_pmsm_target[21].nx = nx_21;
-  block_pmsm_target[21].u = inptr_21;
-  block_pmsm_target[21].y = outptr_21;
-  block_pmsm_target[21].realPar = 0;
-  block_pmsm_target[21].realParNum = 0;
-  block_pmsm_target[21].realParNames = 0;
-  block_pmsm_target[21].intPar = 0;
-  block_pmsm_target[21].intParNum = 0;
-  block_pmsm_target[21].intParNames = 0;
-  block_pmsm_target[21].str = "";
-  block_pmsm_target[21].ptrPar = 0;
-
-  block_pmsm_target[22].nin = 1;
-  block_pmsm_target[22].nout = 1;
-  block_pmsm_target[22].nx = nx_22;
-  block_pmsm_target[22].u = inptr_22;
-  block_pmsm_target[22].y = outptr_22;
-  block_pmsm_target[22].realPar = 0;
-  block_pmsm_target[22].realParNum = 0;
-  block_pmsm_target[22].realParNames = 0;
-  block_pmsm_target[22].intPar = 0;
-  block_pmsm_target[22].intParNum = 0;
-  block_pmsm_target[22].intParNames = 0;
-  block_pmsm_target[22].str = "";
-  block_pmsm_target[22].ptrPar = 0;
-
-  block_pmsm_target[23].nin = 1;
-  block_pmsm_target[23].nout = 1;
-  block_pmsm_target[23].nx = nx_23;
-  block_pmsm_target[23].u = inptr_23;
-  block_pmsm_target[23].y = outptr_23;
-  block_pmsm_target[23].realPar = 0;
-  block_pmsm_target[23].realParNum = 0;
-  block_pmsm_target[23].realParNames = 0;
-  block_pmsm_target[23].intPar = 0;
-  block_pmsm_target[23].intParNum = 0;
-  block_pmsm_target[23].intParNames = 0;
-  block_pmsm_target[23].str = "";
-  block_pmsm_target[23].ptrPar = 0;
-
-  block_pmsm_target[24].nin = 1;
-  block_pmsm_target[24].nout = 1;
-  block_pmsm_target[24].nx = nx_24;
-  block_pmsm_target[24].u = inptr_24;
-  block_pmsm_target[24].y = outptr_24;
-  block_pmsm_target[24].realPar = 0;
-  block_pmsm_target[24].realParNum = 0;
-  block_pmsm_target[24].realParNames = 0;
-  block_pmsm_target[24].intPar = 0;
-  block_pmsm_target[24].intParNum = 0;
-  block_pmsm_target[24].intParNames = 0;
-  block_pmsm_target[24].str = "";
-  block_pmsm_target[24].ptrPar = 0;
-
-  block_pmsm_target[25].nin = 1;
-  block_pmsm_target[25].nout = 1;
-  block_pmsm_target[25].nx = nx_25;
-  block_pmsm_target[25].u = inptr_25;
-  block_pmsm_target[25].y = outptr_25;
-  block_pmsm_target[25].realPar = 0;
-  block_pmsm_target[25].realParNum = 0;
-  block_pmsm_target[25].realParNames = 0;
-  block_pmsm_target[25].intPar = 0;
-  block_pmsm_target[25].intParNum = 0;
-  block_pmsm_target[25].intParNames = 0;
-  block_pmsm_target[25].str = "";
-  block_pmsm_target[25].ptrPar = 0;
-
-  block_pmsm_target[26].nin = 1;
-  block_pmsm_target[26].nout = 1;
-  block_pmsm_target[26].nx = nx_26;
-  block_pmsm_target[26].u = inptr_26;
-  block_pmsm_target[26].y = outptr_26;
-  block_pmsm_target[26].realPar = 0;
-  block_pmsm_target[26].realParNum = 0;
-  block_pmsm_target[26].realParNames = 0;
-  block_pmsm_target[26].intPar = 0;
-  block_pmsm_target[26].intParNum = 0;
-  block_pmsm_target[26].intParNames = 0;
-  block_pmsm_target[26].str = "";
-  block_pmsm_target[26].ptrPar = 0;
-
-  block_pmsm_target[27].nin = 1;
-  block_pmsm_target[27].nout = 1;
-  block_pmsm_target[27].nx = nx_27;
-  block_pmsm_target[27].u = inptr_27;
-  block_pmsm_target[27].y = outptr_27;
-  block_pmsm_target[27].realPar = 0;
-  block_pmsm_target[27].realParNum = 0;
-  block_pmsm_target[27].realParNames = 0;
-  block_pmsm_target[27].intPar = 0;
-  block_pmsm_target[27].intParNum = 0;
-  block_pmsm_target[27].intParNames = 0;
-  block_pmsm_target[27].str = "";
-  block_pmsm_target[27].ptrPar = 0;
-
-  block_pmsm_target[28].nin = 1;
-  block_pmsm_target[28].nout = 1;
-  block_pmsm_target[28].nx = nx_28;
-  block_pmsm_target[28].u = inptr_28;
-  block_pmsm_target[28].y = outptr_28;
-  block_pmsm_target[28].realPar = 0;
-  block_pmsm_target[28].realParNum = 0;
-  block_pmsm_target[28].realParNames = 0;
-  block_pmsm_target[28].intPar = 0;
-  block_pmsm_target[28].intParNum = 0;
-  block_pmsm_target[28].intParNames = 0;
-  block_pmsm_target[28].str = "";
-  block_pmsm_target[28].ptrPar = 0;
-
-  block_pmsm_target[29].nin = 1;
-  block_pmsm_target[29].nout = 1;
-  block_pmsm_target[29].nx = nx_29;
-  block_pmsm_target[29].u = inptr_29;
-  block_pmsm_target[29].y = outptr_29;
-  block_pmsm_target[29].realPar = 0;
-  block_pmsm_target[29].realParNum = 0;
-  block_pmsm_target[29].realParNames = 0;
-  block_pmsm_target[29].intPar = 0;
-  block_pmsm_target[29].intParNum = 0;
-  block_pmsm_target[29].intParNames = 0;
-  block_pmsm_target[29].str = "";
-  block_pmsm_target[29].ptrPar = 0;
-
-  block_pmsm_target[30].nin = 4;
-  block_pmsm_target[30].nout = 2;
-  block_pmsm_target[30].nx = nx_30;
-  block_pmsm_target[30].u = inptr_30;
-  block_pmsm_target[30].y = outptr_30;
-  block_pmsm_target[30].realPar = 0;
-  block_pmsm_target[30].realParNum = 0;
-  block_pmsm_target[30].realParNames = 0;
-  block_pmsm_target[30].intPar = 0;
-  block_pmsm_target[30].intParNum = 0;
-  block_pmsm_target[30].intParNames = 0;
-  block_pmsm_target[30].str = "";
-  block_pmsm_target[30].ptrPar = 0;
-
-  block_pmsm_target[31].nin = 4;
-  block_pmsm_target[31].nout = 2;
-  block_pmsm_target[31].nx = nx_31;
-  block_pmsm_target[31].u = inptr_31;
-  block_pmsm_target[31].y = outptr_31;
-  block_pmsm_target[31].realPar = 0;
-  block_pmsm_target[31].realParNum = 0;
-  block_pmsm_target[31].realParNames = 0;
-  block_pmsm_target[31].intPar = 0;
-  block_pmsm_target[31].intParNum = 0;
-  block_pmsm_target[31].intParNames = 0;
-  block_pmsm_target[31].str = "";
-  block_pmsm_target[31].ptrPar = 0;
-
-  block_pmsm_target[32].nin = 1;
-  block_pmsm_target[32].nout = 1;
-  block_pmsm_target[32].nx = nx_32;
-  block_pmsm_target[32].u = inptr_32;
-  block_pmsm_target[32].y = outptr_32;
-  block_pmsm_target[32].realPar = 0;
-  block_pmsm_target[32].realParNum = 0;
-  block_pmsm_target[32].realParNames = 0;
-  block_pmsm_target[32].intPar = 0;
-  block_pmsm_target[32].intParNum = 0;
-  block_pmsm_target[32].intParNames = 0;
-  block_pmsm_target[32].str = "";
-  block_pmsm_target[32].ptrPar = 0;
-
-  block_pmsm_target[33].nin = 1;
-  block_pmsm_target[33].nout = 1;
-  block_pmsm_target[33].nx = nx_33;
-  block_pmsm_target[33].u = inptr_33;
-  block_pmsm_target[33].y = outptr_33;
-  block_pmsm_target[33].realPar = 0;
-  block_pmsm_target[33].realParNum = 0;
-  block_pmsm_target[33].realParNames = 0;
-  block_pmsm_target[33].intPar = 0;
-  block_pmsm_target[33].intParNum = 0;
-  block_pmsm_target[33].intParNames = 0;
-  block_pmsm_target[33].str = "";
-  block_pmsm_target[33].ptrPar = 0;
-
-  block_pmsm_target[34].nin = 1;
-  block_pmsm_target[34].nout = 1;
-  block_pmsm_target[34].nx = nx_34;
-  block_pmsm_target[34].u = inptr_34;
-  block_pmsm_target[34].y = outptr_34;
-  block_pmsm_target[34].realPar = 0;
-  block_pmsm_target[34].realParNum = 0;
-  block_pmsm_target[34].realParNames = 0;
-  block_pmsm_target[34].intPar = intPar_34;
-  block_pmsm_target[34].intParNum = 1;
-  block_pmsm_target[34].intParNames = intParNames_34;
-  block_pmsm_target[34].str = "";
-  block_pmsm_target[34].ptrPar = 0;
-
-  block_pmsm_target[35].nin = 1;
-  block_pmsm_target[35].nout = 1;
-  block_pmsm_target[35].nx = nx_35;
-  block_pmsm_target[35].u = inptr_35;
-  block_pmsm_target[35].y = outptr_35;
-  block_pmsm_target[35].realPar = 0;
-  block_pmsm_target[35].realParNum = 0;
-  block_pmsm_target[35].realParNames = 0;
-  block_pmsm_target[35].intPar = intPar_35;
-  block_pmsm_target[35].intParNum = 1;
-  block_pmsm_target[35].intParNames = intParNames_35;
-  block_pmsm_target[35].str = "";
-  block_pmsm_target[35].ptrPar = 0;
-
-  block_pmsm_target[36].nin = 1;
-  block_pmsm_target[36].nout = 1;
-  block_pmsm_target[36].nx = nx_36;
-  block_pmsm_target[36].u = inptr_36;
-  block_pmsm_target[36].y = outptr_36;
-  block_pmsm_target[36].realPar = 0;
-  block_pmsm_target[36].realParNum = 0;
-  block_pmsm_target[36].realParNames = 0;
-  block_pmsm_target[36].intPar = intPar_36;
-  block_pmsm_target[36].intParNum = 1;
-  block_pmsm_target[36].intParNames = intParNames_36;
-  block_pmsm_target[36].str = "";
-  block_pmsm_target[36].ptrPar = 0;
-
-  block_pmsm_target[37].nin = 1;
-  block_pmsm_target[37].nout = 1;
-  block_pmsm_target[37].nx = nx_37;
-  block_pmsm_target[37].u = inptr_37;
-  block_pmsm_target[37].y = outptr_37;
-  block_pmsm_target[37].realPar = 0;
-  block_pmsm_target[37].realParNum = 0;
-  block_pmsm_target[37].realParNames = 0;
-  block_pmsm_target[37].intPar = intPar_37;
-  block_pmsm_target[37].intParNum = 1;
-  block_pmsm_target[37].intParNames = intParNames_37;
-  block_pmsm_target[37].str = "";
-  block_pmsm_target[37].ptrPar = 0;
-
-  block_pmsm_target[38].nin = 1;
-  block_pmsm_target[38].nout = 1;
-  block_pmsm_target[38].nx = nx_38;
-  block_pmsm_target[38].u = inptr_38;
-  block_pmsm_target[38].y = outptr_38;
-  block_pmsm_target[38].realPar = 0;
-  block_pmsm_target[38].realParNum = 0;
-  block_pmsm_target[38].realParNames = 0;
-  block_pmsm_target[38].intPar = 0;
-  block_pmsm_target[38].intParNum = 0;
-  block_pmsm_target[38].intParNames = 0;
-  block_pmsm_target[38].str = "";
-  block_pmsm_target[38].ptrPar = 0;
-
-  block_pmsm_target[39].nin = 3;
-  block_pmsm_target[39].nout = 3;
-  block_pmsm_target[39].nx = nx_39;
-  block_pmsm_target[39].u = inptr_39;
-  block_pmsm_target[39].y = outptr_39;
-  block_pmsm_target[39].realPar = 0;
-  block_pmsm_target[39].realParNum = 0;
-  block_pmsm_target[39].realParNames = 0;
-  block_pmsm_target[39].intPar = 0;
-  block_pmsm_target[39].intParNum = 0;
-  block_pmsm_target[39].intParNames = 0;
-  block_pmsm_target[39].str = "";
-  block_pmsm_target[39].ptrPar = 0;
-
-  block_pmsm_target[40].nin = 1;
-  block_pmsm_target[40].nout = 1;
-  block_pmsm_target[40].nx = nx_40;
-  block_pmsm_target[40].u = inptr_40;
-  block_pmsm_target[40].y = outptr_40;
-  block_pmsm_target[40].realPar = 0;
-  block_pmsm_target[40].realParNum = 0;
-  block_pmsm_target[40].realParNames = 0;
-  block_pmsm_target[40].intPar = 0;
-  block_pmsm_target[40].intParNum = 0;
-  block_pmsm_target[40].intParNames = 0;
-  block_pmsm_target[40].str = "";
-  block_pmsm_target[40].ptrPar = 0;
-
-  block_pmsm_target[41].nin = 1;
-  block_pmsm_target[41].nout = 1;
-  block_pmsm_target[41].nx = nx_41;
-  block_pmsm_target[41].u = inptr_41;
-  block_pmsm_target[41].y = outptr_41;
-  block_pmsm_target[41].realPar = 0;
-  block_pmsm_target[41].realParNum = 0;
-  block_pmsm_target[41].realParNames = 0;
-  block_pmsm_target[41].intPar = 0;
-  block_pmsm_target[41].intParNum = 0;
-  block_pmsm_target[41].intParNames = 0;
-  block_pmsm_target[41].str = "";
-  block_pmsm_target[41].ptrPar = 0;
-
-  block_pmsm_target[42].nin = 2;
-  block_pmsm_target[42].nout = 1;
-  block_pmsm_target[42].nx = nx_42;
-  block_pmsm_target[42].u = inptr_42;
-  block_pmsm_target[42].y = outptr_42;
-  block_pmsm_target[42].realPar = 0;
-  block_pmsm_target[42].realParNum = 0;
-  block_pmsm_target[42].realParNames = 0;
-  block_pmsm_target[42].intPar = 0;
-  block_pmsm_target[42].intParNum = 0;
-  block_pmsm_target[42].intParNames = 0;
-  block_pmsm_target[42].str = "";
-  block_pmsm_target[42].ptrPar = 0;
-
-  block_pmsm_target[43].nin = 2;
-  block_pmsm_target[43].nout = 1;
-  block_pmsm_target[43].nx = nx_43;
-  block_pmsm_target[43].u = inptr_43;
-  block_pmsm_target[43].y = outptr_43;
-  block_pmsm_target[43].realPar = 0;
-  block_pmsm_target[43].realParNum = 0;
-  block_pmsm_target[43].realParNames = 0;
-  block_pmsm_target[43].intPar = 0;
-  block_pmsm_target[43].intParNum = 0;
-  block_pmsm_target[43].intParNames = 0;
-  block_pmsm_target[43].str = "";
-  block_pmsm_target[43].ptrPar = 0;
-
-  block_pmsm_target[44].nin = 2;
-  block_pmsm_target[44].nout = 1;
-  block_pmsm_target[44].nx = nx_44;
-  block_pmsm_target[44].u = inptr_44;
-  block_pmsm_target[44].y = outptr_44;
-  block_pmsm_target[44].realPar = 0;
-  block_pmsm_target[44].realParNum = 0;
-  block_pmsm_target[44].realParNames = 0;
-  block_pmsm_target[44].intPar = 0;
-  block_pmsm_target[44].intParNum = 0;
-  block_pmsm_target[44].intParNames = 0;
-  block_pmsm_target[44].str = "";
-  block_pmsm_target[44].ptrPar = 0;
-
-  block_pmsm_target[45].nin = 2;
-  block_pmsm_target[45].nout = 1;
-  block_pmsm_target[45].nx = nx_45;
-  block_pmsm_target[45].u = inptr_45;
-  block_pmsm_target[45].y = outptr_45;
-  block_pmsm_target[45].realPar = 0;
-  block_pmsm_target[45].realParNum = 0;
-  block_pmsm_target[45].realParNames = 0;
-  block_pmsm_target[45].intPar = 0;
-  block_pmsm_target[45].intParNum = 0;
-  block_pmsm_target[45].intParNames = 0;
-  block_pmsm_target[45].str = "";
-  block_pmsm_target[45].ptrPar = 0;
-
-  block_pmsm_target[46].nin = 2;
-  block_pmsm_target[46].nout = 1;
-  block_pmsm_target[46].nx = nx_46;
-  block_pmsm_target[46].u = inptr_46;
-  block_pmsm_target[46].y = outptr_46;
-  block_pmsm_target[46].realPar = 0;
-  block_pmsm_target[46].realParNum = 0;
-  block_pmsm_target[46].realParNames = 0;
-  block_pmsm_target[46].intPar = 0;
-  block_pmsm_target[46].intParNum = 0;
-  block_pmsm_target[46].intParNames = 0;
-  block_pmsm_target[46].str = "";
-  block_pmsm_target[46].ptrPar = 0;
-
-  block_pmsm_target[47].nin = 2;
-  block_pmsm_target[47].nout = 1;
-  block_pmsm_target[47].nx = nx_47;
-  block_pmsm_target[47].u = inptr_47;
-  block_pmsm_target[47].y = outptr_47;
-  block_pmsm_target[47].realPar = 0;
-  block_pmsm_target[47].realParNum = 0;
-  block_pmsm_target[47].realParNames = 0;
-  block_pmsm_target[47].intPar = 0;
-  block_pmsm_target[47].intParNum = 0;
-  block_pmsm_target[47].intParNames = 0;
-  block_pmsm_target[47].str = "";
-  block_pmsm_target[47].ptrPar = 0;
-
-  block_pmsm_target[48].nin = 2;
-  block_pmsm_target[48].nout = 1;
-  block_pmsm_target[48].nx = nx_48;
-  block_pmsm_target[48].u = inptr_48;
-  block_pmsm_target[48].y = outptr_48;
-  block_pmsm_target[48].realPar = 0;
-  block_pmsm_target[48].realParNum = 0;
-  block_pmsm_target[48].realParNames = 0;
-  block_pmsm_target[48].intPar = 0;
-  block_pmsm_target[48].intParNum = 0;
-  block_pmsm_target[48].intParNames = 0;
-  block_pmsm_target[48].str = "";
-  block_pmsm_target[48].ptrPar = 0;
-
-  block_pmsm_target[49].nin = 2;
-  block_pmsm_target[49].nout = 1;
-  block_pmsm_target[49].nx = nx_49;
-  block_pmsm_target[49].u = inptr_49;
-  block_pmsm_target[49].y = outptr_49;
-  block_pmsm_target[49].realPar = 0;
-  block_pmsm_target[49].realParNum = 0;
-  block_pmsm_target[49].realParNames = 0;
-  block_pmsm_target[49].intPar = 0;
-  block_pmsm_target[49].intParNum = 0;
-  block_pmsm_target[49].intParNames = 0;
-  block_pmsm_target[49].str = "";
-  block_pmsm_target[49].ptrPar = 0;
-
-  block_pmsm_target[50].nin = 2;
-  block_pmsm_target[50].nout = 1;
-  block_pmsm_target[50].nx = nx_50;
-  block_pmsm_target[50].u = inptr_50;
-  block_pmsm_target[50].y = outptr_50;
-  block_pmsm_target[50].realPar = 0;
-  block_pmsm_target[50].realParNum = 0;
-  block_pmsm_target[50].realParNames = 0;
-  block_pmsm_target[50].intPar = 0;
-  block_pmsm_target[50].intParNum = 0;
-  block_pmsm_target[50].intParNames = 0;
-  block_pmsm_target[50].str = "";
-  block_pmsm_target[50].ptrPar = 0;
-
-  block_pmsm_target[51].nin = 2;
-  block_pmsm_target[51].nout = 1;
-  block_pmsm_target[51].nx = nx_51;
-  block_pmsm_target[51].u = inptr_51;
-  block_pmsm_target[51].y = outptr_51;
-  block_pmsm_target[51].realPar = 0;
-  block_pmsm_target[51].realParNum = 0;
-  block_pmsm_target[51].realParNames = 0;
-  block_pmsm_target[51].intPar = 0;
-  block_pmsm_target[51].intParNum = 0;
-  block_pmsm_target[51].intParNames = 0;
-  block_pmsm_target[51].str = "";
-  block_pmsm_target[51].ptrPar = 0;
-
-  block_pmsm_target[52].nin = 2;
-  block_pmsm_target[52].nout = 1;
-  block_pmsm_target[52].nx = nx_52;
-  block_pmsm_target[52].u = inptr_52;
-  block_pmsm_target[52].y = outptr_52;
-  block_pmsm_target[52].realPar = 0;
-  block_pmsm_target[52].realParNum = 0;
-  block_pmsm_target[52].realParNames = 0;
-  block_pmsm_target[52].intPar = 0;
-  block_pmsm_target[52].intParNum = 0;
-  block_pmsm_target[52].intParNames = 0;
-  block_pmsm_target[52].str = "";
-  block_pmsm_target[52].ptrPar = 0;
-
-  block_pmsm_target[53].nin = 1;
-  block_pmsm_target[53].nout = 1;
-  block_pmsm_target[53].nx = nx_53;
-  block_pmsm_target[53].u = inptr_53;
-  block_pmsm_target[53].y = outptr_53;
-  block_pmsm_target[53].realPar = realPar_53;
-  block_pmsm_target[53].realParNum = 8;
-  block_pmsm_target[53].realParNames = realParNames_53;
-  block_pmsm_target[53].intPar = intPar_53;
-  block_pmsm_target[53].intParNum = 2;
-  block_pmsm_target[53].intParNames = intParNames_53;
-  block_pmsm_target[53].str = "";
-  block_pmsm_target[53].ptrPar = 0;
-
-  block_pmsm_target[54].nin = 1;
-  block_pmsm_target[54].nout = 1;
-  block_pmsm_target[54].nx = nx_54;
-  block_pmsm_target[54].u = inptr_54;
-  block_pmsm_target[54].y = outptr_54;
-  block_pmsm_target[54].realPar = realPar_54;
-  block_pmsm_target[54].realParNum = 8;
-  block_pmsm_target[54].realParNames = realParNames_54;
-  block_pmsm_target[54].intPar = intPar_54;
-  block_pmsm_target[54].intParNum = 2;
-  block_pmsm_target[54].intParNames = intParNames_54;
-  block_pmsm_target[54].str = "";
-  block_pmsm_target[54].ptrPar = 0;
-
-  block_pmsm_target[55].nin = 1;
-  block_pmsm_target[55].nout = 1;
-  block_pmsm_target[55].nx = nx_55;
-  block_pmsm_target[55].u = inptr_55;
-  block_pmsm_target[55].y = outptr_55;
-  block_pmsm_target[55].realPar = realPar_55;
-  block_pmsm_target[55].realParNum = 8;
-  block_pmsm_target[55].realParNames = realParNames_55;
-  block_pmsm_target[55].intPar = intPar_55;
-  block_pmsm_target[55].intParNum = 2;
-  block_pmsm_target[55].intParNames = intParNames_55;
-  block_pmsm_target[55].str = "";
-  block_pmsm_target[55].ptrPar = 0;
-
+  for (i = 0; i < 56; i++) block_pmsm_target[i] = block_pmsm_target_start[i];
   constant(FLAG_INIT, &block_pmsm_target[0]);
   constant(FLAG_INIT, &block_pmsm_target[1]);
   constant(FLAG_INIT, &block_pmsm_target[2]);
@@ -1184,62 +464,94 @@ void pmsm_target_init(void)
 
 void pmsm_target_isr(double t)
 {
-  constant(FLAG_OUTPUT, &block_pmsm_target[0]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[1]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[2]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[3]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[4]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[5]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[6]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[7]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[8]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[9]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[10]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[11]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[12]);
-  constant(FLAG_OUTPUT, &block_pmsm_target[13]);
-  Ia_function(FLAG_OUTPUT, &block_pmsm_target[14]);
-  Ib_function(FLAG_OUTPUT, &block_pmsm_target[15]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_target[16]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_target[17]);
-  soustraction(FLAG_OUTPUT, &block_pmsm_target[18]);
-  clarke_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[19]);
-  clarke_inv_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[20]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[21]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[22]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[23]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[24]);
-  convert_to_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[25]);
-  cos_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[26]);
-  duty1_function(FLAG_OUTPUT, &block_pmsm_target[27]);
-  duty2_function(FLAG_OUTPUT, &block_pmsm_target[28]);
-  duty3_function(FLAG_OUTPUT, &block_pmsm_target[29]);
-  park_transf_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[30]);
-  park_transf_inv_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[31]);
-  pot_function(FLAG_OUTPUT, &block_pmsm_target[32]);
-  pulse_function(FLAG_OUTPUT, &block_pmsm_target[33]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_target[34]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_target[35]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_target[36]);
-  shift_left_function(FLAG_OUTPUT, &block_pmsm_target[37]);
-  sin_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[38]);
-  space_vector_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[39]);
-  speed_function(FLAG_OUTPUT, &block_pmsm_target[40]);
-  theta_elec_function(FLAG_OUTPUT, &block_pmsm_target[41]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[42]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[43]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[44]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[45]);
-  Div(FLAG_OUTPUT, &block_pmsm_target[46]);
-  prod(FLAG_OUTPUT, &block_pmsm_target[47]);
-  prod(FLAG_OUTPUT, &block_pmsm_target[48]);
-  prod(FLAG_OUTPUT, &block_pmsm_target[49]);
-  addition(FLAG_OUTPUT, &block_pmsm_target[50]);
-  addition(FLAG_OUTPUT, &block_pmsm_target[51]);
-  addition(FLAG_OUTPUT, &block_pmsm_target[52]);
-  pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[53]);
-  pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[54]);
-  pid_FLOAT_function(FLAG_OUTPUT, &block_pmsm_target[55]);
+  Node_1 = orvel_law_constant(realPar_0[0]);
+  Node_2 = orvel_law_constant(realPar_1[0]);
+  Node_3 = orvel_law_constant(realPar_2[0]);
+  Node_4 = orvel_law_constant(realPar_3[0]);
+  Node_5 = orvel_law_constant(realPar_4[0]);
+  Node_6 = orvel_law_constant(realPar_5[0]);
+  Node_7 = orvel_law_constant(realPar_6[0]);
+  Node_8 = orvel_law_constant(realPar_7[0]);
+  Node_9 = orvel_law_constant(realPar_8[0]);
+  Node_10 = orvel_law_constant(realPar_9[0]);
+  Node_11 = orvel_law_constant(realPar_10[0]);
+  Node_12 = orvel_law_constant(realPar_11[0]);
+  Node_13 = orvel_law_constant(realPar_12[0]);
+  Node_14 = orvel_law_constant(realPar_13[0]);
+  Node_20 = orvel_law_identity(Node_3);
+  Node_21 = orvel_law_identity(Node_3);
+  Node_25 = orvel_law_soustraction(Node_19, Node_18);
+  Node_26 = orvel_law_soustraction(Node_14, Node_45);
+  Node_27 = orvel_law_soustraction(Node_51, Node_46);
+  {
+    double v[2];
+
+    orvel_law_clarke(Node_17, Node_16, v);
+    Node_31 = v[0];
+    Node_32 = v[1];
+  }
+  {
+    double v[3];
+
+    orvel_law_inverse_clarke(Node_47, Node_48, v);
+    Node_33 = v[0];
+    Node_34 = v[1];
+    Node_35 = v[2];
+  }
+  Node_36 = orvel_law_identity(Node_56);
+  Node_37 = orvel_law_identity(Node_57);
+  Node_38 = orvel_law_identity(Node_63);
+  Node_39 = orvel_law_identity(Node_54);
+  Node_40 = orvel_law_identity(Node_55);
+  Node_41 = orvel_law_cos_turn(Node_15);
+  Node_42 = orvel_law_identity(Node_28);
+  Node_43 = orvel_law_identity(Node_29);
+  Node_44 = orvel_law_identity(Node_30);
+  {
+    double v[2];
+
+    orvel_law_park(Node_31, Node_32, Node_58, Node_41, v);
+    Node_45 = v[0];
+    Node_46 = v[1];
+  }
+  {
+    double v[2];
+
+    orvel_law_inverse_park(Node_49, Node_50, Node_58, Node_41, v);
+    Node_47 = v[0];
+    Node_48 = v[1];
+  }
+  Node_52 = orvel_law_identity(Node_10);
+  Node_53 = orvel_law_identity(Node_8);
+  Node_54 = orvel_law_shift_left(Node_62, intPar_34[0]);
+  Node_55 = orvel_law_shift_left(Node_52, intPar_35[0]);
+  Node_56 = orvel_law_shift_left(Node_20, intPar_36[0]);
+  Node_57 = orvel_law_shift_left(Node_21, intPar_37[0]);
+  Node_58 = orvel_law_sin_turn(Node_15);
+  {
+    double v[3];
+
+    orvel_law_space_vector(Node_33, Node_34, Node_35, v);
+    Node_59 = v[0];
+    Node_60 = v[1];
+    Node_61 = v[2];
+  }
+  Node_62 = orvel_law_identity(Node_35);
+  Node_63 = orvel_law_identity(Node_35);
+  orvel_law_div(Node_38, Node_2, &Node_15);
+  orvel_law_div(Node_37, Node_4, &Node_16);
+  orvel_law_div(Node_36, Node_5, &Node_17);
+  orvel_law_div(Node_39, Node_6, &Node_18);
+  orvel_law_div(Node_40, Node_3, &Node_19);
+  orvel_law_prod(2, (void *const[]){&Node_59, &Node_9}, &Node_22);
+  orvel_law_prod(2, (void *const[]){&Node_60, &Node_7}, &Node_23);
+  orvel_law_prod(2, (void *const[]){&Node_61, &Node_1}, &Node_24);
+  Node_28 = orvel_law_addition(Node_22, Node_13);
+  Node_29 = orvel_law_addition(Node_23, Node_12);
+  Node_30 = orvel_law_addition(Node_24, Node_11);
+  Node_49 = orvel_law_pid_float_decimated(Node_26, realPar_53, intPar_53);
+  Node_50 = orvel_law_pid_float_decimated(Node_27, realPar_54, intPar_54);
+  Node_51 = orvel_law_pid_float_decimated(Node_25, realPar_55, intPar_55);
   orvel_monitor_sample(t);
 }
 
@@ -1307,44 +619,24 @@ void pmsm_target_end(void)
  * parameter arrays and the catalogue's names of every entry, signals with
  * their variables. */
 static const orvel_param_info realInfo_0[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_1[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_2[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_3[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_4[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_5[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_6[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_7[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_8[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_9[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_10[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_11[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_12[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info realInfo_13[] = {{"Value", 0, 1, ORVEL_PARAM_LIVE}};
 static const orvel_param_info intInfo_34[] = {{"n", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info intInfo_35[] = {{"n", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info intInfo_36[] = {{"n", 0, 1, ORVEL_PARAM_LIVE}};
-static const orvel_param_info intInfo_37[] = {{"n", 0, 1, ORVEL_PARAM_LIVE}};
 static const orvel_param_info realInfo_53[] = {{"Kp", 0, 1, ORVEL_PARAM_LIVE}, {"Ki", 0, 1, ORVEL_PARAM_LIVE}, {"Kd", 0, 1, ORVEL_PARAM_LIVE}, {"min", 0, 1, ORVEL_PARAM_LIVE}, {"max", 0, 1, ORVEL_PARAM_LIVE}, {"error_last", 0, 1, ORVEL_PARAM_FIXED}, {"integral_sum", 0, 1, ORVEL_PARAM_FIXED}, {"mem_out", 0, 1, ORVEL_PARAM_FIXED}};
 static const orvel_param_info intInfo_53[] = {{"N", 0, 1, 0}, {"cpt", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info realInfo_54[] = {{"Kp", 0, 1, ORVEL_PARAM_LIVE}, {"Ki", 0, 1, ORVEL_PARAM_LIVE}, {"Kd", 0, 1, ORVEL_PARAM_LIVE}, {"min", 0, 1, ORVEL_PARAM_LIVE}, {"max", 0, 1, ORVEL_PARAM_LIVE}, {"error_last", 0, 1, ORVEL_PARAM_FIXED}, {"integral_sum", 0, 1, ORVEL_PARAM_FIXED}, {"mem_out", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info intInfo_54[] = {{"N", 0, 1, 0}, {"cpt", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info realInfo_55[] = {{"Kp", 0, 1, ORVEL_PARAM_LIVE}, {"Ki", 0, 1, ORVEL_PARAM_LIVE}, {"Kd", 0, 1, ORVEL_PARAM_LIVE}, {"min", 0, 1, ORVEL_PARAM_LIVE}, {"max", 0, 1, ORVEL_PARAM_LIVE}, {"error_last", 0, 1, ORVEL_PARAM_FIXED}, {"integral_sum", 0, 1, ORVEL_PARAM_FIXED}, {"mem_out", 0, 1, ORVEL_PARAM_FIXED}};
-static const orvel_param_info intInfo_55[] = {{"N", 0, 1, 0}, {"cpt", 0, 1, ORVEL_PARAM_FIXED}};
 static const orvel_block_info pmsm_target_blocks[] = {
   {"constant_1", "constant", &block_pmsm_target[0], realPar_0, 1, 0, 0, "", realInfo_0, 0},
-  {"constant_2", "constant", &block_pmsm_target[1], realPar_1, 1, 0, 0, "", realInfo_1, 0},
-  {"constant_3", "constant", &block_pmsm_target[2], realPar_2, 1, 0, 0, "", realInfo_2, 0},
-  {"constant_4", "constant", &block_pmsm_target[3], realPar_3, 1, 0, 0, "", realInfo_3, 0},
-  {"constant_5", "constant", &block_pmsm_target[4], realPar_4, 1, 0, 0, "", realInfo_4, 0},
-  {"constant_6", "constant", &block_pmsm_target[5], realPar_5, 1, 0, 0, "", realInfo_5, 0},
-  {"constant_7", "constant", &block_pmsm_target[6], realPar_6, 1, 0, 0, "", realInfo_6, 0},
-  {"constant_8", "constant", &block_pmsm_target[7], realPar_7, 1, 0, 0, "", realInfo_7, 0},
-  {"constant_9", "constant", &block_pmsm_target[8], realPar_8, 1, 0, 0, "", realInfo_8, 0},
-  {"constant_10", "constant", &block_pmsm_target[9], realPar_9, 1, 0, 0, "", realInfo_9, 0},
-  {"constant_11", "constant", &block_pmsm_target[10], realPar_10, 1, 0, 0, "", realInfo_10, 0},
-  {"constant_12", "constant", &block_pmsm_target[11], realPar_11, 1, 0, 0, "", realInfo_11, 0},
-  {"constant_13", "constant", &block_pmsm_target[12], realPar_12, 1, 0, 0, "", realInfo_12, 0},
-  {"constant_14", "constant", &block_pmsm_target[13], realPar_13, 1, 0, 0, "", realInfo_13, 0},
+  {"constant_2", "constant", &block_pmsm_target[1], realPar_1, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_3", "constant", &block_pmsm_target[2], realPar_2, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_4", "constant", &block_pmsm_target[3], realPar_3, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_5", "constant", &block_pmsm_target[4], realPar_4, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_6", "constant", &block_pmsm_target[5], realPar_5, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_7", "constant", &block_pmsm_target[6], realPar_6, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_8", "constant", &block_pmsm_target[7], realPar_7, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_9", "constant", &block_pmsm_target[8], realPar_8, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_10", "constant", &block_pmsm_target[9], realPar_9, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_11", "constant", &block_pmsm_target[10], realPar_10, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_12", "constant", &block_pmsm_target[11], realPar_11, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_13", "constant", &block_pmsm_target[12], realPar_12, 1, 0, 0, "", realInfo_0, 0},
+  {"constant_14", "constant", &block_pmsm_target[13], realPar_13, 1, 0, 0, "", realInfo_0, 0},
   {"Ia", "Ia_function", &block_pmsm_target[14], 0, 0, 0, 0, "", 0, 0},
   {"Ib", "Ib_function", &block_pmsm_target[15], 0, 0, 0, 0, "", 0, 0},
   {"soustraction_1", "soustraction", &block_pmsm_target[16], 0, 0, 0, 0, "", 0, 0},
@@ -1366,9 +658,9 @@ static const orvel_block_info pmsm_target_blocks[] = {
   {"pot", "pot_function", &block_pmsm_target[32], 0, 0, 0, 0, "", 0, 0},
   {"pulse", "pulse_function", &block_pmsm_target[33], 0, 0, 0, 0, "", 0, 0},
   {"shift_left_1", "shift_left_function", &block_pmsm_target[34], 0, 0, intPar_34, 1, "", 0, intInfo_34},
-  {"shift_left_2", "shift_left_function", &block_pmsm_target[35], 0, 0, intPar_35, 1, "", 0, intInfo_35},
-  {"shift_left_3", "shift_left_function", &block_pmsm_target[36], 0, 0, intPar_36, 1, "", 0, intInfo_36},
-  {"shift_left_4", "shift_left_function", &block_pmsm_target[37], 0, 0, intPar_37, 1, "", 0, intInfo_37},
+  {"shift_left_2", "shift_left_function", &block_pmsm_target[35], 0, 0, intPar_35, 1, "", 0, intInfo_34},
+  {"shift_left_3", "shift_left_function", &block_pmsm_target[36], 0, 0, intPar_36, 1, "", 0, intInfo_34},
+  {"shift_left_4", "shift_left_function", &block_pmsm_target[37], 0, 0, intPar_37, 1, "", 0, intInfo_34},
   {"sin", "sin_FLOAT_function", &block_pmsm_target[38], 0, 0, 0, 0, "", 0, 0},
   {"space_vector", "space_vector_FLOAT_function", &block_pmsm_target[39], 0, 0, 0, 0, "", 0, 0},
   {"speed", "speed_function", &block_pmsm_target[40], 0, 0, 0, 0, "", 0, 0},
@@ -1385,8 +677,8 @@ static const orvel_block_info pmsm_target_blocks[] = {
   {"addition_2", "addition", &block_pmsm_target[51], 0, 0, 0, 0, "", 0, 0},
   {"addition_3", "addition", &block_pmsm_target[52], 0, 0, 0, 0, "", 0, 0},
   {"pid_d", "pid_FLOAT_function", &block_pmsm_target[53], realPar_53, 8, intPar_53, 2, "", realInfo_53, intInfo_53},
-  {"pid_q", "pid_FLOAT_function", &block_pmsm_target[54], realPar_54, 8, intPar_54, 2, "", realInfo_54, intInfo_54},
-  {"pid_speed", "pid_FLOAT_function", &block_pmsm_target[55], realPar_55, 8, intPar_55, 2, "", realInfo_55, intInfo_55},
+  {"pid_q", "pid_FLOAT_function", &block_pmsm_target[54], realPar_54, 8, intPar_54, 2, "", realInfo_53, intInfo_53},
+  {"pid_speed", "pid_FLOAT_function", &block_pmsm_target[55], realPar_55, 8, intPar_55, 2, "", realInfo_53, intInfo_53},
 };
 static const orvel_signal_info pmsm_target_signals[] = {
   {"constant_1", &Node_1},

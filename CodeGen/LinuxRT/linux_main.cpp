@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
     std::fputs("-> -c and -T need -R.\n", stdout);
     return 1;
   }
-  if (!(FinalTime > 0))
+  if (!(FinalTime > 0) && !realtime)
     std::fputs("No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n", stderr);
   if (realtime) {
     const orvel_realtime_settings settings{Tsamp, priority_com > 0 ? priority_com : 99, loop_cpu,
@@ -288,6 +288,8 @@ int main(int argc, char** argv) {
   print_stop_message();  // a block may have asked for the status in its end pass
   orvel_monitor_stop();
   const bool timing_written = !realtime || orvel_realtime_finish() == 0;
-  if (stop_published.load(std::memory_order_acquire) != 0) return stop_status;
-  return timing_written ? 0 : 1;
+  const int status = stop_published.load(std::memory_order_acquire) != 0 ? stop_status : 0;
+  // A recording cut short (a full disk) or a timing file that could not be
+  // written must not pass for a complete run.
+  return status == 0 && (!timing_written || orvel_recording_write_failed()) ? 1 : status;
 }

@@ -1,6 +1,8 @@
 // Periods per second of the generated pmsm_target module next to the same
-// period written out by hand (pmsm_target_fused.cpp). The ratio is the cost
-// of the block table: dispatcher calls, records and signal pointers.
+// period written out by hand (pmsm_target_fused.cpp). The module calls the
+// blocks' laws on its signal variables; the ratio is what remains of the
+// block table's cost: every signal stored, the constants read from their
+// live parameters instead of folded.
 #include <benchmark/benchmark.h>
 
 #include "pmsm_target_fused.hpp"

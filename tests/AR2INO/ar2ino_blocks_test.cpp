@@ -22,6 +22,8 @@
 #include "block_under_test.hpp"
 #include "protocol_checks.hpp"
 #include "thread_count.hpp"
+#include "stopped_line.hpp"
+#include "wait_for.hpp"
 
 namespace {
 
@@ -59,15 +61,7 @@ void make_line_cooked(const std::string& path) {
   apply_settings(path, t);
 }
 
-template <typename Condition>
-bool becomes_true(Condition c, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!c()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using orvel_test::becomes_true;
 
 bool pin_becomes(int pin, std::int32_t value) {
   return becomes_true([&] { return pins[pin].load() == value; });
@@ -443,12 +437,18 @@ TEST_F(Startup, AShortReadIsDroppedWhole) {
   EXPECT_EXIT(in_child([]() -> std::string {
                 Emulator emu;
                 auto setup = setup_block(emu.path(), 115200);
+                const auto others = orvel_test::thread_ids_of_this_process();
                 ar2inoSetup(FLAG_INIT, setup.record());
-                // Four bytes in one write, given time to pass the terminal layer
-                // alone: the reader's read returns exactly them.
+                pid_t reader = 0;
+                for (const pid_t id : orvel_test::thread_ids_of_this_process())
+                  if (others.count(id) == 0) reader = id;
+                if (reader == 0) return "no reader";
+                // Four bytes in one write, and the next frame only once the
+                // reader has read them: its read returns exactly them.
+                const long long read_before = orvel_test::bytes_read_by(reader);
                 emu.send_raw({0x00, 0x06, 0x09, 0x00});
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (!becomes_true([&] { return emu.unread_by_host() == 0; })) return "not read";
+                if (!becomes_true([&] { return orvel_test::bytes_read_by(reader) == read_before + 4; }))
+                  return "not read";
                 emu.send_raw({0x00, 0x15, 0x05, 0x00, 0x00, 0x00});
                 if (!pin_becomes(0x15, 5)) return "the next whole frame was not taken";
                 if (pins[6].load() != 0) return "the short read changed pins[6]";
@@ -555,23 +555,26 @@ TEST_F(Startup, AStalledBoardCannotKeepTheRunFromStopping) {
                 ar2inoSetup(FLAG_INIT, setup.record());
                 BlockUnderTest pwm({0.0}, {}, {0, 1}, {3});
                 std::atomic<long> steps{0};
+                std::atomic<pid_t> stepper{0};
                 std::thread stepping([&] {
+                  stepper.store(orvel_test::this_thread_id());
                   for (long k = 0; !orvel_stop_requested(); ++k) {
                     pwm.input(0) = (k % 2 == 0) ? 0.25 : 0.75;  // a new value every step
                     ar2inoPWM(FLAG_OUTPUT, pwm.record());
                     steps.fetch_add(1);
                   }
                 });
-                long seen = -1;
-                while (steps.load() != seen) {
-                  seen = steps.load();
-                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                }
+                const bool sent = becomes_true([&] { return steps.load() > 100; });
+                // The board stops taking output; the step then waits for room.
+                orvel_test::StoppedLine stopped(ptsname(master));
+                const bool waited = stopped.stopped() &&
+                    becomes_true([&] { return orvel_test::waits_in_poll(stepper.load()); });
                 orvel_stop_run(0, "stop");
                 stepping.join();
                 ar2inoPWM(FLAG_END, pwm.record());
                 ar2inoSetup(FLAG_END, setup.record());
-                return seen > 100 ? "" : "the line filled too early";
+                if (!sent) return "no frames went out";
+                return waited ? "" : "the step did not wait for room";
               }),
               ::testing::ExitedWithCode(0),
               "^ar2inoPWM: device /dev/pts/[0-9]+ stopped taking output; the stop goes on "

@@ -1,5 +1,5 @@
-// A whole model program whose board stops reading: the line fills, the
-// analog input's request cannot be written, and only Ctrl-C can end the run.
+// A whole model program whose board stops taking output: the analog
+// input's request cannot be written, and only Ctrl-C can end the run.
 // It must end it in order, with a message naming the block that was stuck.
 // Today the write blocks for ever and the program has to be killed.
 #include <fcntl.h>
@@ -14,6 +14,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "stopped_line.hpp"
+#include "wait_for.hpp"
 
 namespace {
 
@@ -47,16 +50,14 @@ TEST(StalledBoard, CtrlCEndsTheRunInOrderNamingTheStuckBlock) {
   }
   close(err_pipe[1]);
 
-  // The line is full once what the program wrote stops growing.
-  int last = -2;
-  for (auto deadline = std::chrono::steady_clock::now() + 20s;
-       std::chrono::steady_clock::now() < deadline;) {
-    std::this_thread::sleep_for(300ms);
-    const int now = unread_on(master);
-    if (now > 0 && now == last) break;
-    last = now;
-  }
-  ASSERT_GT(last, 0) << "the program wrote nothing";
+  // Past init (two pin modes, four bytes each) the loop asks for the analog
+  // input every period; then the board stops taking output, and the loop
+  // (the program's main thread) waits for room.
+  const bool running = orvel_test::becomes_true([&] { return unread_on(master) > 400; }, 20s);
+  const int written = unread_on(master);
+  orvel_test::StoppedLine stopped(line);
+  const bool waiting = running && stopped.stopped() &&
+                       orvel_test::becomes_true([&] { return orvel_test::waits_in_poll(pid, pid); });
 
   kill(pid, SIGINT);
   int status = 0;
@@ -80,6 +81,8 @@ TEST(StalledBoard, CtrlCEndsTheRunInOrderNamingTheStuckBlock) {
   close(err_pipe[0]);
   close(master);
 
+  ASSERT_TRUE(running) << "the program wrote " << written << " bytes";
+  ASSERT_TRUE(waiting) << "the loop did not wait for room";
   ASSERT_TRUE(ended) << "Ctrl-C did not end the run";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -22,6 +22,8 @@
 
 #include "can_sim_fixture.hpp"
 #include "thread_count.hpp"
+#include "stopped_line.hpp"
+#include "wait_for.hpp"
 
 namespace {
 
@@ -158,15 +160,7 @@ TEST_F(CanBus, TakesABitRateAfterThePath) {
   expect_bus({frame(0, {0x80, 0x00})});
 }
 
-template <typename Condition>
-bool becomes_true(Condition c) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!c()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using orvel_test::becomes_true;
 
 // The adapter is unplugged mid-run: said once (today nothing is said and the
 // blocks read stale values for ever without a word), the reception thread
@@ -208,19 +202,21 @@ TEST(CanBusStalled, AnAdapterThatStopsReadingCannotKeepTheRunFromStopping) {
   ASSERT_EQ(canOpenTH(path.data()), 0);
   ::testing::internal::CaptureStderr();
   std::atomic<long> sent{0};
+  std::atomic<pid_t> sender{0};
   auto sending = std::async(std::launch::async, [&] {
+    sender.store(orvel_test::this_thread_id());
     uint8_t f[8] = {0x40, 0x64, 0x60, 0, 0, 0, 0, 0};
     while (!orvel_stop_requested()) {
       sendMsg(0x601, f, 8);
       sent.fetch_add(1);
     }
   });
-  long seen = -1;
-  while (sent.load() != seen) {
-    seen = sent.load();
-    std::this_thread::sleep_for(200ms);
-  }
-  EXPECT_GT(seen, 100) << "frames went out before the line filled";
+  EXPECT_TRUE(becomes_true([&] { return sent.load() > 100; })) << "no frames went out";
+  // The adapter stops taking output; sendMsg then waits for room.
+  orvel_test::StoppedLine stopped(path);
+  ASSERT_TRUE(stopped.stopped());
+  EXPECT_TRUE(becomes_true([&] { return orvel_test::waits_in_poll(sender.load()); }))
+      << "sendMsg did not wait for room";
   orvel_stop_run(0, "stop");
   EXPECT_EQ(sending.wait_for(5s), std::future_status::ready) << "sendMsg is still blocked";
   canClose();

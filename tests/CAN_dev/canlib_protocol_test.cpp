@@ -2,6 +2,7 @@
 // lines, SocketCAN frames, device texts, and which key a frame answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "slcan.hpp"
 #include "socketcan_frame.hpp"
 #include "value_store.hpp"
+#include "wait_for.hpp"
 
 namespace {
 
@@ -270,12 +272,22 @@ TEST_F(Store, WaitsForTheAnswerToTheLatestRequest) {
   store.add(enc);
   store.note_received(answer(0x583, 0x6064, 0, 1));
   store.note_sent(request);
-  std::thread node([&] {
-    std::this_thread::sleep_for(30ms);
-    store.note_received(answer(0x583, 0x6064, 0, 2));
+  // The answer comes only once the reader waits in its read (on a futex, as
+  // a condition variable does): a read that did not wait returns the old
+  // value.
+  std::atomic<pid_t> reader_id{0};
+  std::atomic<uint32_t> got{0};
+  std::thread reader([&] {
+    reader_id.store(orvel_test::this_thread_id());
+    got.store(store.read(enc, 10s));
   });
-  EXPECT_EQ(store.read(enc, 10s), 2u) << "the read did not wait for the answer";
-  node.join();
+  const bool waiting = orvel_test::becomes_true([&] {
+    return reader_id.load() != 0 && orvel_test::blocked_in_call(reader_id.load()) == SYS_futex;
+  });
+  store.note_received(answer(0x583, 0x6064, 0, 2));
+  reader.join();
+  EXPECT_TRUE(waiting) << "the read did not wait for the answer";
+  EXPECT_EQ(got.load(), 2u);
   // Answered: the next read without a new request takes the value at once.
   EXPECT_EQ(store.read(enc, 0ms), 2u);
 }

@@ -48,6 +48,9 @@ TEST(FirstOrderFilter, OutputDoesNotReadTheInputOfItsPeriod) {
 TEST(FirstOrderFilter, ZeroTimeConstantIsAUnitDelay) {
   BlockUnderTest b({0}, {0}, {0, 7});
   expect_same(run(first_order_filter, b, {1, 2, 3}), {7, 1, 2});
+  // 7 + (1e-17 - 7) is 0, not 1e-17: the delay copies its input.
+  BlockUnderTest tiny({0}, {0}, {0, 7});
+  expect_same(run(first_order_filter, tiny, {1e-17, 0.1, 3}), {7, 1e-17, 0.1});
 }
 
 TEST(FirstOrderFilter, LiveTimeConstantChange) {

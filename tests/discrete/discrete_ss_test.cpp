@@ -46,10 +46,28 @@ TEST(DiscreteSs, TwoInputsAndTheInputHeldForTheUpdate) {
   b.input(1) = 2;
   discrete_ss(FLAG_OUTPUT, b.record());
   EXPECT_EQ(b.output(0), 0.5);
-  b.input(0) = 1000;  // written by a later block before the update
+  b.input(1) = 1000;  // written by a later block before the update
   discrete_ss(FLAG_UPDATE, b.record());
+  b.input(1) = 2;
   discrete_ss(FLAG_OUTPUT, b.record());
   EXPECT_EQ(b.output(0), 2 + 0.5);  // x = 4 - 2 from the held inputs, + 0.25 * 2
+  discrete_ss(FLAG_END, b.record());
+}
+
+TEST(DiscreteSs, AnInputWithAZeroColumnOfDIsReadByTheUpdate) {
+  // x(k+1) = 0.5 x + u0 + u1, y = x + 0.25 u1: u0 does not reach y, so a
+  // writer ordered after the block sets it before the update.
+  BlockUnderTest b({0, 0}, {0}, {0.5, 1, 1, 1, 0, 0.25, 0}, {1});
+  orvel_test::init_ok(discrete_ss, b);
+  b.input(0) = 4;
+  b.input(1) = 2;
+  discrete_ss(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), 0.5);
+  b.input(0) = 8;     // its writer runs after the block
+  b.input(1) = 1000;  // held: the output read it
+  discrete_ss(FLAG_UPDATE, b.record());
+  discrete_ss(FLAG_OUTPUT, b.record());
+  EXPECT_EQ(b.output(0), 8 + 2 + 0.25 * 1000);
   discrete_ss(FLAG_END, b.record());
 }
 

@@ -69,15 +69,34 @@ TEST(DiscreteTf, SecondOrderImpulseFollowsTheClosedForm) {
 TEST(DiscreteTf, UpdateUsesTheInputOfTheOutputCall) {
   // A writer later in the table changes the input between the two passes:
   // the state must advance with the value the output was computed from.
-  BlockUnderTest b({0}, {0}, {0, 1, 1, -1}, {2, 2});  // z^-1 / (1 - z^-1)
+  // (0.5 + z^-1) / (1 - z^-1): y = 0.5 u + s, s <- u + y.
+  BlockUnderTest b({0}, {0}, {0.5, 1, 1, -1}, {2, 2});
   orvel_test::init_ok(discrete_tf, b);
   b.input(0) = 1;
   discrete_tf(FLAG_OUTPUT, b.record());
   discrete_tf(FLAG_OUTPUT, b.record());  // a repeated output call changes nothing
+  EXPECT_EQ(b.output(0), 0.5);
   b.input(0) = 100;
-  discrete_tf(FLAG_UPDATE, b.record());
+  discrete_tf(FLAG_UPDATE, b.record());  // s = 1 + 0.5, from the held input
+  b.input(0) = 0;
   discrete_tf(FLAG_OUTPUT, b.record());
-  EXPECT_EQ(b.output(0), 1);
+  EXPECT_EQ(b.output(0), 1.5);
+  discrete_tf(FLAG_END, b.record());
+}
+
+TEST(DiscreteTf, WithoutB0TheUpdateReadsTheInputAsThePeriodLeftIt) {
+  // z^-1 / (1 - z^-1): the output does not read the input, so its writer may
+  // run after the block; the state takes the value written in the period.
+  BlockUnderTest b({0}, {0}, {0, 1, 1, -1}, {2, 2});
+  orvel_test::init_ok(discrete_tf, b);
+  std::vector<double> y;
+  for (double u : {3.0, 5.0, -1.0}) {
+    discrete_tf(FLAG_OUTPUT, b.record());
+    y.push_back(b.output(0));
+    b.input(0) = u;
+    discrete_tf(FLAG_UPDATE, b.record());
+  }
+  EXPECT_EQ(y, (std::vector<double>{0, 3, 8}));
   discrete_tf(FLAG_END, b.record());
 }
 

@@ -1,12 +1,49 @@
 #!/usr/bin/env bash
-# Installs the built tree into a scratch prefix, builds the example user
-# projects against it (a module, and a diagram through the installed
-# generator) and runs the resulting model programs.
+# Builds and installs the tree as the README tells a user to (the default
+# CMake generator, no JavaScript toolchain, no ninja, no network), then
+# builds the example user projects against the installed tree (a module, a
+# diagram through the installed generator, an exported FMU), runs the
+# resulting model programs, their monitor page and the installed tools.
+#   install_smoke.sh SOURCE_DIR
 set -euo pipefail
-build=$1 src=$2
+src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+
+# A PATH that has everything this one has except node, npm and ninja.
+hidden="$work/path"
+mkdir "$hidden"
+IFS=: read -r -a dirs <<< "$PATH"
+for dir in "${dirs[@]}"; do
+  for tool in "$dir"/*; do
+    name=${tool##*/}
+    case $name in node|nodejs|npm|npx|corepack|ninja|ninja-build) continue ;; esac
+    [ -x "$tool" ] && [ ! -e "$hidden/$name" ] && ln -s "$tool" "$hidden/$name"
+  done
+done
+export PATH="$hidden"
+unset CMAKE_GENERATOR
+for tool in node npm ninja; do
+  if command -v "$tool" >/dev/null; then echo "$tool is still on PATH" >&2; exit 1; fi
+done
+
+# The README's three commands; without a network where a namespace of our
+# own can take it away.
+offline=()
+if unshare -rn true 2>/dev/null; then
+  offline=(unshare -rn)
+  echo "building without a network (a network namespace of its own)"
+else
+  echo "building with the network present: no network namespace can be made here"
+fi
+"${offline[@]}" cmake -S "$src" -B "$work/build" -DBUILD_TESTING=OFF >"$work/configure.log" ||
+  { cat "$work/configure.log"; exit 1; }
+"${offline[@]}" cmake --build "$work/build" -j"$(nproc)" >"$work/build.log" 2>&1 ||
+  { tail -n 50 "$work/build.log"; exit 1; }
+cmake --install "$work/build" --prefix "$work/prefix" >/dev/null
+grep -qx "CMAKE_GENERATOR:INTERNAL=Unix Makefiles" "$work/build/CMakeCache.txt"
+! grep -Eiq "^[A-Z_]*(NODE|NPM|NINJA)[A-Z_]*:" "$work/build/CMakeCache.txt"
+
 test -f "$work/prefix/include/orvel/pyblock.h"
 test -f "$work/prefix/lib/liborvelblocks.a"
 # Dependencies are named, never pinned to a path of the building machine.
@@ -14,6 +51,7 @@ test -f "$work/prefix/lib/liborvelblocks.a"
 test -f "$work/prefix/lib/cmake/OrvelRT/FindCivetWeb.cmake"
 cmake -S "$src/docs/examples/user_model" -B "$work/user" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/user" >/dev/null
+test -f "$work/prefix/share/doc/orvel_rt/uPlot.LICENSE"
 "$work/user/gain_model" -V | grep -qx "Version 0.9"
 (cd "$work" && "$work/user/gain_model" -f 0.01)
 # 0.5 * 4 + 1 in every one of the ten 1 ms periods; the time column is the
@@ -25,8 +63,9 @@ for _ in range(10):
     print(("0" if t == 0 else repr(t)) + ",3")
     t += 0.001')
 diff <(printf '%s\n' "$expected") "$work/gain_model.csv"
-# The live monitor comes with the installed library.
-(cd "$work" && "$work/user/gain_model" -m 0 -f 0.01 2>&1 | grep -q "^monitor: http://127.0.0.1:[0-9]*/?token=[0-9a-f]\{32\}$")
+# The live monitor comes with the installed library: its page, over loopback.
+python3 "$src/tests/install/check_monitor_page.py" "$work/user/gain_model" \
+  "$src/CodeGen/LinuxRT/runtime/monitor/web/vendor"
 # A diagram built with the installed generator and catalogue, run, and its
 # recording checked against the loop worked out by hand.
 test -x "$work/prefix/bin/orvel-gen"
@@ -69,4 +108,19 @@ last = rows[-1]
 assert float(last["u1"]) == 1.0 and abs(float(last["u2"]) - 1.0) < 1e-3, last
 assert all(abs(float(r["u3"])) <= 10 for r in rows)  # the controller's limits
 PY
-echo "installed runtime builds and runs a user model, a diagram and an exported FMU"
+# The installed sweep tool over the installed example, which names the
+# installed simulation; run from elsewhere than the tree.
+test -x "$work/prefix/bin/orvel-pack-fmu"
+(cd "$work" && "$work/prefix/bin/orvel-sweep" --no-plots -j 2 -o "$work/sweep" \
+  "$work/prefix/share/orvel/examples/sweeps/current_loop.yaml" >"$work/sweep.log" 2>&1) ||
+  { cat "$work/sweep.log"; exit 1; }
+python3 - "$work/sweep/results.csv" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+assert len(rows) == 15, len(rows)  # 3 x 5 grid points
+assert sorted({float(r["pid_q.Kp"]) for r in rows}) == [0.5, 1.0, 2.0], rows[0]
+ki = sorted({float(r["pid_q.Ki"]) for r in rows})
+assert len(ki) == 5 and ki[0] == 0.0 and ki[-1] == 0.2, ki
+assert all(r["status"] == "0" and float(r["speed_final"]) == float(r["speed_final"]) for r in rows), rows
+PY
+echo "installed runtime builds and runs a user model, a diagram, an exported FMU and a sweep"

@@ -1,7 +1,8 @@
-# cmake --install gives users what they need to build their own model program.
-# Sanitizer builds are left out: their link flags are not part of the package.
+# The tree built and installed as the README tells a user to, then what a
+# user of the installed tree does with it. It builds a tree of its own, so
+# sanitizer runs leave it to the normal one.
 if(NOT ORVEL_SANITIZE)
   add_test(NAME InstallAndBuildUserModel
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_smoke.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  set_tests_properties(InstallAndBuildUserModel PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_smoke.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(InstallAndBuildUserModel PROPERTIES TIMEOUT 600 PROCESSORS 2)
 endif()

@@ -1,4 +1,15 @@
-# Every block type the module calls, observed through the linker's --wrap.
+# Every block type the module calls, observed through the linker's --wrap:
+# the passes of the module, with every block called through its dispatcher
+# (the shipped module computes most outputs by the blocks' laws instead, in
+# the same order and with the same results, which the tests of recordings
+# check; the passes are the same).
+if(TARGET orvel-gen)
+  orvel_generate_model_module(pmsm_sim_boucle_courant
+    ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.yaml sim_dispatch_module
+    GENERATOR_OPTIONS --dispatch)
+else()
+  set(sim_dispatch_module ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.c)
+endif()
 set(sim_block_types
   constant Div prod soustraction addition mult_prod_function mxmult integral css toFile
   Ia_function Ib_function pot_function pulse_function speed_function theta_elec_function
@@ -7,7 +18,7 @@ set(sim_block_types
   onduleur_function sin_FLOAT_function cos_FLOAT_function modulo_pi_function pid_FLOAT_function
   shift_left_function convert_to_FLOAT_function fem_function)
 orvel_add_test(pmsm_sim_model_test SOURCES
-  ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.c
+  ${sim_dispatch_module}
   ${CMAKE_CURRENT_LIST_DIR}/call_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/model_test.cpp)
 foreach(type IN LISTS sim_block_types)

@@ -334,6 +334,7 @@ TEST(RecordingCapOption, SetsTheCapOrSaysWhyNot) {
 
 // A full disk loses the rest of the recording, says so once, and the run goes on.
 TEST_F(ToFile, AFailedWriteIsReportedOnceOnStandardError) {
+  EXPECT_FALSE(orvel_recording_write_failed());  // no other test fails a write
   std::filesystem::create_symlink("/dev/full", dir.path() / "full.csv");
   BlockUnderTest b({1, 2, 3}, {}, {}, {}, "full");
   toFile(FLAG_INIT, b.record());
@@ -343,6 +344,7 @@ TEST_F(ToFile, AFailedWriteIsReportedOnceOnStandardError) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "toFile: writing \"full.csv\" failed: No space left on device\n");
   EXPECT_EQ(b.record()->ptrPar, nullptr);
+  EXPECT_TRUE(orvel_recording_write_failed());  // for the main program's status
 }
 
 TEST_F(ToFile, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {

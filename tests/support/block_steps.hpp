@@ -12,10 +12,9 @@
 
 #include "block_under_test.hpp"
 #include "fake_services.hpp"
+#include "protocol_checks.hpp"
 
 namespace orvel_test {
-
-using Dispatcher = void (*)(int, python_block*);
 
 // A case label as a test name: letters and digits, the rest '_'.
 inline std::string test_name(std::string label) {
@@ -33,9 +32,11 @@ inline void expect_same(const std::vector<double>& actual, const std::vector<dou
   }
 }
 
-// Init that must succeed.
+// Init that must succeed; the block's own check (-P, live writes) accepts
+// the record too.
 inline void init_ok(Dispatcher d, BlockUnderTest& b) {
   clear_stop_requests();
+  expect_check_accepts(d, b);
   d(FLAG_INIT, b.record());
   EXPECT_EQ(stop_requests(), 0) << stop_message();
 }
@@ -67,9 +68,11 @@ inline std::vector<double> run(Dispatcher d, BlockUnderTest& b, const std::vecto
 }
 
 // Init must refuse with status 1 and exactly this message, before anything
-// is allocated; end afterwards is harmless.
+// is allocated; end afterwards is harmless. The block's own check refuses
+// the record first with the same message, and changes nothing.
 inline void expect_refused(Dispatcher d, BlockUnderTest& b, const std::string& message) {
   clear_stop_requests();
+  EXPECT_EQ(check_refusal_text(d, b), message);
   d(FLAG_INIT, b.record());
   EXPECT_EQ(stop_requests(), 1);
   EXPECT_EQ(stop_status(), 1);

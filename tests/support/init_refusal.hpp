@@ -16,11 +16,14 @@ namespace orvel_test {
 
 // Runs the init pass over b and expects the refusal; `words` must appear in
 // the message after "TYPE: ". The end pass must then be harmless (a stop
-// request during the init pass leads straight to it).
+// request during the init pass leads straight to it). The block's own
+// check refuses the record first, with init's very text.
 inline void expect_init_refused(Dispatcher dispatch, BlockUnderTest& b, const std::string& type,
                                 const std::string& words) {
   clear_stop_requests();
+  const std::string checked = check_refusal_text(dispatch, b);
   dispatch(FLAG_INIT, b.record());
+  EXPECT_EQ(checked, stop_message()) << words;
   EXPECT_EQ(stop_requests(), 1) << words;
   EXPECT_EQ(stop_status(), 1) << words;
   EXPECT_THAT(stop_message(), ::testing::StartsWith(type + ": ")) << words;
@@ -32,6 +35,7 @@ inline void expect_init_refused(Dispatcher dispatch, BlockUnderTest& b, const st
 // Runs the init pass and expects it to accept the parameters.
 inline void init_accepted(Dispatcher dispatch, BlockUnderTest& b) {
   clear_stop_requests();
+  expect_check_accepts(dispatch, b);
   dispatch(FLAG_INIT, b.record());
   ASSERT_EQ(stop_requests(), 0) << stop_message();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
@@ -222,6 +223,18 @@ class Loader {
     return c;
   }
 
+  std::vector<int> input_list(const YAML::Node& list) const {
+    std::vector<int> out;
+    for (const auto& i : list) {
+      long k = 0;
+      CountExpr e;
+      if (i.IsScalar()) e.text = i.Scalar();
+      if (!i.IsScalar() || !e.literal(&k)) fail(i, "feedthrough lists input indices");
+      out.push_back(static_cast<int>(k));
+    }
+    return out;
+  }
+
   PortSpec port(const YAML::Node& n, const char* self) const {
     PortSpec p;
     if (!n)
@@ -261,7 +274,8 @@ class Loader {
     for (std::size_t i = 0; i < n.size(); ++i) {
       const YAML::Node it = n[i];
       if (!it.IsMap()) fail(it, "a parameter item must be a map");
-      only_keys(it, {"name", "meaning", "unit", "count", "default", "fixed", "live", "values"});
+      only_keys(it, {"name", "meaning", "unit", "count", "default", "fixed", "live", "infinite",
+                     "values"});
       ParamItem p;
       if (!it["name"]) fail(it, "missing 'name'");
       p.name = text(it["name"], "name");
@@ -273,7 +287,10 @@ class Loader {
         fail(it["count"], "only the last item may have 'count: rest'");
       if (it["default"]) p.default_text = text(it["default"], "default");
       p.fixed = flag(it["fixed"], "fixed");
-      p.live = flag(it["live"], "live");
+      // Real parameters are live unless fixed or marked `live: false` (a
+      // value read at init only); integer ones only when marked.
+      p.live = !p.fixed && (it["live"] ? flag(it["live"], "live") : std::string(what) == "real");
+      p.infinite = flag(it["infinite"], "infinite");
       if (const YAML::Node v = it["values"]) {
         if (!v.IsMap()) fail(v, "values must map integers to their meaning");
         for (const auto& kv : v) {
@@ -296,6 +313,8 @@ class Loader {
     BlockType b;
     if (!n["type"]) fail(n, "missing 'type'");
     b.type = text(n["type"], "type");
+    if (!is_c_identifier(b.type))
+      fail(n["type"], "block type '" + b.type + "' is not a C identifier: it names the block's function");
     if (!n["family"]) fail(n, "missing 'family'");
     b.family = text(n["family"], "family");
     if (n["summary"]) b.summary = text(n["summary"], "summary");
@@ -322,15 +341,40 @@ class Loader {
       b.feedthrough = Feedthrough::none;
     } else if (f.IsSequence()) {
       b.feedthrough = Feedthrough::some;
-      for (const auto& i : f) {
-        long k = 0;
-        CountExpr e;
-        e.text = i.Scalar();
-        if (!i.IsScalar() || !e.literal(&k)) fail(i, "feedthrough lists input indices");
-        b.feedthrough_inputs.push_back(static_cast<int>(k));
+      b.feedthrough_inputs = input_list(f);
+    } else if (f.IsMap()) {
+      only_keys(f, {"inputs", "by_column", "unless_zero", "unless", "cuts"});
+      const YAML::Node in = f["inputs"];
+      if (!in || (in.IsScalar() && in.Scalar() == "all")) {
+        b.feedthrough = Feedthrough::all;
+      } else if (in.IsSequence()) {
+        b.feedthrough = Feedthrough::some;
+        b.feedthrough_inputs = input_list(in);
+      } else {
+        fail(in, "feedthrough inputs must be all or a list of input indices");
       }
+      FeedthroughRule& r = b.feedthrough_rule;
+      auto named = [&](const YAML::Node& at, const std::string& name,
+                       const std::vector<ParamItem>& items) {
+        const std::string base = name.substr(0, name.find('['));
+        if (std::none_of(items.begin(), items.end(),
+                         [&](const ParamItem& p) { return p.name == base; }))
+          fail(at, "feedthrough: no parameter '" + base + "'");
+      };
+      if (f["by_column"]) named(f["by_column"], r.by_column = text(f["by_column"], "by_column"), b.real);
+      if (f["unless_zero"])
+        named(f["unless_zero"], r.unless_zero = text(f["unless_zero"], "unless_zero"), b.real);
+      if (const YAML::Node u = f["unless"]) {
+        if (!u.IsMap() || u.size() != 1 || !u.begin()->second.IsSequence())
+          fail(u, "feedthrough unless must map one integer parameter to a list of values");
+        r.unless_int = u.begin()->first.Scalar();
+        named(u.begin()->first, r.unless_int, b.ints);
+        for (long v : input_list(u.begin()->second)) r.unless_values.push_back(v);
+        if (f["cuts"]) r.unless_cuts = input_list(f["cuts"]);
+      }
+      if (r.empty()) fail(f, "a feedthrough map needs by_column, unless_zero or unless");
     } else {
-      fail(f, "feedthrough must be all, none or a list of input indices");
+      fail(f, "feedthrough must be all, none, a list of input indices or a rule");
     }
     b.device = n["device"] ? text(n["device"], "device") : "none";
     static const std::set<std::string> devices = {"none",   "comedi", "serial", "can",

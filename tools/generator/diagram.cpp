@@ -8,20 +8,27 @@
 #include <cstdlib>
 #include <set>
 
+#include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
 namespace {
 
-bool is_identifier(const std::string& s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
-
 std::string at_text(const Place& p) {
   return std::to_string(p.line) + ":" + std::to_string(p.column);
+}
+
+// YAML's infinities: .inf, .Inf, .INF, with an optional sign.
+bool yaml_infinity(const std::string& s, double* v) {
+  std::string rest = s;
+  double sign = 1;
+  if (!rest.empty() && (rest[0] == '-' || rest[0] == '+')) {
+    sign = rest[0] == '-' ? -1 : 1;
+    rest.erase(0, 1);
+  }
+  if (rest != ".inf" && rest != ".Inf" && rest != ".INF") return false;
+  *v = sign * HUGE_VAL;
+  return true;
 }
 
 // A plain (unquoted) YAML scalar read as a number; quoted text is text.
@@ -29,6 +36,7 @@ bool read_real(const YAML::Node& n, double* v) {
   if (!n.IsScalar() || n.Tag() == "!") return false;
   const std::string& s = n.Scalar();
   if (s.empty()) return false;
+  if (yaml_infinity(s, v)) return true;
   errno = 0;
   char* end = nullptr;
   const double d = std::strtod(s.c_str(), &end);
@@ -56,16 +64,16 @@ bool read_int(const YAML::Node& n, long* v) {
   long x = 0;
   const char* b = s.data() + i;
   const char* e = s.data() + s.size();
+  // One sign at most, before any 0x: from_chars would take a second one.
+  if (b == e || !std::isxdigit(static_cast<unsigned char>(*b))) return false;
   auto r = std::from_chars(b, e, x, base);
-  if (b == e || r.ec != std::errc() || r.ptr != e) return false;
+  if (r.ec != std::errc() || r.ptr != e) return false;
   if (negative) x = -x;
   if (x < INT_MIN || x > INT_MAX) return false;
   *v = x;
   return true;
 }
 
-bool read_value(const YAML::Node& n, double* v) { return read_real(n, v); }
-bool read_value(const YAML::Node& n, long* v) { return read_int(n, v); }
 
 void flatten(const YAML::Node& n, std::vector<YAML::Node>& out) {
   if (n.IsSequence()) {
@@ -87,6 +95,19 @@ std::string list_names(const std::vector<ParamItem>& items) {
     }
   }
   return s;
+}
+
+// The model time is accumulated (T = T + tsamp): it must keep advancing over
+// any run a user may ask for; a day of model time is the bound checked.
+constexpr double kLongestRun = 86400;
+
+// The first power of two T at which T + tsamp == T.
+double time_stall(double tsamp) {
+  for (int e = -1074; e <= 1023; ++e) {
+    const double t = std::ldexp(1.0, e);
+    if (t + tsamp == t) return t;
+  }
+  return HUGE_VAL;
 }
 
 class Reader {
@@ -118,7 +139,12 @@ class Reader {
 
   template <typename T>
   bool parameters(const YAML::Node& given, const YAML::Node& block_node, const BlockType& t,
-                  bool is_int, Block& b, std::vector<T>& values);
+                  bool is_int, Block& b, std::vector<T>& values, std::vector<Place>& where);
+  bool infinities_allowed(const Block& b);
+  void check_duplicate_keys(const YAML::Node& n);
+  bool number(const YAML::Node& n, double* v, std::string* why) const;
+  bool number(const YAML::Node& n, long* v, std::string* why) const;
+  void read_parameters(const YAML::Node& section, Model& m);
   bool labels(const YAML::Node& n, const std::vector<ParamItem>& items, std::size_t count,
               const char* kind, std::vector<std::string>& out);
   std::vector<std::string> default_labels(const std::vector<ParamItem>& items, const Block& b,
@@ -129,6 +155,7 @@ class Reader {
   std::string file_;
   const Catalogue& cat_;
   std::vector<Diagnostic>& diags_;
+  Scope scope_;  // the diagram's parameters
 
   struct Driver {
     std::size_t block;
@@ -146,7 +173,7 @@ class Reader {
 
 template <typename T>
 bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, const BlockType& t,
-                        bool is_int, Block& b, std::vector<T>& values) {
+                        bool is_int, Block& b, std::vector<T>& values, std::vector<Place>& where) {
   const std::vector<ParamItem>& items = is_int ? t.ints : t.real;
   const char* kind = is_int ? "integer" : "real";
   const char* key = is_int ? "int" : "real";
@@ -175,12 +202,14 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
     bool ok = true;
     for (const YAML::Node& n : nodes) {
       T v{};
-      if (!read_value(n, &v)) {
+      std::string why;
+      if (!number(n, &v, &why)) {
         error(n, std::string(key) + " entry '" + (n.IsScalar() ? n.Scalar() : "...") +
-                     "' of block '" + b.name + "' is not " + wanted);
+                     "' of block '" + b.name + "' is not " + wanted + (why.empty() ? "" : ": " + why));
         ok = false;
       }
       values.push_back(v);
+      where.push_back(place_of(file_, n));
     }
     if (!ok) return false;
     set_context(values);
@@ -258,12 +287,15 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
       }
       for (const YAML::Node& n : nodes) {
         T x{};
-        if (!read_value(n, &x)) {
+        std::string why;
+        if (!number(n, &x, &why)) {
           error(n, std::string(key) + " parameter " + p.name + " of block '" + b.name + "': '" +
-                       (n.IsScalar() ? n.Scalar() : "...") + "' is not " + wanted);
+                       (n.IsScalar() ? n.Scalar() : "...") + "' is not " + wanted +
+                       (why.empty() ? "" : ": " + why));
           return false;
         }
         values.push_back(x);
+        where.push_back(place_of(file_, n));
       }
       continue;
     }
@@ -278,15 +310,99 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
     }
     YAML::Node d(*p.default_text);
     T x{};
-    if (!read_value(d, &x)) {
+    std::string why;
+    if (!number(d, &x, &why)) {
       error(Place{cat_.file},
             "catalogue: the default of " + t.type + "." + p.name + " is not " + wanted);
       return false;
     }
-    if (p.count.rest) count = 0;
-    for (long i = 0; i < count; ++i) values.push_back(x);
+    if (p.count.rest) count = 1;  // one entry of the default: a scalar gain of 1
+    for (long i = 0; i < count; ++i) {
+      values.push_back(x);
+      where.push_back(place_of(file_, block_node));
+    }
   }
   return true;
+}
+
+bool Reader::number(const YAML::Node& n, double* v, std::string* why) const {
+  if (read_real(n, v)) return true;
+  if (!n.IsScalar() || n.Tag() == "!" || n.Scalar().empty()) return false;
+  return evaluate_expression(n.Scalar(), scope_, v, why);
+}
+
+bool Reader::number(const YAML::Node& n, long* v, std::string* why) const {
+  if (read_int(n, v)) return true;
+  double d = 0;
+  if (read_real(n, &d)) return false;  // a fraction written as such
+  if (!number(n, &d, why)) return false;
+  if (d != std::floor(d) || d < INT_MIN || d > INT_MAX) {
+    *why = "the expression gives " + number_text(d);
+    return false;
+  }
+  *v = static_cast<long>(d);
+  return true;
+}
+
+// Each parameter may use the ones above it.
+void Reader::read_parameters(const YAML::Node& section, Model& m) {
+  if (!section.IsMap()) {
+    error(section, "'parameters' must map names to numbers or expressions");
+    return;
+  }
+  for (const auto& kv : section) {
+    const std::string name = kv.first.IsScalar() ? kv.first.Scalar() : "";
+    if (!is_c_identifier(name) || reserved_name(name)) {
+      error(kv.first, "parameter name '" + name + "' is not an identifier free for a parameter "
+                      "(letters, digits, _; not pi, sqrt, exp, log, sin, cos)");
+      continue;
+    }
+    double v = 0;
+    std::string why;
+    if (!number(kv.second, &v, &why)) {
+      error(kv.second, "parameter " + name + ": '" +
+                           (kv.second.IsScalar() ? kv.second.Scalar() : std::string("...")) +
+                           "' is not a number" + (why.empty() ? "" : ": " + why));
+      continue;
+    }
+    scope_[name] = v;
+    m.parameters.emplace_back(name, v);
+  }
+}
+
+// Infinity only where the block reference allows it (limits, a step time).
+bool Reader::infinities_allowed(const Block& b) {
+  const std::vector<ParamEntry> entries = parameter_entries(b, false);
+  for (std::size_t k = 0; k < entries.size() && k < b.real.size(); ++k) {
+    if (std::isfinite(b.real[k])) continue;
+    const auto& items = b.block_type->real;
+    const auto item = std::find_if(items.begin(), items.end(),
+                                   [&](const ParamItem& p) { return p.name == entries[k].name; });
+    if (item != items.end() && item->infinite) continue;
+    error(b.real_where[k], "real parameter " + entries[k].name + " of block '" + b.name +
+                               "' must be finite (the block reference allows .inf only where "
+                               "it says so)");
+    return false;
+  }
+  return true;
+}
+
+// yaml-cpp keeps the first of two equal keys and drops the second silently.
+void Reader::check_duplicate_keys(const YAML::Node& n) {
+  if (n.IsSequence()) {
+    for (const auto& e : n) check_duplicate_keys(e);
+  } else if (n.IsMap()) {
+    std::map<std::string, Place> seen;
+    for (const auto& kv : n) {
+      if (kv.first.IsScalar()) {
+        const auto [it, fresh] = seen.emplace(kv.first.Scalar(), place_of(file_, kv.first));
+        if (!fresh)
+          error(kv.first, "duplicate key '" + kv.first.Scalar() + "' (first at " +
+                              at_text(it->second) + ")");
+      }
+      check_duplicate_keys(kv.second);
+    }
+  }
 }
 
 std::vector<std::string> Reader::default_labels(const std::vector<ParamItem>& items, const Block& b,
@@ -353,7 +469,7 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     ok = false;
   } else {
     b.name = name.Scalar();
-    if (!is_identifier(b.name)) {
+    if (!is_c_identifier(b.name)) {
       error(name, "block name '" + b.name + "' is not an identifier (letters, digits, _)");
       ok = false;
     } else if (auto it = block_places_.find(b.name); it != block_places_.end()) {
@@ -457,9 +573,10 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     }
   };
 
-  const bool ints_ok = parameters<long>(n["int"], n, t, true, b, b.ints);
-  const bool reals_ok = ints_ok && parameters<double>(n["real"], n, t, false, b, b.real);
-  ok = ok && ints_ok && reals_ok;
+  const bool ints_ok = parameters<long>(n["int"], n, t, true, b, b.ints, b.int_where);
+  const bool reals_ok =
+      ints_ok && parameters<double>(n["real"], n, t, false, b, b.real, b.real_where);
+  ok = ok && ints_ok && reals_ok && infinities_allowed(b);
   if (ints_ok && reals_ok) {
     check_port(t.inputs, b.in.size(), "inputs", n["in"]);
     check_port(t.outputs, b.out.size(), "outputs", n["out"]);
@@ -523,15 +640,10 @@ void Reader::order_dataflow(Model& m) {
   std::vector<std::set<std::size_t>> deps(n);
   std::vector<std::set<std::size_t>> readers(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const Block& b = m.blocks[i];
-    const BlockType& t = *b.block_type;
+    Block& b = m.blocks[i];
+    const std::vector<bool> reads = fed_through(b, &b.pinned);
     for (std::size_t k = 0; k < b.in.size(); ++k) {
-      bool same_call = b.out.empty() || t.feedthrough == Feedthrough::all;
-      if (t.feedthrough == Feedthrough::some)
-        same_call =
-            b.out.empty() || std::count(t.feedthrough_inputs.begin(), t.feedthrough_inputs.end(),
-                                        static_cast<int>(k)) > 0;
-      if (!same_call) continue;
+      if (!reads[k]) continue;
       const std::size_t writer = drivers_.at(m.signals[static_cast<std::size_t>(b.in[k])]).block;
       deps[i].insert(writer);
       readers[writer].insert(i);
@@ -607,13 +719,15 @@ std::optional<Model> Reader::read() {
     return std::nullopt;
   }
   const std::size_t errors_before = diags_.size();
+  check_duplicate_keys(root);
   check_keys(root,
-             {"model", "description", "tsamp", "order", "substeps", "signals", "labels", "blocks", "fmu"},
+             {"model", "description", "parameters", "tsamp", "order", "substeps", "signals", "labels",
+              "blocks", "fmu", "layout"},
              "the diagram");
 
   if (const YAML::Node model = root["model"]; !model) {
     error(root, "the diagram needs 'model' (the model's name)");
-  } else if (!model.IsScalar() || !is_identifier(model.Scalar())) {
+  } else if (!model.IsScalar() || !is_c_identifier(model.Scalar())) {
     error(model, "model name '" + (model.IsScalar() ? model.Scalar() : std::string("...")) +
                      "' is not a C identifier (letters, digits and _, not starting with a digit)");
   } else {
@@ -624,12 +738,18 @@ std::optional<Model> Reader::read() {
     if (!d.IsScalar()) error(d, "'description' must be a text");
     else m.description = d.Scalar();
   }
+  if (const YAML::Node p = root["parameters"]) read_parameters(p, m);
+  std::string why;
   if (const YAML::Node ts = root["tsamp"]; !ts) {
     error(root, "the diagram needs 'tsamp' (the sampling period in seconds)");
-  } else if (!read_real(ts, &m.tsamp)) {
-    error(ts, "tsamp '" + (ts.IsScalar() ? ts.Scalar() : std::string("...")) + "' is not a number");
-  } else if (!(m.tsamp > 0)) {
+  } else if (!number(ts, &m.tsamp, &why)) {
+    error(ts, "tsamp '" + (ts.IsScalar() ? ts.Scalar() : std::string("...")) + "' is not a number" +
+                  (why.empty() ? "" : ": " + why));
+  } else if (!(m.tsamp > 0) || std::isinf(m.tsamp)) {
     error(ts, "tsamp must be above 0 s, the diagram gives " + ts.Scalar());
+  } else if (const double stall = time_stall(m.tsamp); stall <= kLongestRun) {
+    error(ts, "tsamp " + ts.Scalar() + " is too small: the model time stops advancing at " +
+                  number_text(stall) + " s (T + tsamp == T), before a day of model time");
   }
   if (const YAML::Node o = root["order"]) {
     if (o.IsScalar() && o.Scalar() == "listed") m.dataflow = false;
@@ -638,9 +758,10 @@ std::optional<Model> Reader::read() {
   }
   if (const YAML::Node s = root["substeps"]) {
     long v = 0;
-    if (!read_int(s, &v))
+    std::string why;
+    if (!number(s, &v, &why))
       error(s, "substeps '" + (s.IsScalar() ? s.Scalar() : std::string("...")) +
-                   "' is not an integer");
+                   "' is not an integer" + (why.empty() ? "" : ": " + why));
     else if (v < 1) error(s, "substeps must be at least 1, the diagram gives " + s.Scalar());
     else m.substeps = static_cast<int>(v);
   }
@@ -719,6 +840,8 @@ std::optional<Model> Reader::read() {
             "'substep: true' needs a sub-step loop: the diagram has substeps 1 and no "
             "continuous-state block");
 
+  if (diags_.size() != errors_before) return std::nullopt;
+  check_block_values(m, diags_);
   if (diags_.size() != errors_before) return std::nullopt;
   if (m.dataflow) {
     order_dataflow(m);

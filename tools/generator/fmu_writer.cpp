@@ -2,30 +2,26 @@
 // co-simulation unit is made of besides the model module: its
 // modelDescription.xml and the table that maps value references onto the
 // model table.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iomanip>
 #include <set>
 #include <sstream>
 
+#include <cmath>
+
+#include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
 
 namespace {
 
-std::string xml_escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
+// xs:double spells the infinities INF and -INF.
+std::string xml_number(double v) {
+  if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+  return number_text(v);
 }
 
 // A content-derived identifier: two 64-bit FNV-1a hashes of the diagram's
@@ -83,11 +79,37 @@ std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& 
   }
   for (const auto& kv : section) {
     const std::string k = kv.first.Scalar();
-    if (k != "inputs" && k != "outputs" && k != "parameters")
-      error(kv.first, "unknown key '" + k + "' in fmu (known keys: inputs, outputs, parameters)");
+    if (k != "inputs" && k != "outputs" && k != "parameters" && k != "outputs_at")
+      error(kv.first,
+            "unknown key '" + k + "' in fmu (known keys: inputs, outputs, parameters, outputs_at)");
   }
+  const YAML::Node outputs_at = section["outputs_at"];
+  if (outputs_at) {
+    const std::string when = outputs_at.IsScalar() ? outputs_at.Scalar() : "";
+    if (when == "step_end") fmu.outputs_at_step_end = true;
+    else if (when != "last_period")
+      error(outputs_at, "fmu: outputs_at is last_period (the default) or step_end");
+  }
+  // The description holds these texts as XML attributes: text that XML
+  // cannot hold is refused here, where the diagram can be pointed at.
+  auto xml_ok = [&](const YAML::Node& at, const char* what, const std::string& text) {
+    if (xml_representable(text)) return true;
+    error(at, std::string("fmu: ") + what +
+                  " holds a control character or bytes that are not UTF-8, which "
+                  "modelDescription.xml cannot hold");
+    return false;
+  };
+  if (const YAML::Node d = root["description"]) xml_ok(d, "the model's description", m.description);
   std::set<std::string> names;
   auto add = [&](FmuVariable v, const YAML::Node& at) {
+    auto field = [&](const char* key) {
+      const YAML::Node n = at[key];
+      return n ? n : at;
+    };
+    if (!xml_ok(field("signal"), "the name", v.name) ||
+        !xml_ok(field("description"), "the description", v.description) ||
+        !xml_ok(field("unit"), "the unit", v.unit))
+      return;
     if (!names.insert(v.name).second) {
       error(at, "fmu: '" + v.name + "' is named twice");
       return;
@@ -151,9 +173,7 @@ std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& 
       long slot = -1;
       try {
         slot = pos ? pos.as<long>() : -1;
-      } catch (const YAML::Exception&) {
-        slot = -1;
-      }
+      } catch (const YAML::Exception&) { slot = -1; }
       const std::size_t size = integer ? b.ints.size() : b.real.size();
       if (slot < 0 || static_cast<std::size_t>(slot) >= size) {
         error(pos ? pos : item, "fmu: parameters: '" + block + "' has " + std::to_string(size) +
@@ -179,6 +199,23 @@ std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& 
       add(std::move(v), item);
     }
   }
+  // At the step's end the inputs of that moment are not known yet: only
+  // outputs whose drivers read their state alone can be given there.
+  for (const FmuVariable& v : fmu.variables) {
+    if (!fmu.outputs_at_step_end || v.causality != FmuVariable::output) continue;
+    const int d = driver_of(m, v.signal);
+    const BlockType& t = *m.blocks[d].block_type;
+    if (t.feedthrough != Feedthrough::none || !t.discrete_update) {
+      error(outputs_at,
+            "fmu: outputs_at: step_end needs every output driven by a block whose "
+            "output is its state alone (feedthrough none, discrete update); '" +
+                v.name + "' is driven by '" + m.blocks[d].name + "' (" + m.blocks[d].type + ")");
+    } else if (std::find(fmu.output_drivers.begin(), fmu.output_drivers.end(), d) ==
+               fmu.output_drivers.end()) {
+      fmu.output_drivers.push_back(d);
+    }
+  }
+  std::sort(fmu.output_drivers.begin(), fmu.output_drivers.end());
   if (diagnostics.size() != errors_before) return std::nullopt;
   unsigned vr = 1;
   for (FmuVariable& v : fmu.variables) v.value_reference = vr++;
@@ -188,13 +225,13 @@ std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& 
 std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
   std::ostringstream o;
   o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"" << xml_escaped(m.name)
+    << "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"" << xml_attribute(m.name)
     << "\" guid=\"" << fmu.guid << "\"";
-  if (!m.description.empty()) o << " description=\"" << xml_escaped(m.description) << "\"";
+  if (!m.description.empty()) o << " description=\"" << xml_attribute(m.description) << "\"";
   o << " generationTool=\"orvel-gen\" variableNamingConvention=\"structured\""
     << " numberOfEventIndicators=\"0\">\n"
     // The module's signals are process-wide variables: one instance per process.
-    << "  <CoSimulation modelIdentifier=\"" << m.name << "\""
+    << "  <CoSimulation modelIdentifier=\"" << xml_attribute(m.name) << "\""
     << " canHandleVariableCommunicationStepSize=\"true\" canInterpolateInputs=\"false\""
     << " maxOutputDerivativeOrder=\"0\" canRunAsynchronuously=\"false\""
     << " canBeInstantiatedOnlyOncePerProcess=\"true\" canNotUseMemoryManagementFunctions=\"true\""
@@ -205,7 +242,7 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
     if (!v.unit.empty()) units.insert(v.unit);
   if (!units.empty()) {
     o << "  <UnitDefinitions>\n";
-    for (const std::string& u : units) o << "    <Unit name=\"" << xml_escaped(u) << "\"/>\n";
+    for (const std::string& u : units) o << "    <Unit name=\"" << xml_attribute(u) << "\"/>\n";
     o << "  </UnitDefinitions>\n";
   }
   o << "  <DefaultExperiment startTime=\"0\" stepSize=\"" << number_text(m.tsamp) << "\"/>\n"
@@ -214,11 +251,12 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
   for (std::size_t i = 0; i < fmu.variables.size(); ++i) {
     const FmuVariable& v = fmu.variables[i];
     o << "    <!-- index " << i + 1 << " -->\n"
-      << "    <ScalarVariable name=\"" << xml_escaped(v.name) << "\" valueReference=\""
+      << "    <ScalarVariable name=\"" << xml_attribute(v.name) << "\" valueReference=\""
       << v.value_reference << "\"";
-    if (!v.description.empty()) o << " description=\"" << xml_escaped(v.description) << "\"";
+    if (!v.description.empty()) o << " description=\"" << xml_attribute(v.description) << "\"";
     const char* type = v.integer ? "Integer" : "Real";
-    std::string start = v.integer ? std::to_string(static_cast<long>(v.start)) : number_text(v.start);
+    std::string start =
+        v.integer ? std::to_string(static_cast<long>(v.start)) : xml_number(v.start);
     switch (v.causality) {
       case FmuVariable::input:
         o << " causality=\"input\" variability=\"discrete\">\n      <" << type << " start=\""
@@ -234,13 +272,16 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
           << " start=\"" << start << "\"";
         break;
     }
-    if (!v.unit.empty() && !v.integer) o << " unit=\"" << xml_escaped(v.unit) << "\"";
+    if (!v.unit.empty() && !v.integer) o << " unit=\"" << xml_attribute(v.unit) << "\"";
     o << "/>\n    </ScalarVariable>\n";
   }
   o << "  </ModelVariables>\n  <ModelStructure>\n";
   if (!outputs.empty()) {
     o << "    <Outputs>\n";
-    for (const std::size_t k : outputs) o << "      <Unknown index=\"" << k << "\"/>\n";
+    // At the step's end an output depends on no input directly.
+    const char* dependencies = fmu.outputs_at_step_end ? " dependencies=\"\"" : "";
+    for (const std::size_t k : outputs)
+      o << "      <Unknown index=\"" << k << "\"" << dependencies << "/>\n";
     o << "    </Outputs>\n    <InitialUnknowns>\n";
     for (const std::size_t k : outputs) o << "      <Unknown index=\"" << k << "\"/>\n";
     o << "    </InitialUnknowns>\n";
@@ -251,20 +292,29 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
 
 std::string fmu_table_text(const Model& m, const FmuExport& fmu) {
   std::ostringstream o;
-  o << "/* Value references of the FMI 2.0 unit exported from the diagram " << m.name
+  o << "/* Value references of the FMI 2.0 unit exported from the diagram " << c_comment(m.name)
     << ", on the model's table. Generated by orvel-gen. */\n"
-    << "#include \"orvel_fmu_export.h\"\n\n"
-    << "static const orvel_fmu_variable variables[] = {\n";
+    << "#include \"orvel_fmu_export.h\"\n";
+  if (fmu.outputs_at_step_end) {
+    o << "#include \"blocks.h\"\n\nextern python_block block_" << m.name << "[];\n\n"
+      << "/* The outputs at the step's end: their drivers' output calls read state only. */\n"
+      << "static void outputs_at_step_end(void)\n{\n";
+    for (const int d : fmu.output_drivers)
+      o << "  " << m.blocks[d].type << "(FLAG_OUTPUT, &block_" << m.name << "[" << d << "]);\n";
+    o << "}\n";
+  }
+  o << "\nstatic const orvel_fmu_variable variables[] = {\n";
   for (const FmuVariable& v : fmu.variables) {
     const char* causality = v.causality == FmuVariable::input    ? "ORVEL_FMU_INPUT"
                             : v.causality == FmuVariable::output ? "ORVEL_FMU_OUTPUT"
                                                                  : "ORVEL_FMU_PARAMETER";
     o << "  {" << v.value_reference << "u, " << causality << ", " << (v.integer ? 1 : 0) << ", "
-      << v.signal << ", " << v.block << ", " << v.slot << "}, /* " << v.name << " */\n";
+      << v.signal << ", " << v.block << ", " << v.slot << "}, /* " << c_comment(v.name) << " */\n";
   }
   if (fmu.variables.empty()) o << "  {0u, 0, 0, -1, -1, 0}\n";
-  o << "};\n\nconst orvel_fmu_description " << m.name << "_fmu = {\"" << fmu.guid << "\", "
-    << fmu.variables.size() << ", variables};\n";
+  o << "};\n\nconst orvel_fmu_description " << m.name << "_fmu = {" << c_string_literal(fmu.guid)
+    << ", " << fmu.variables.size() << ", variables, "
+    << (fmu.outputs_at_step_end ? "outputs_at_step_end" : "0") << "};\n";
   return o.str();
 }
 

@@ -53,12 +53,24 @@ struct CountExpr {
 // Checks the syntax; returns an error text or "".
 std::string check_count_syntax(const std::string& text);
 
+// ---------------------------------------------------------------- expressions
+// The diagram's parameters by name, as numbers.
+using Scope = std::map<std::string, double>;
+// Evaluates an expression of a numeric field (+ - * / ^, parentheses, sqrt
+// exp log sin cos, pi, parameters of the scope) in double precision, in the
+// order written; false with the reason when it does not give a finite number.
+bool evaluate_expression(const std::string& text, const Scope& scope, double* value,
+                         std::string* error);
+// Names a parameter may not take: pi and the functions.
+bool reserved_name(const std::string& name);
+
 // ---------------------------------------------------------------- catalogue
 struct ParamItem {
   std::string name, meaning, unit;
   CountExpr count;
   std::optional<std::string> default_text;  // as written in the catalogue
   bool fixed = false, live = false;
+  bool infinite = false;  // .inf / -.inf accepted
   std::vector<std::pair<long, std::string>> values;
 };
 
@@ -71,6 +83,19 @@ struct PortSpec {
 
 enum class Feedthrough { all, none, some };
 
+// When the parameters of an instance say that an input does not reach the
+// outputs in the output call (a zero D column, b0 = 0, a mode without direct
+// path), the catalogue says how to see it; the inputs then do not order the
+// block after their writers.
+struct FeedthroughRule {
+  std::string by_column;                  // real matrix (outputs x inputs): a zero column cuts its input
+  std::string unless_zero;                // real parameter, or NAME[K]: all entries 0 cut every input
+  std::string unless_int;                 // int parameter whose value ...
+  std::vector<long> unless_values;        // ... among these cuts every input
+  std::vector<int> unless_cuts;           // or only these inputs, when listed
+  bool empty() const { return by_column.empty() && unless_zero.empty() && unless_int.empty(); }
+};
+
 struct BlockType {
   std::string type, family, summary;
   PortSpec inputs, outputs;
@@ -81,6 +106,7 @@ struct BlockType {
   bool continuous_state = false, discrete_update = false;
   Feedthrough feedthrough = Feedthrough::all;
   std::vector<int> feedthrough_inputs;  // for Feedthrough::some
+  FeedthroughRule feedthrough_rule;
   std::string device;
 };
 
@@ -93,6 +119,9 @@ struct Catalogue {
   std::vector<std::string> nearest(const std::string& type, std::size_t how_many) const;
 };
 Catalogue load_catalogue(const std::string& path);  // throws Failure
+// The catalogue installed next to the running program (PREFIX/bin ->
+// PREFIX/share/orvel), else the one of the source tree it was built from.
+std::string default_catalogue_path();
 
 // ---------------------------------------------------------------- model
 struct Block {
@@ -105,7 +134,18 @@ struct Block {
   std::vector<std::string> real_labels, int_labels;  // realParNames / intParNames
   bool substep = false;
   Place where;
+  // Parameters the table marks fixed because the dataflow order relies on
+  // their values (a zero D that lets the block run before its inputs).
+  std::vector<std::string> pinned;
+  int every = 1, offset = 0;  // runs in periods k with k % every == offset
+  // Where each realPar / intPar entry was written (the block for a default).
+  std::vector<Place> real_where, int_where;
 };
+
+// Per input of an instance: whether its output call reads it (the catalogue's
+// feedthrough, narrowed by its rule over the instance's parameters), and the
+// parameters that decided a `false`.
+std::vector<bool> fed_through(const Block& block, std::vector<std::string>* deciding = nullptr);
 
 struct Model {
   std::string name, description, diagram_file;
@@ -113,6 +153,7 @@ struct Model {
   double tsamp = 0;
   int substeps = 1;
   bool dataflow = true;
+  std::vector<std::pair<std::string, double>> parameters;  // the diagram's, in file order
   std::vector<Block> blocks;         // in table order
   std::vector<std::string> signals;  // Node_(K+1) carries signals[K]
 };
@@ -121,6 +162,11 @@ struct Model {
 // nothing is returned).
 std::optional<Model> read_diagram(const std::string& path, const Catalogue& catalogue,
                                   std::vector<Diagnostic>& diagnostics);
+
+// Hands every block's record, built from the diagram's values, to the
+// block's own parameter check (the one its init makes); a refusal becomes a
+// diagnostic at the value it names, else at the block.
+void check_block_values(const Model& model, std::vector<Diagnostic>& diagnostics);
 
 // One entry of a block's realPar or intPar array, named by the catalogue:
 // entries of an array parameter share the name and differ by index.
@@ -147,6 +193,10 @@ struct FmuVariable {
 struct FmuExport {
   std::vector<FmuVariable> variables;  // inputs, outputs, parameters, in file order each
   std::string guid;                    // derived from the diagram's text
+  // `outputs_at: step_end`: after a step the outputs hold the values at its
+  // end, computed again by the blocks that drive them (in table order).
+  bool outputs_at_step_end = false;
+  std::vector<int> output_drivers;
 };
 // Reads the section (nullopt without one; diagnostics when it is wrong).
 std::optional<FmuExport> read_fmu_section(const std::string& path, const Model& model,
@@ -155,7 +205,15 @@ std::string fmu_description_text(const Model& model, const FmuExport& fmu);
 std::string fmu_table_text(const Model& model, const FmuExport& fmu);
 
 // ---------------------------------------------------------------- writers
-std::string module_text(const Model& model);
+struct ModuleOptions {
+  // Every block through its dispatcher, as before the laws were inlined (for
+  // comparison: both give the same results bit for bit).
+  bool dispatch = false;
+};
+std::string module_text(const Model& model, const ModuleOptions& options = {});
+// The statements computing a block's outputs by its law on the signal
+// variables, or "" when the block goes through its dispatcher.
+std::string law_call(const Block& block, std::size_t index);
 // The block reference: file name (relative to the reference folder) -> text.
 std::map<std::string, std::string> reference_pages(const Catalogue& catalogue);
 

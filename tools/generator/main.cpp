@@ -1,7 +1,7 @@
 // orvel-gen: turns a diagram file into a model module, or writes the block
 // reference from the catalogue.
 //
-//   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] DIAGRAM.yaml
+//   orvel-gen [--catalogue FILE] [--model NAME] [--dispatch] [--output-dir DIR | --stdout] DIAGRAM.yaml
 //   orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR] --fmu DIAGRAM.yaml
 //   orvel-gen [--catalogue FILE] --reference DIR
 //   orvel-gen --catalogue-path
@@ -20,31 +20,16 @@ using namespace orvel::gen;
 namespace {
 
 void usage() {
-  std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR | --stdout] "
-               "DIAGRAM.yaml\n"
+  std::cerr << "usage: orvel-gen [--catalogue FILE] [--model NAME] [--dispatch] [--output-dir DIR | "
+               "--stdout] DIAGRAM.yaml\n"
                "       orvel-gen [--catalogue FILE] [--model NAME] [--output-dir DIR] --fmu "
                "DIAGRAM.yaml\n"
                "       orvel-gen [--catalogue FILE] --reference DIR\n"
                "       orvel-gen --catalogue-path    (the catalogue it would read)\n"
                "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory); with\n"
-               "--fmu also MODEL_fmu.c and modelDescription.xml for an FMI 2.0 unit.\n";
-}
-
-// The catalogue installed next to the program (PREFIX/bin -> PREFIX/share/orvel),
-// else the one of the source tree the program was built from.
-std::string default_catalogue() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path installed =
-        self.parent_path().parent_path() / "share" / "orvel" / "catalogue.yaml";
-    if (fs::exists(installed, ec)) return installed.string();
-  }
-#ifdef ORVEL_SOURCE_CATALOGUE
-  return ORVEL_SOURCE_CATALOGUE;
-#else
-  return "catalogue.yaml";
-#endif
+               "--fmu also MODEL_fmu.c and modelDescription.xml for an FMI 2.0 unit. Blocks with a\n"
+               "law in orvel_laws.h are computed by it on the signals; --dispatch calls every\n"
+               "block's dispatcher instead (the same results, slower).\n";
 }
 
 // Written beside the target and renamed over it, so a build never sees half a file.
@@ -65,6 +50,7 @@ bool write_file(const fs::path& path, const std::string& text) {
 int main(int argc, char** argv) {
   std::string catalogue_path, output_dir = ".", reference_dir, diagram, expected_model;
   bool to_stdout = false, fmu = false, print_catalogue = false;
+  ModuleOptions module_options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -80,6 +66,7 @@ int main(int argc, char** argv) {
     else if (a == "--model") value(expected_model);
     else if (a == "--stdout") to_stdout = true;
     else if (a == "--fmu") fmu = true;
+    else if (a == "--dispatch") module_options.dispatch = true;
     else if (a == "--catalogue-path") print_catalogue = true;
     else if (a == "-h" || a == "--help") {
       usage();
@@ -93,7 +80,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (catalogue_path.empty()) catalogue_path = default_catalogue();
+  if (catalogue_path.empty()) catalogue_path = default_catalogue_path();
   if (print_catalogue) {
     std::cout << catalogue_path << "\n";
     return 0;
@@ -144,7 +131,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const std::string text = module_text(*model);
+  const std::string text = module_text(*model, module_options);
   if (to_stdout) {
     std::cout << text;
     return std::cout ? 0 : 1;

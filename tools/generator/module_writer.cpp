@@ -4,15 +4,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "c_text.hpp"
 #include "generator.hpp"
 
 namespace orvel::gen {
 
 std::string number_text(double v) {
   if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
+  if (std::isinf(v)) return v < 0 ? "-INFINITY" : "INFINITY";  // <math.h>, included where used
   char buf[64];
   // Shortest round-trip digits in scientific form: "d.ddde+XX".
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
@@ -46,34 +49,6 @@ std::string number_text(double v) {
 
 namespace {
 
-std::string c_string(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string comment_text(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '*' && i + 1 < s.size() && s[i + 1] == '/') {
-      out += "* /";
-      ++i;
-    } else if (s[i] == '\n') {
-      out += ' ';
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 // Words filled into comment lines of at most 79 columns.
 std::string wrapped_comment(const std::string& text) {
   std::istringstream words(text);
@@ -88,6 +63,21 @@ std::string wrapped_comment(const std::string& text) {
   return out + line + " */\n";
 }
 
+// Every line of a statement group indented.
+std::string indented(const std::string& lines, const std::string& indent) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    const std::size_t end = lines.find('\n', start);
+    out += (end == start ? "" : indent) + lines.substr(start, end - start + 1);
+    start = end + 1;
+  }
+  return out;
+}
+
+// Blocks per function of a long phase.
+constexpr std::size_t kBlocksPerPart = 256;
+
 std::string join(const std::vector<std::string>& items) {
   std::string s;
   for (const auto& i : items) s += (s.empty() ? "" : ", ") + i;
@@ -96,7 +86,7 @@ std::string join(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::string module_text(const Model& m) {
+std::string module_text(const Model& m, const ModuleOptions& options) {
   const std::string& M = m.name;
   const std::string table = "block_" + M;
   std::vector<std::size_t> continuous, substep, discrete;
@@ -111,7 +101,7 @@ std::string module_text(const Model& m) {
 
   std::ostringstream o;
   std::string head = "Generated model module of the diagram " + M;
-  head += m.description.empty() ? "." : ": " + comment_text(m.description);
+  head += m.description.empty() ? "." : ": " + c_comment(m.description);
   if (head.back() != '.') head += '.';
   head += " " + std::to_string(m.blocks.size()) + " blocks, " + std::to_string(m.signals.size()) +
           " signals, sampling period " + number_text(m.tsamp) + " s";
@@ -120,7 +110,17 @@ std::string module_text(const Model& m) {
             number_text(h) + " s per period";
   head += ". Written by orvel-gen from the diagram file: edit the diagram, not this module.";
   o << wrapped_comment(head);
-  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_monitor.h\"\n\n";
+  const bool infinite = std::any_of(m.blocks.begin(), m.blocks.end(), [](const Block& b) {
+    return std::any_of(b.real.begin(), b.real.end(), [](double x) { return std::isinf(x); });
+  });
+  if (infinite) o << "#include <math.h>\n";
+  bool any_law = false;
+  if (!options.dispatch)
+    for (std::size_t i = 0; i < m.blocks.size() && !any_law; ++i)
+      any_law = !law_call(m.blocks[i], i).empty();
+  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_monitor.h\"\n";
+  if (any_law) o << "#include \"orvel_laws.h\"\n";
+  o << "\n";
   o << "python_block " << table << "[" << m.blocks.size() << "];\n";
   o << "orvel_model_ctx " << M << "_ctx;\n";
   o << "extern orvel_platform_model_ctx " << M << "_pt_ctx;\n\n";
@@ -130,18 +130,18 @@ std::string module_text(const Model& m) {
 
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
-    o << "/* block " << i << ": " << b.name << " (" << b.type << ") */\n";
+    o << "/* block " << i << ": " << c_comment(b.name) << " (" << c_comment(b.type) << ") */\n";
     if (!b.real.empty()) {
       std::vector<std::string> v, names;
       for (double x : b.real) v.push_back(number_text(x));
-      for (const auto& n : b.real_labels) names.push_back(c_string(n));
+      for (const auto& n : b.real_labels) names.push_back(c_string_literal(n));
       o << "static double realPar_" << i << "[] = {" << join(v) << "};\n";
       o << "static char *realParNames_" << i << "[] = {" << join(names) << "};\n";
     }
     if (!b.ints.empty()) {
       std::vector<std::string> v, names;
       for (long x : b.ints) v.push_back(std::to_string(x));
-      for (const auto& n : b.int_labels) names.push_back(c_string(n));
+      for (const auto& n : b.int_labels) names.push_back(c_string_literal(n));
       o << "static int intPar_" << i << "[] = {" << join(v) << "};\n";
       o << "static char *intParNames_" << i << "[] = {" << join(names) << "};\n";
     }
@@ -158,65 +158,118 @@ std::string module_text(const Model& m) {
 
   o << "\ndouble " << M << "_get_tsamp(void)\n{\n  return " << number_text(m.tsamp) << ";\n}\n\n";
 
-  o << "void " << M << "_init(void)\n{\n";
+  // The records as a constant template that init copies: a static
+  // initializer costs the compiler time linear in the blocks (assigning the
+  // fields in the init function does not), and a second init starts again
+  // from the same records.
+  o << "/* The records before the init pass; " << M
+    << "_init copies them into the table. */\n";
+  o << "static const python_block " << table << "_start[" << m.blocks.size() << "] = {\n";
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
-    const std::string r = "  " + table + "[" + std::to_string(i) + "].";
     const std::string n = std::to_string(i);
-    o << r << "nin = " << b.in.size() << ";\n";
-    o << r << "nout = " << b.out.size() << ";\n";
-    o << r << "nx = nx_" << n << ";\n";
-    o << r << "u = " << (b.in.empty() ? "0" : "inptr_" + n) << ";\n";
-    o << r << "y = " << (b.out.empty() ? "0" : "outptr_" + n) << ";\n";
-    o << r << "realPar = " << (b.real.empty() ? "0" : "realPar_" + n) << ";\n";
-    o << r << "realParNum = " << b.real.size() << ";\n";
-    o << r << "realParNames = " << (b.real.empty() ? "0" : "realParNames_" + n) << ";\n";
-    o << r << "intPar = " << (b.ints.empty() ? "0" : "intPar_" + n) << ";\n";
-    o << r << "intParNum = " << b.ints.size() << ";\n";
-    o << r << "intParNames = " << (b.ints.empty() ? "0" : "intParNames_" + n) << ";\n";
-    o << r << "str = " << c_string(b.str) << ";\n";
-    o << r << "ptrPar = 0;\n\n";
+    o << "  {.nin = " << b.in.size() << ", .nout = " << b.out.size() << ", .nx = nx_" << n
+      << ", .u = " << (b.in.empty() ? "0" : "inptr_" + n)
+      << ", .y = " << (b.out.empty() ? "0" : "outptr_" + n)
+      << ", .realPar = " << (b.real.empty() ? "0" : "realPar_" + n)
+      << ", .realParNum = " << b.real.size()
+      << ", .intPar = " << (b.ints.empty() ? "0" : "intPar_" + n)
+      << ", .intParNum = " << b.ints.size() << ", .str = " << c_string_literal(b.str)
+      << ", .realParNames = " << (b.real.empty() ? "0" : "realParNames_" + n)
+      << ", .intParNames = " << (b.ints.empty() ? "0" : "intParNames_" + n) << "},\n";
   }
-  auto call = [&](const char* indent, std::size_t i, const char* flag) {
-    o << indent << m.blocks[i].type << "(" << flag << ", &" << table << "[" << i << "]);\n";
-  };
-  for (std::size_t i = 0; i < m.blocks.size(); ++i) call("  ", i, "FLAG_INIT");
-  o << "}\n\n";
+  o << "};\n\n";
 
+  // Each phase is a list of statement groups, one per block. A phase of more
+  // blocks than one part holds goes into parts of its own that the phase
+  // calls: the optimiser's time grows faster than a function's length, and
+  // parts keep it linear in the blocks.
+  auto call = [&](std::size_t i, const char* flag) {
+    return m.blocks[i].type + "(" + flag + ", &" + table + "[" + std::to_string(i) + "]);\n";
+  };
+  int parts = 0;
+  auto phase = [&](const std::vector<std::string>& groups, const std::string& indent) {
+    std::string body;
+    if (groups.size() <= kBlocksPerPart) {
+      for (const auto& g : groups) body += indented(g, indent);
+      return body;
+    }
+    if (parts == 0)
+      o << "/* Parts of the long phases, kept apart so that the compiler's time stays\n"
+           " * linear in the number of blocks. */\n"
+           "#if defined(__GNUC__)\n#define ORVEL_PART __attribute__((noinline))\n#else\n"
+           "#define ORVEL_PART\n#endif\n\n";
+    for (std::size_t first = 0; first < groups.size(); first += kBlocksPerPart) {
+      const std::string name = M + "_part_" + std::to_string(parts++);
+      o << "static ORVEL_PART void " << name << "(void)\n{\n";
+      for (std::size_t k = first; k < std::min(groups.size(), first + kBlocksPerPart); ++k)
+        o << indented(groups[k], "  ");
+      o << "}\n\n";
+      body += indent + name + "();\n";
+    }
+    return body;
+  };
+  // Outputs by the blocks' laws where they have one, unless asked otherwise.
+  std::vector<std::string> laws(m.blocks.size());
+  if (!options.dispatch)
+    for (std::size_t i = 0; i < m.blocks.size(); ++i) laws[i] = law_call(m.blocks[i], i);
+  auto calls = [&](const std::vector<std::size_t>& blocks, const char* flag) {
+    std::vector<std::string> groups;
+    const bool output = std::string(flag) == "FLAG_OUTPUT";
+    for (std::size_t i : blocks)
+      groups.push_back(output && !laws[i].empty() ? laws[i] : call(i, flag));
+    return groups;
+  };
+  std::vector<std::size_t> all(m.blocks.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+
+  const std::string init_body = phase(calls(all, "FLAG_INIT"), "  ");
+  o << "void " << M << "_init(void)\n{\n";
+  o << "  int i;\n\n";
+  o << "  for (i = 0; i < " << m.blocks.size() << "; i++) " << table << "[i] = " << table
+    << "_start[i];\n";
+  o << init_body << "}\n\n";
+
+  const std::string outputs = phase(calls(all, "FLAG_OUTPUT"), "  ");
+  const std::string updates = phase(calls(discrete, "FLAG_UPDATE"), "  ");
+  std::string sub_steps;
+  if (loop) {
+    std::vector<std::string> round = calls(continuous, "FLAG_OUTPUT");
+    for (auto& g : calls(substep, "FLAG_OUTPUT")) round.push_back(g);
+    for (auto& g : calls(continuous, "FLAG_UPDATE")) round.push_back(g);
+    sub_steps = phase(round, "    ");
+  }
   o << "void " << M << "_isr(double t)\n{\n";
   if (loop) o << "  int i;\n\n";
-  for (std::size_t i = 0; i < m.blocks.size(); ++i) call("  ", i, "FLAG_OUTPUT");
+  o << outputs;
   // The live monitor samples the signals as the recorders of this pass saw them.
   o << "  orvel_monitor_sample(t);\n";
-  if (!discrete.empty()) {
-    o << "\n";
-    for (std::size_t i : discrete) call("  ", i, "FLAG_UPDATE");
-  }
+  if (!discrete.empty()) o << "\n" << updates;
   if (loop) {
     o << "\n";
     for (std::size_t i : continuous)
       o << "  " << table << "[" << i << "].realPar[0] = " << number_text(h) << ";\n";
-    o << "  for (i = 0; i < " << m.substeps << "; i++) {\n";
-    for (std::size_t i : continuous) call("    ", i, "FLAG_OUTPUT");
-    for (std::size_t i : substep) call("    ", i, "FLAG_OUTPUT");
-    for (std::size_t i : continuous) call("    ", i, "FLAG_UPDATE");
-    o << "  }\n";
+    o << "  for (i = 0; i < " << m.substeps << "; i++) {\n" << sub_steps << "  }\n";
   }
   o << "}\n\n";
 
-  o << "void " << M << "_end(void)\n{\n";
-  for (std::size_t i = 0; i < m.blocks.size(); ++i) call("  ", i, "FLAG_END");
-  o << "}\n\n";
+  const std::string end_body = phase(calls(all, "FLAG_END"), "  ");
+  o << "void " << M << "_end(void)\n{\n" << end_body << "}\n\n";
 
   // The model's table: names for the runtime and for tools.
   o << "/* The model described for the runtime and tools: blocks with their\n"
        " * parameter arrays and the catalogue's names of every entry, signals with\n"
        " * their variables. */\n";
+  // Blocks of the same type and sizes share one array of entry names: the
+  // first block that needs it names it (thousands of identical constants
+  // cost the compiler time that grows faster than their number).
+  std::map<std::string, std::string> info_by_text;
+  std::vector<std::string> real_info(m.blocks.size(), "0"), int_info(m.blocks.size(), "0");
   auto infos = [&](const char* what, std::size_t i, bool is_int) {
     std::vector<std::string> v;
     for (const ParamEntry& p : parameter_entries(m.blocks[i], is_int)) {
       std::string e = "{";
-      e += c_string(p.name);
+      e += c_string_literal(p.name);
       e += ", ";
       e += std::to_string(p.index);
       e += ", ";
@@ -226,31 +279,34 @@ std::string module_text(const Model& m) {
       e += "}";
       v.push_back(e);
     }
-    if (v.empty()) return;
-    o << "static const orvel_param_info " << what << "_" << i << "[] = {" << join(v) << "};\n";
+    if (v.empty()) return std::string("0");
+    const std::string text = join(v);
+    auto [at, added] = info_by_text.try_emplace(text, std::string(what) + "_" + std::to_string(i));
+    if (added)
+      o << "static const orvel_param_info " << at->second << "[] = {" << text << "};\n";
+    return at->second;
   };
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
-    infos("realInfo", i, false);
-    infos("intInfo", i, true);
+    real_info[i] = infos("realInfo", i, false);
+    int_info[i] = infos("intInfo", i, true);
   }
   o << "static const orvel_block_info " << M << "_blocks[] = {\n";
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
     const std::string n = std::to_string(i);
-    o << "  {" << c_string(b.name) << ", " << c_string(b.type) << ", &" << table << "[" << n
+    o << "  {" << c_string_literal(b.name) << ", " << c_string_literal(b.type) << ", &" << table << "[" << n
       << "], " << (b.real.empty() ? "0" : "realPar_" + n) << ", " << b.real.size() << ", "
-      << (b.ints.empty() ? "0" : "intPar_" + n) << ", " << b.ints.size() << ", " << c_string(b.str)
-      << ", " << (b.real.empty() ? "0" : "realInfo_" + n) << ", "
-      << (b.ints.empty() ? "0" : "intInfo_" + n) << "},\n";
+      << (b.ints.empty() ? "0" : "intPar_" + n) << ", " << b.ints.size() << ", " << c_string_literal(b.str)
+      << ", " << real_info[i] << ", " << int_info[i] << "},\n";
   }
   o << "};\n";
   if (!m.signals.empty()) {
     o << "static const orvel_signal_info " << M << "_signals[] = {\n";
     for (std::size_t k = 0; k < m.signals.size(); ++k)
-      o << "  {" << c_string(m.signals[k]) << ", &Node_" << k + 1 << "},\n";
+      o << "  {" << c_string_literal(m.signals[k]) << ", &Node_" << k + 1 << "},\n";
     o << "};\n";
   }
-  o << "const orvel_model_table " << M << "_table = {" << c_string(M) << ", "
+  o << "const orvel_model_table " << M << "_table = {" << c_string_literal(M) << ", "
     << number_text(m.tsamp) << ", " << m.blocks.size() << ", " << M << "_blocks, "
     << m.signals.size() << ", " << (m.signals.empty() ? "0" : M + "_signals") << "};\n";
   return o.str();

@@ -1,4 +1,6 @@
 // The catalogue's name of every parameter entry of a block instance.
+#include <algorithm>
+
 #include "generator.hpp"
 
 namespace orvel::gen {
@@ -16,9 +18,11 @@ std::vector<ParamEntry> parameter_entries(const Block& b, bool integers) {
     if (entries.size() >= total) break;
     const long c = p.count.rest ? static_cast<long>(total - entries.size())
                                 : p.count.evaluate(ctx, nullptr);
-    // Real parameters are live unless fixed; integers only where marked.
-    const bool live = !p.fixed && (!integers || p.live);
-    for (long k = 0; k < c; ++k) entries.push_back(ParamEntry{p.name, k, c, p.fixed, live});
+    // A value the table order relies on is fixed for this instance.
+    const bool fixed =
+        p.fixed || std::find(b.pinned.begin(), b.pinned.end(), p.name) != b.pinned.end();
+    const bool live = !fixed && p.live;
+    for (long k = 0; k < c; ++k) entries.push_back(ParamEntry{p.name, k, c, fixed, live});
   }
   return entries;
 }

@@ -55,14 +55,13 @@ std::vector<std::string> positions(const std::vector<ParamItem>& items) {
   return out;
 }
 
-void parameter_table(std::ostringstream& o, const std::vector<ParamItem>& items, const char* array,
-                     bool is_int) {
+void parameter_table(std::ostringstream& o, const std::vector<ParamItem>& items, const char* array) {
   o << "| " << array << " | Name | Entries | Unit | Default | Access | Meaning |\n";
   o << "|---|---|---|---|---|---|---|\n";
   const std::vector<std::string> pos = positions(items);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ParamItem& p = items[i];
-    std::string access = p.fixed ? "fixed" : (!is_int || p.live) ? "live" : "at start";
+    std::string access = p.fixed ? "fixed" : p.live ? "live" : "at start";
     std::string meaning = p.meaning;
     if (!p.values.empty()) {
       std::string v;
@@ -83,19 +82,38 @@ void parameter_table(std::ostringstream& o, const std::vector<ParamItem>& items,
 }
 
 std::string feedthrough_text(const BlockType& b) {
+  std::string s;
   switch (b.feedthrough) {
-    case Feedthrough::all: return "all inputs";
-    case Feedthrough::none: return "none";
-    case Feedthrough::some: {
-      std::string s = "inputs";
+    case Feedthrough::all: s = "all inputs"; break;
+    case Feedthrough::none: s = "none"; break;
+    case Feedthrough::some:
+      s = "inputs";
       for (int i : b.feedthrough_inputs) {
         s += ' ';
         s += std::to_string(i);
       }
-      return s;
-    }
+      break;
   }
-  return "";
+  const FeedthroughRule& r = b.feedthrough_rule;
+  if (!r.by_column.empty())
+    s += "; an input whose column of `" + r.by_column + "` is all zero is not read";
+  if (!r.unless_zero.empty()) s += "; none when `" + r.unless_zero + "` is zero";
+  if (!r.unless_int.empty()) {
+    if (r.unless_cuts.empty()) {
+      s += "; none";
+    } else {
+      s += "; not input";
+      for (int i : r.unless_cuts) s += " " + std::to_string(i);
+    }
+    s += " when `" + r.unless_int + "` is";
+    for (std::size_t k = 0; k < r.unless_values.size(); ++k)
+      s += (k == 0 ? " " : k + 1 == r.unless_values.size() ? " or " : ", ") +
+           std::to_string(r.unless_values[k]);
+  }
+  if (!r.empty())
+    s += " (decided from the diagram's values; in `order: dataflow` those values are then fixed "
+         "for the instance)";
+  return s;
 }
 
 }  // namespace
@@ -116,7 +134,13 @@ std::map<std::string, std::string> reference_pages(const Catalogue& c) {
   index << note << "# Block reference\n\n"
         << "Every block of the library, by family, as the block catalogue describes it. A diagram "
            "names a block by its type; its parameters are given in the order of the tables, or by "
-           "name (see [diagrams](../diagrams.md)).\n\n";
+           "name (see [diagrams](../diagrams.md)).\n\n"
+        << "\"Inputs read in the output call\" decides the dataflow order: a block runs after "
+           "the writers of those inputs. Where it depends on the parameters (a zero column of "
+           "`D`, `b[0]` = 0, a mode without direct path), the generator decides it from the "
+           "values the diagram gives; in `order: dataflow` those values are then fixed for the "
+           "instance, so that `-P` and the monitor cannot give the block a direct path that "
+           "the order does not allow for.\n\n";
   for (const std::string& f : families) {
     index << "## [" << f << "](" << f << ".md)\n\n";
     for (const BlockType* b : by_family[f])
@@ -143,8 +167,8 @@ std::map<std::string, std::string> reference_pages(const Catalogue& c) {
         o << "\n";
       }
       o << "\n";
-      if (!b->real.empty()) parameter_table(o, b->real, "realPar", false);
-      if (!b->ints.empty()) parameter_table(o, b->ints, "intPar", true);
+      if (!b->real.empty()) parameter_table(o, b->real, "realPar");
+      if (!b->ints.empty()) parameter_table(o, b->ints, "intPar");
     }
     pages[f + ".md"] = o.str();
   }

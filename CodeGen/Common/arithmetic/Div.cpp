@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -7,10 +8,7 @@ using orvel::in;
 using orvel::out;
 
 void inout(python_block* b) {
-  const double num = in(b, 0), den = in(b, 1);
-  if (den != 0.0) out(b, 0) = num / den;  // NaN divisors divide too
-  else if (num == 0.0) out(b, 0) = 1.0;   // 0/0 is taken as 1
-  // otherwise the output keeps its last value
+  orvel_law_div(in(b, 0), in(b, 1), &out(b, 0));  // 0/0 is 1; another zero divisor keeps y
 }
 void init(python_block*) {}
 void end(python_block*) {}

@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -7,7 +8,7 @@ using orvel::out;
 
 // The value is written in every phase, so later blocks see it already
 // during the init pass.
-void inout(python_block* b) { out(b, 0) = b->realPar[0]; }
+void inout(python_block* b) { out(b, 0) = orvel_law_constant(b->realPar[0]); }
 void init(python_block* b) { inout(b); }
 void end(python_block* b) { inout(b); }
 

@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -8,8 +9,7 @@ using orvel::out;
 
 // The running product lives in the output itself, in input order.
 void inout(python_block* b) {
-  out(b, 0) = 1.0;
-  for (int i = 0; i < b->nin; ++i) out(b, 0) = out(b, 0) * in(b, i);
+  orvel_law_prod(b->nin, b->u, &out(b, 0));
 }
 void init(python_block* b) { inout(b); }
 void end(python_block* b) { inout(b); }

@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -6,7 +7,7 @@ namespace {
 using orvel::in;
 using orvel::out;
 
-void inout(python_block* b) { out(b, 0) = in(b, 0) - in(b, 1); }
+void inout(python_block* b) { out(b, 0) = orvel_law_soustraction(in(b, 0), in(b, 1)); }
 void init(python_block* b) { inout(b); }
 void end(python_block* b) { inout(b); }
 

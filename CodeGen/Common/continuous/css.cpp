@@ -168,8 +168,9 @@ class ExactStep final : public Stepper {
 
 Stepper* stepper(python_block* b) { return static_cast<Stepper*>(b->ptrPar); }
 
-// Outputs C*X + D*u; every input is read before any output is written.
-void inout(python_block* b) {
+// The general output path, out of line: its working vectors would otherwise
+// give the scalar calls their stack frame.
+[[gnu::noinline]] void matrix_output(python_block* b) {
   const int n = b->intPar[nx], m = b->intPar[ni], p = b->intPar[no];
   orvel::Scratch<> work(static_cast<std::size_t>(m) + 3 * static_cast<std::size_t>(p));
   double* U = work.data();
@@ -181,6 +182,21 @@ void inout(python_block* b) {
   orvel::mat_mult(at(b, iD), p, m, U, 1, DU);
   orvel::mat_sum(CX, DU, p, Y);
   for (int j = 0; j < p; ++j) orvel::out(b, j) = Y[j];
+}
+
+// Outputs C*X + D*u; every input is read before any output is written.
+void inout(python_block* b) {
+  if (b->intPar[nx] == 1 && b->intPar[ni] == 1 && b->intPar[no] == 1) {
+    // The one-state, one-input phase models of the simulations: the general
+    // path with its loops unrolled, the same operations in the same order.
+    const double u = orvel::in(b, 0);
+    double cx = 0, du = 0;
+    cx += *at(b, iC) * *at(b, iX);
+    du += *at(b, iD) * u;
+    orvel::out(b, 0) = cx + du;
+    return;
+  }
+  matrix_output(b);
 }
 
 // X advances by one step of the length the model wrote into realPar[0].

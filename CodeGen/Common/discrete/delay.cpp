@@ -32,13 +32,19 @@ void update(python_block* b) {
   if (++st.head == st.ring.size()) st.head = 0;
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount) ||
       !check.ports(1, 1))
-    return;
-  if (!check.int_at_least(kPeriods, "N", 1) || !check.not_nan(kInitial, "x0")) return;
+    return false;
+  return check.int_at_least(kPeriods, "N", 1) && check.not_nan(kInitial, "x0");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   check.make_state<State>(b->intPar[kPeriods], b->realPar[kInitial]);
 }
 
@@ -51,4 +57,5 @@ extern "C" void delay(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

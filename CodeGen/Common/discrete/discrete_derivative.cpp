@@ -27,17 +27,23 @@ void update(python_block* b) {
   st.previous = st.u;
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.real_count(kRealCount) || !check.ports(1, 1)) return;
+  if (!check.real_count(kRealCount) || !check.ports(1, 1)) return false;
   if (!check.finite(kGain, "K") || !check.finite(kInitialInput, "u_init"))
-    return;
+    return false;
   double step;
-  if (!check.sampling_period(step)) return;
+  return check.sampling_period(step);
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   State* st = check.make_state<State>();
   if (st == nullptr) return;
-  st->step = step;
+  st->step = get_Tsamp();
   st->previous = b->realPar[kInitialInput];
 }
 
@@ -50,4 +56,5 @@ extern "C" void discrete_derivative(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -69,18 +69,26 @@ void update(python_block* b) {
   }
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.int_count(kIntCount) || !check.real_count(kRealCount)) return;
-  if (b->nin != 1 && b->nin != 2) return refuse(kType, "inputs: expects 1 or 2, has %d", b->nin);
-  if (!check.outputs(1) || !check.mode(kMethod, "method", kMethodCount)) return;
-  const double* p = b->realPar;
-  if (!check.finite(kGain, "K") || !check.finite(kInitial, "x0") ||
-      !check.limits(kLower, "lower", kUpper, "upper"))
-    return;
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount)) return false;
+  if (b->nin != 1 && b->nin != 2) {
+    refuse(kType, "inputs: expects 1 or 2, has %d", b->nin);
+    return false;
+  }
+  if (!check.outputs(1) || !check.mode(kMethod, "method", kMethodCount)) return false;
+  return check.finite(kGain, "K") && check.finite(kInitial, "x0") &&
+         check.limits(kLower, "lower", kUpper, "upper");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   State* st = check.make_state<State>();
   if (st == nullptr) return;
+  const double* p = b->realPar;
   st->step = get_Tsamp();
   st->x = clamp(p[kInitial], p[kLower], p[kUpper]);
 }
@@ -94,4 +102,5 @@ extern "C" void discrete_integrator(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

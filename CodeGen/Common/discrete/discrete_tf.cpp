@@ -47,20 +47,40 @@ void update(python_block* b) {
   State& st = orvel::params::state<State>(b);
   const int nb = num_count(b), na = den_count(b);
   const int n = static_cast<int>(st.s.size()) - 1;
+  // With b0 = 0 the output does not read the input (the generator may order
+  // the block before its writer): the update reads it as the period left it.
+  if (num(b)[0] == 0.0) st.u = orvel::in(b, 0);
   for (int i = 0; i < n; ++i)
     st.s[i] = coef(num(b), nb, i + 1) * st.u - coef(den(b), na, i + 1) * st.y + st.s[i + 1];
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.int_count(kIntCount) || !check.ports(1, 1)) return;
+  if (!check.int_count(kIntCount) || !check.ports(1, 1)) return false;
   const int nb = num_count(b), na = den_count(b);
-  if (nb < 1) return refuse(kType, "nb: needs at least 1 numerator coefficient, is %d", nb);
-  if (na < 1) return refuse(kType, "na: needs at least 1 denominator coefficient, is %d", na);
-  if (!check.real_count(nb + na)) return;
-  if (!check.all_finite(num(b), nb, "b") || !check.all_finite(den(b), na, "a")) return;
-  if (den(b)[0] == 0.0) return refuse(kType, "a: a[0] must not be 0");
+  if (nb < 1) {
+    refuse(kType, "nb: needs at least 1 numerator coefficient, is %d", nb);
+    return false;
+  }
+  if (na < 1) {
+    refuse(kType, "na: needs at least 1 denominator coefficient, is %d", na);
+    return false;
+  }
+  if (!check.real_count(nb + na)) return false;
+  if (!check.all_finite(num(b), nb, "b") || !check.all_finite(den(b), na, "a")) return false;
+  if (den(b)[0] == 0.0) {
+    refuse(kType, "a: a[0] must not be 0");
+    return false;
+  }
+  return true;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
+  const int nb = num_count(b), na = den_count(b);
   State* st = check.make_state<State>((nb > na ? nb : na) - 1);
   if (st == nullptr) return;
   st->a0 = den(b)[0];
@@ -76,4 +96,5 @@ extern "C" void discrete_tf(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -34,14 +34,22 @@ void update(python_block* b) {
     st.tau = tau;
     st.a = smoothing(tau, st.step);
   }
-  st.x = st.x + st.a * (orvel::in(b, 0) - st.x);
+  // a = 1 (tau = 0) copies the input: x + 1 (u - x) can miss it by an ulp.
+  const double u = orvel::in(b, 0);
+  st.x = st.a == 1.0 ? u : st.x + st.a * (u - st.x);
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.real_count(kRealCount) || !check.ports(1, 1)) return;
-  if (!check.finite_not_negative(kTimeConstant, "tau") || !check.finite(kInitial, "x0")) return;
+  if (!check.real_count(kRealCount) || !check.ports(1, 1)) return false;
+  return check.finite_not_negative(kTimeConstant, "tau") && check.finite(kInitial, "x0");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   const double tau = b->realPar[kTimeConstant];
   State* st = check.make_state<State>();
   if (st == nullptr) return;
@@ -60,4 +68,5 @@ extern "C" void first_order_filter(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -56,13 +56,19 @@ void update(python_block* b) {
   }
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount) ||
       !check.ports(1, 1))
-    return;
-  if (!check.int_at_least(kSamples, "N", 1) || !check.finite(kInitial, "u_init")) return;
+    return false;
+  return check.int_at_least(kSamples, "N", 1) && check.finite(kInitial, "u_init");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   const int n = b->intPar[kSamples];
   State* st = check.make_state<State>(n, b->realPar[kInitial]);
   if (st == nullptr) return;
@@ -79,4 +85,5 @@ extern "C" void moving_average(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

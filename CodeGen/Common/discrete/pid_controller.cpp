@@ -66,24 +66,28 @@ void update(python_block* b) {
   st.last_derivative = st.derivative;
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.int_count(kIntCount) || !check.real_count(kRealCount) ||
-      !check.ports(1, 1))
-    return;
-  const double* p = b->realPar;
-  if (!check.mode(kAntiWindup, "anti_windup", kAntiWindupCount)) return;
+  if (!check.int_count(kIntCount) || !check.real_count(kRealCount) || !check.ports(1, 1))
+    return false;
+  if (!check.mode(kAntiWindup, "anti_windup", kAntiWindupCount)) return false;
   double step;
-  if (!check.sampling_period(step)) return;
+  if (!check.sampling_period(step)) return false;
   if (!check.finite(kKp, "Kp") || !check.finite(kKi, "Ki") || !check.finite(kKd, "Kd") ||
       !check.finite(kKb, "Kb") || !check.finite(kI0, "I0"))
-    return;
-  if (!check.finite_not_negative(kTf, "Tf") || !check.limits(kLower, "lower", kUpper, "upper")) return;
+    return false;
+  return check.finite_not_negative(kTf, "Tf") && check.limits(kLower, "lower", kUpper, "upper");
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kField};
   State* st = check.make_state<State>();
   if (st == nullptr) return;
-  st->step = step;
-  st->integral = p[kI0];
+  st->step = get_Tsamp();
+  st->integral = b->realPar[kI0];
 }
 
 ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
@@ -95,4 +99,5 @@ extern "C" void pid_controller(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -27,11 +27,17 @@ void update(python_block* b) {
   if (++st.count >= b->intPar[kMultiple]) st.count = 0;
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.int_count(kIntCount) || !check.real_count(0) || !check.ports(1, 1)) return;
-  if (!check.int_at_least(kMultiple, "M", 1)) return;
+  if (!check.int_count(kIntCount) || !check.real_count(0) || !check.ports(1, 1)) return false;
+  return check.int_at_least(kMultiple, "M", 1);
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   check.make_state<State>();
 }
 
@@ -44,4 +50,5 @@ extern "C" void zero_order_hold(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -14,6 +14,13 @@ extern "C" {
 /* The one entry function of a block type: a phase flag and the record. */
 typedef void orvel_dispatcher(int flag, python_block *block);
 
+/* The dispatcher of a block type by its name ("saturation"), or null when
+ * the type is unknown or its block is not linked into this program: the
+ * table refers to the dispatchers weakly, so a model program carries only
+ * the blocks its module calls (a tool that needs them all links the whole
+ * library). */
+orvel_dispatcher *orvel_find_dispatcher(const char *type);
+
 /* Common/AR2INO */
 void ar2inoAI(int flag, python_block *block);
 void ar2inoAO(int flag, python_block *block);

@@ -26,6 +26,10 @@ typedef struct {
   const char *guid;
   int nvariables;
   const orvel_fmu_variable *variables;
+  /* Null, or (outputs_at: step_end) runs the output calls of the blocks that
+   * drive the outputs, whose values depend on their state alone: after a
+   * step, the outputs then hold the values at the step's end. */
+  void (*outputs_at_step_end)(void);
 } orvel_fmu_description;
 
 #ifdef __cplusplus

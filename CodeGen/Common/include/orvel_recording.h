@@ -24,6 +24,13 @@ unsigned long long orvel_recording_cap(void);
  * -1 after a message on stderr when SIZE cannot be read. */
 int orvel_recording_cap_option(const char *size);
 
+/* A recording whose rows could not all be written (a full disk): the recorder
+ * notes it when it says so on stderr; the main program then ends with status
+ * 1 after the end pass, so that a run with a recording cut short never passes
+ * for a complete one. */
+void orvel_recording_note_write_failure(void);
+int orvel_recording_write_failed(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,11 @@ extern "C" {
 #define FLAG_OUTPUT 2
 #define FLAG_UPDATE 3
 #define FLAG_END    4
+/* Asks a block whether it accepts the parameters its record holds now,
+ * through exactly the checks its init makes, changing nothing: no state is
+ * made, no device opened, no output written. Sent by orvel_check_block;
+ * a block without such checks ignores it, and so accepts. */
+#define FLAG_CHECK  5
 
 /* One block instance. The field order is part of the interface: generated
  * code fills these records and must keep linking unchanged. */
@@ -66,6 +71,14 @@ void orvel_stop_run(int status, const char *message);
  * blocking call interrupted by one returns EINTR, and the block then checks
  * this before it retries. */
 int orvel_stop_requested(void);
+
+/* The one check of a block's parameters, shared by its init, -P, a live
+ * write from the monitor and the generator: sends FLAG_CHECK to the
+ * dispatcher with the record as it stands. Null when the block accepts the
+ * record; else the refusal's text ("TYPE: what is wrong"), kept on this
+ * thread until its next check. Runs no end pass and stops no run. */
+const char *orvel_check_block(void (*dispatcher)(int flag, python_block *block),
+                              python_block *block);
 
 #ifdef __cplusplus
 }

@@ -17,14 +17,16 @@ void inout(python_block* b) {
       orvel::logic::holds(b->intPar[kOperator], orvel::in(b, 0), b->realPar[kConstant]));
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount) || !check.ports(1, 1))
-    return;
-  if (!check.mode(kOperator, "operator", orvel::logic::kRelationCount)) return;
-  check.not_nan(kConstant, "c");
+    return false;
+  return check.mode(kOperator, "operator", orvel::logic::kRelationCount) &&
+         check.not_nan(kConstant, "c");
 }
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 
 void end(python_block*) {}
 
@@ -34,4 +36,5 @@ extern "C" void compare_to_constant(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -35,12 +35,18 @@ void update(python_block* b) {
   st.previous = st.current;
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount) || !check.ports(1, 1))
-    return;
-  if (!check.mode(kDirection, "direction", kDirectionCount)) return;
+    return false;
+  return check.mode(kDirection, "direction", kDirectionCount);
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   State* st = check.make_state<State>();
   if (st == nullptr) return;
   st->previous = st->current = b->realPar[kInitial] != 0.0;
@@ -55,4 +61,5 @@ extern "C" void edge_detector(int flag, python_block* block) {
   else if (flag == FLAG_UPDATE) update(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -33,15 +33,16 @@ void inout(python_block* b) {
   orvel::out(b, 0) = orvel::logic::as_signal(v);
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.outputs(1) ||
       !check.mode(kOperator, "operator", kOperatorCount))
-    return;
-  if (b->intPar[kOperator] == kNot) check.inputs(1);
-  else check.inputs_at_least(1);
+    return false;
+  return b->intPar[kOperator] == kNot ? check.inputs(1) : check.inputs_at_least(1);
 }
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 
 void end(python_block*) {}
 
@@ -51,4 +52,5 @@ extern "C" void logical(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -24,13 +24,14 @@ void inout(python_block* b) {
   orvel::out(b, 0) = orvel::in(b, 1 + port);
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.int_count(kIntCount) || !check.real_count(0) || !check.inputs_at_least(2) ||
-      !check.outputs(1))
-    return;
+  return check.int_count(kIntCount) && check.real_count(0) && check.inputs_at_least(2) &&
+         check.outputs(1);
 }
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 
 void end(python_block*) {}
 
@@ -40,4 +41,5 @@ extern "C" void multiport_switch(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -16,12 +16,14 @@ void inout(python_block* b) {
       orvel::logic::as_signal(orvel::logic::holds(b->intPar[kOperator], orvel::in(b, 0), orvel::in(b, 1)));
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.int_count(kIntCount) || !check.ports(2, 1)) return;
-  check.mode(kOperator, "operator", orvel::logic::kRelationCount);
+  return check.int_count(kIntCount) && check.ports(2, 1) &&
+         check.mode(kOperator, "operator", orvel::logic::kRelationCount);
 }
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 
 void end(python_block*) {}
 
@@ -31,4 +33,5 @@ extern "C" void relational(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

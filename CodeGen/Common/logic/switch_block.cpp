@@ -24,14 +24,16 @@ void inout(python_block* b) {
   orvel::out(b, 0) = orvel::in(b, first ? 0 : 2);
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount) || !check.ports(3, 1))
-    return;
-  if (!check.mode(kCriterion, "criterion", kCriterionCount)) return;
-  check.not_nan(kThreshold, "threshold");
+    return false;
+  return check.mode(kCriterion, "criterion", kCriterionCount) &&
+         check.not_nan(kThreshold, "threshold");
 }
+ORVEL_INIT_ROUTINE void init(python_block* b) { check(b); }
 
 void end(python_block*) {}
 
@@ -41,4 +43,5 @@ extern "C" void switch_block(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

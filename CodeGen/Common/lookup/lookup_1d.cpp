@@ -34,14 +34,23 @@ void inout(python_block* b) {
   orvel::out(b, 0) = orvel::lookup::blend(y[at.i0], y[at.i1], at.t);
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.int_count(kIntCount) || !check.ports(1, 1)) return;
+  if (!check.int_count(kIntCount) || !check.ports(1, 1)) return false;
   const int n = b->intPar[kCount];
-  if (n < 2) return refuse(kType, "n: needs at least 2 breakpoints, is %d", n);
-  if (!check.mode(kEnds, "ends", 2) || !check.real_count(2 * n)) return;
-  if (!check.increasing(b->realPar, n, "x") || !check.all_finite(b->realPar + n, n, "y")) return;
+  if (n < 2) {
+    refuse(kType, "n: needs at least 2 breakpoints, is %d", n);
+    return false;
+  }
+  if (!check.mode(kEnds, "ends", 2) || !check.real_count(2 * n)) return false;
+  return check.increasing(b->realPar, n, "x") && check.all_finite(b->realPar + n, n, "y");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   check.make_state<State>();
 }
 
@@ -53,4 +62,5 @@ extern "C" void lookup_1d(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -41,17 +41,28 @@ void inout(python_block* b) {
   orvel::out(b, 0) = blend(blend(z0[c.i0], z0[c.i1], c.t), blend(z1[c.i0], z1[c.i1], c.t), r.t);
 }
 
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   using namespace orvel::params;
   const Checks check{b, kType, Wording::kField};
-  if (!check.int_count(kIntCount) || !check.ports(2, 1)) return;
+  if (!check.int_count(kIntCount) || !check.ports(2, 1)) return false;
   const int nr = b->intPar[kRows], nc = b->intPar[kColumns];
-  if (nr < 2) return refuse(kType, "nr: needs at least 2 breakpoints, is %d", nr);
-  if (nc < 2) return refuse(kType, "nc: needs at least 2 breakpoints, is %d", nc);
-  if (!check.mode(kEnds, "ends", 2) || !check.real_count(nr + nc + nr * nc)) return;
-  if (!check.increasing(b->realPar, nr, "x_row") || !check.increasing(b->realPar + nr, nc, "x_column") ||
-      !check.all_finite(b->realPar + nr + nc, nr * nc, "z"))
-    return;
+  if (nr < 2) {
+    refuse(kType, "nr: needs at least 2 breakpoints, is %d", nr);
+    return false;
+  }
+  if (nc < 2) {
+    refuse(kType, "nc: needs at least 2 breakpoints, is %d", nc);
+    return false;
+  }
+  if (!check.mode(kEnds, "ends", 2) || !check.real_count(nr + nc + nr * nc)) return false;
+  return check.increasing(b->realPar, nr, "x_row") && check.increasing(b->realPar + nr, nc, "x_column") &&
+         check.all_finite(b->realPar + nr + nc, nr * nc, "z");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  using namespace orvel::params;
+  const Checks check{b, kType, Wording::kField};
   check.make_state<State>();
 }
 
@@ -63,4 +74,5 @@ extern "C" void lookup_2d(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -12,10 +12,13 @@ constexpr const char* kType = "abs_value";
 void inout(python_block* b) {
   for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = std::fabs(orvel::in(b, i));
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (!check.counts(0, 0) || !check.elementwise()) return;
-  inout(b);
+  return check.counts(0, 0) && check.elementwise();
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (check(b)) inout(b);
 }
 void end(python_block*) {}
 
@@ -25,4 +28,5 @@ extern "C" void abs_value(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -61,22 +61,33 @@ void inout(python_block* b) {
     default: return matrix_times(b, k, rows, cols);
   }
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (b->intParNum != kIntCount)
-    return orvel::params::refuse(kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
+  if (b->intParNum != kIntCount) {
+    orvel::params::refuse(kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
+    return false;
+  }
   const int rows = b->intPar[kRows], cols = b->intPar[kCols];
-  if (rows < 0 || cols < 0 || (rows == 0) != (cols == 0))
-    return orvel::params::refuse(kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
-                         "both 0 for a scalar gain, or both positive for a matrix", rows, cols);
+  if (rows < 0 || cols < 0 || (rows == 0) != (cols == 0)) {
+    orvel::params::refuse(kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
+                          "both 0 for a scalar gain, or both positive for a matrix", rows, cols);
+    return false;
+  }
   const int entries = rows == 0 ? 1 : rows * cols;
-  if (b->realParNum != entries)
-    return orvel::params::refuse(kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
-                         rows == 0 ? "a scalar gain" : "the rows x cols matrix", entries);
+  if (b->realParNum != entries) {
+    orvel::params::refuse(kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
+                          rows == 0 ? "a scalar gain" : "the rows x cols matrix", entries);
+    return false;
+  }
   if (rows == 0 ? !check.elementwise() : !check.ports(cols, rows))
-    return;
-  if (!check.all_finite(b->realPar, entries, "K")) return;
-  if (rows > 0 && check.make_state<State>(cols) == nullptr) return;
+    return false;
+  return check.all_finite(b->realPar, entries, "K");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  if (b->intPar[kRows] > 0 && check.make_state<State>(b->intPar[kCols]) == nullptr) return;
   inout(b);
 }
 ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
@@ -87,4 +98,5 @@ extern "C" void gain(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

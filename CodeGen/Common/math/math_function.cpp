@@ -48,19 +48,25 @@ void inout(python_block* b) {
     orvel::out(b, i) = y;
   }
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (!check.counts(0, 0)) return;
+  if (!check.counts(0, 0)) return false;
   const char* name = check.text();
   const Choice* choice = orvel::params::choice_named(kChoices, name);
-  if (choice == nullptr)
-    return orvel::params::refuse(kType, "parameter function (str) \"%s\" is none of sqrt, exp, log, log10, "
-                         "pow, reciprocal, square, hypot", name);
-  if (choice->binary ? !check.ports(2, 1) : !check.elementwise())
-    return;
+  if (choice == nullptr) {
+    orvel::params::refuse(kType, "parameter function (str) \"%s\" is none of sqrt, exp, log, log10, "
+                          "pow, reciprocal, square, hypot", name);
+    return false;
+  }
+  return choice->binary ? check.ports(2, 1) : check.elementwise();
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   State* s = check.make_state<State>();
   if (s == nullptr) return;
-  s->function = choice->function;
+  s->function = orvel::params::choice_named(kChoices, check.text())->function;
   inout(b);
 }
 ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
@@ -71,4 +77,5 @@ extern "C" void math_function(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -29,13 +29,19 @@ void inout(python_block* b) {
   }
   orvel::out(b, 0) = y;
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (!check.counts(0, 0) || !check.combines_inputs()) return;
+  if (!check.counts(0, 0) || !check.combines_inputs()) return false;
   const char* mode = check.text();
-  if (std::strcmp(mode, "min") != 0 && std::strcmp(mode, "max") != 0)
-    return orvel::params::refuse(kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
-  inout(b);
+  if (std::strcmp(mode, "min") != 0 && std::strcmp(mode, "max") != 0) {
+    orvel::params::refuse(kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
+    return false;
+  }
+  return true;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (check(b)) inout(b);
 }
 void end(python_block*) {}
 
@@ -45,4 +51,5 @@ extern "C" void minmax(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -20,15 +20,21 @@ void inout(python_block* b) {
     orvel::out(b, i) = y;
   }
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (b->intParNum != 0)
-    return orvel::params::refuse(kType, "expects no integer parameters, the model gives %d", b->intParNum);
-  if (b->realParNum < 1)
-    return orvel::params::refuse(kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
-  if (!check.elementwise()) return;
-  if (!check.all_finite(b->realPar, b->realParNum, "coefficients")) return;
-  inout(b);
+  if (b->intParNum != 0) {
+    orvel::params::refuse(kType, "expects no integer parameters, the model gives %d", b->intParNum);
+    return false;
+  }
+  if (b->realParNum < 1) {
+    orvel::params::refuse(kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
+    return false;
+  }
+  return check.elementwise() && check.all_finite(b->realPar, b->realParNum, "coefficients");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (check(b)) inout(b);
 }
 void end(python_block*) {}
 
@@ -38,4 +44,5 @@ extern "C" void polynomial(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

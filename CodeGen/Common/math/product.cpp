@@ -48,11 +48,13 @@ void inout(python_block* b) {
   }
   orvel::out(b, 0) = y;
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (!check.counts(0, 0) || !check.combines_inputs()) return;
-  if (!check.operator_list("operators", "*/")) return;
-  inout(b);
+  return check.counts(0, 0) && check.combines_inputs() && check.operator_list("operators", "*/");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (check(b)) inout(b);
 }
 void end(python_block*) {}
 
@@ -62,4 +64,5 @@ extern "C" void product(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

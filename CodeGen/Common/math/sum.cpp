@@ -24,10 +24,14 @@ void inout(python_block* b) {
   for (int i = 1; i < b->nin; ++i) y += sign[i] * orvel::in(b, i);
   orvel::out(b, 0) = y;
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (!check.counts(0, 0) || !check.combines_inputs()) return;
-  if (!check.operator_list("signs", "+-")) return;
+  return check.counts(0, 0) && check.combines_inputs() && check.operator_list("signs", "+-");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   State* s = check.make_state<State>(b->nin);
   if (s == nullptr) return;
   const char* signs = check.text();
@@ -42,4 +46,5 @@ extern "C" void sum(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

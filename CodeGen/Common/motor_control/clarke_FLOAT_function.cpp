@@ -1,6 +1,6 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
-#include "motor_control_laws.hpp"
 
 namespace {
 
@@ -9,9 +9,10 @@ using orvel::out;
 
 // Two-current form: the third phase is implied by a + b + c = 0.
 void inout(python_block* b) {
-  const double a = in(b, 0), bb = in(b, 1);
-  out(b, 0) = a;
-  out(b, 1) = orvel::laws::clarke_beta(a, bb);
+  double ab[2];
+  orvel_law_clarke(in(b, 0), in(b, 1), ab);
+  out(b, 0) = ab[0];
+  out(b, 1) = ab[1];
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

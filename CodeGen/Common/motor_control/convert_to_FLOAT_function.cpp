@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -8,7 +9,7 @@ using orvel::out;
 
 // Marks where the floating-point part of a diagram begins; the value passes
 // unchanged.
-void inout(python_block* b) { out(b, 0) = in(b, 0); }
+void inout(python_block* b) { out(b, 0) = orvel_law_identity(in(b, 0)); }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}
 void end(python_block*) {}

@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -7,9 +8,10 @@ using orvel::in;
 using orvel::out;
 
 void inout(python_block* b) {
-  const double alpha = in(b, 0), beta = in(b, 1), s = in(b, 2), c = in(b, 3);
-  out(b, 0) = beta * s + alpha * c;
-  out(b, 1) = beta * c - alpha * s;
+  double dq[2];
+  orvel_law_park(in(b, 0), in(b, 1), in(b, 2), in(b, 3), dq);
+  out(b, 0) = dq[0];
+  out(b, 1) = dq[1];
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

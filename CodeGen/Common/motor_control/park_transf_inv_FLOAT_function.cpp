@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -7,9 +8,10 @@ using orvel::in;
 using orvel::out;
 
 void inout(python_block* b) {
-  const double d = in(b, 0), q = in(b, 1), s = in(b, 2), c = in(b, 3);
-  out(b, 0) = d * c - q * s;
-  out(b, 1) = q * c + d * s;
+  double ab[2];
+  orvel_law_inverse_park(in(b, 0), in(b, 1), in(b, 2), in(b, 3), ab);
+  out(b, 0) = ab[0];
+  out(b, 1) = ab[1];
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

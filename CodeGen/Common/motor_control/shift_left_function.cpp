@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "fixed_point.hpp"
 
@@ -11,8 +12,7 @@ using orvel::out;
 // Multiplication by 2^n on the 32-bit integer value: bits leaving the word
 // are lost and the sign may change; the count is taken modulo 32.
 void inout(python_block* b) {
-  const std::int32_t u_ent = to_int32(in(b, 0));
-  out(b, 0) = shift_left(u_ent, b->intPar[0]);
+  out(b, 0) = orvel_law_shift_left(in(b, 0), b->intPar[0]);
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -10,7 +11,7 @@ using orvel::out;
 
 // The angle is a fraction of a turn offset by half a turn, so u = 0.5 is
 // angle 0. The factor is 2 * pi as a double literal.
-void inout(python_block* b) { out(b, 0) = std::sin((in(b, 0) - 0.5) * 6.283185307179586); }
+void inout(python_block* b) { out(b, 0) = orvel_law_sin_turn(in(b, 0)); }
 void init(python_block*) {}
 void end(python_block*) {}
 

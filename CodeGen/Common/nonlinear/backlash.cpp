@@ -22,14 +22,22 @@ void inout(python_block* b) {
   else if (u + half < s.y) s.y = u + half;
   orvel::out(b, 0) = s.y;
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (!check.counts(kRealCount, 0) || !check.ports(1, 1) ||
       !check.finite(kWidth, "width") ||
       !check.finite(kInitial, "initial"))
-    return;
-  if (b->realPar[kWidth] < 0)
-    return orvel::params::refuse(kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
+    return false;
+  if (b->realPar[kWidth] < 0) {
+    orvel::params::refuse(kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
+    return false;
+  }
+  return true;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->y = b->realPar[kInitial];
@@ -43,4 +51,5 @@ extern "C" void backlash(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -20,17 +20,25 @@ void inout(python_block* b) {
     orvel::out(b, i) = u > 0 ? coulomb + v : u < 0 ? v - coulomb : u == 0 ? 0.0 : u;
   }
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (!check.counts(kRealCount, 0) || !check.elementwise() ||
       !check.finite(kCoulomb, "coulomb") ||
       !check.finite(kViscous, "viscous"))
-    return;
-  if (b->realPar[kCoulomb] < 0)
-    return orvel::params::refuse(kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
-  if (b->realPar[kViscous] < 0)
-    return orvel::params::refuse(kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
-  inout(b);
+    return false;
+  if (b->realPar[kCoulomb] < 0) {
+    orvel::params::refuse(kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
+    return false;
+  }
+  if (b->realPar[kViscous] < 0) {
+    orvel::params::refuse(kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
+    return false;
+  }
+  return true;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (check(b)) inout(b);
 }
 void end(python_block*) {}
 
@@ -40,4 +48,5 @@ extern "C" void friction(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

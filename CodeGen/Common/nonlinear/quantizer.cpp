@@ -15,15 +15,21 @@ void inout(python_block* b) {
   const double q = b->realPar[kInterval];
   for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = q * std::round(orvel::in(b, i) / q);
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (!check.counts(kRealCount, 0) || !check.elementwise() ||
       !check.finite(kInterval, "interval"))
-    return;
-  if (!(b->realPar[kInterval] > 0))
-    return orvel::params::refuse(kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
-                         b->realPar[kInterval]);
-  inout(b);
+    return false;
+  if (!(b->realPar[kInterval] > 0)) {
+    orvel::params::refuse(kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
+                          b->realPar[kInterval]);
+    return false;
+  }
+  return true;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (check(b)) inout(b);
 }
 void end(python_block*) {}
 
@@ -33,4 +39,5 @@ extern "C" void quantizer(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -26,22 +26,32 @@ void inout(python_block* b) {
   else if (change == change) s.y += change;
   orvel::out(b, 0) = s.y;
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (!check.counts(kRealCount, 0) || !check.ports(1, 1) ||
       !check.not_nan(kRising, "rising") ||
       !check.not_nan(kFalling, "falling") ||
       !check.finite(kInitial, "initial"))
-    return;
+    return false;
   const double* p = b->realPar;
-  if (p[kRising] < 0)
-    return orvel::params::refuse(kType, "parameter rising (realPar[0]) = %g is negative, a rise rate is >= 0", p[kRising]);
-  if (p[kFalling] > 0)
-    return orvel::params::refuse(kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
+  if (p[kRising] < 0) {
+    orvel::params::refuse(kType, "parameter rising (realPar[0]) = %g is negative, a rise rate is >= 0", p[kRising]);
+    return false;
+  }
+  if (p[kFalling] > 0) {
+    orvel::params::refuse(kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
+    return false;
+  }
+  return true;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->tsamp = get_Tsamp();
-  s->y = p[kInitial];
+  s->y = b->realPar[kInitial];
   orvel::out(b, 0) = s->y;
 }
 ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
@@ -52,4 +62,5 @@ extern "C" void rate_limiter(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

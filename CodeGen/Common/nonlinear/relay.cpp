@@ -24,24 +24,35 @@ void inout(python_block* b) {
   else if (u <= p[kOffPoint]) s.on = false;
   orvel::out(b, 0) = s.on ? p[kOnValue] : p[kOffValue];
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (!check.counts(kRealCount, kIntCount) || !check.ports(1, 1) ||
       !check.not_nan(kOnPoint, "on_point") ||
       !check.not_nan(kOffPoint, "off_point") ||
       !check.finite(kOnValue, "on_value") ||
       !check.finite(kOffValue, "off_value"))
-    return;
+    return false;
   const double* p = b->realPar;
-  if (p[kOnPoint] < p[kOffPoint])
-    return orvel::params::refuse(kType, "parameter on_point (realPar[0]) = %g is below off_point (realPar[1]) = %g",
-                         p[kOnPoint], p[kOffPoint]);
+  if (p[kOnPoint] < p[kOffPoint]) {
+    orvel::params::refuse(kType, "parameter on_point (realPar[0]) = %g is below off_point (realPar[1]) = %g",
+                          p[kOnPoint], p[kOffPoint]);
+    return false;
+  }
   const int initial = b->intPar[kInitialOn];
-  if (initial != 0 && initial != 1)
-    return orvel::params::refuse(kType, "parameter initial (intPar[0]) is %d, 0 (off) or 1 (on) is needed", initial);
+  if (initial != 0 && initial != 1) {
+    orvel::params::refuse(kType, "parameter initial (intPar[0]) is %d, 0 (off) or 1 (on) is needed", initial);
+    return false;
+  }
+  return true;
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   State* s = check.make_state<State>();
   if (s == nullptr) return;
-  s->on = initial == 1;
+  s->on = b->intPar[kInitialOn] == 1;
+  const double* p = b->realPar;
   orvel::out(b, 0) = s->on ? p[kOnValue] : p[kOffValue];
 }
 ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }
@@ -52,4 +63,5 @@ extern "C" void relay(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -16,12 +16,14 @@ void inout(python_block* b) {
     orvel::out(b, i) = u > upper ? upper : u < lower ? lower : u;
   }
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (!check.counts(kRealCount, 0) || !check.elementwise() ||
-      !check.limits(kLower, "lower", kUpper, "upper"))
-    return;
-  inout(b);
+  return check.counts(kRealCount, 0) && check.elementwise() &&
+         check.limits(kLower, "lower", kUpper, "upper");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (check(b)) inout(b);
 }
 void end(python_block*) {}
 
@@ -31,4 +33,5 @@ extern "C" void saturation(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

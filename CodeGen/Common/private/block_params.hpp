@@ -34,19 +34,35 @@
 
 namespace orvel::params {
 
-// Stops the run with status 1 and "TYPE: <formatted text>". The text lives
-// in one static buffer for the whole library: refusals happen in the init
-// pass, on the model's thread, the first request is the one that counts, and
-// the main program may print it after init has returned.
+// While orvel_check_block asks a block about its record, a refusal is kept
+// here for the asker instead of ending the run: the check of a -P value, a
+// live write or the generator's check is the init's own check.
+struct CheckCapture {
+  bool active = false;   // a check is asking, on this thread
+  bool refused = false;  // the first refusal of this check is in text
+  char text[320] = {};
+};
+CheckCapture& check_capture();
+
+// Stops the run with status 1 and "TYPE: <formatted text>" (or, during a
+// check, keeps that text for the asker). The text lives in one static
+// buffer for the whole library: refusals happen in the init pass, on the
+// model's thread, the first request is the one that counts, and the main
+// program may print it after init has returned.
 [[gnu::format(printf, 2, 3)]] inline void refuse(const char* type, const char* format, ...) {
-  static char text[320];
-  int used = std::snprintf(text, sizeof text, "%s: ", type);
-  if (used < 0 || used >= static_cast<int>(sizeof text)) used = 0;
+  CheckCapture& capture = check_capture();
+  static char run_text[320];
+  char* text = capture.active ? capture.text : run_text;
+  const std::size_t size = capture.active ? sizeof capture.text : sizeof run_text;
+  if (capture.active && capture.refused) return;  // the first reason is the one given
+  int used = std::snprintf(text, size, "%s: ", type);
+  if (used < 0 || used >= static_cast<int>(size)) used = 0;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text + used, sizeof text - static_cast<std::size_t>(used), format, args);
+  std::vsnprintf(text + used, size - static_cast<std::size_t>(used), format, args);
   va_end(args);
-  orvel_stop_run(1, text);
+  if (capture.active) capture.refused = true;
+  else orvel_stop_run(1, text);
 }
 
 enum class Wording { kSentence, kField };

@@ -9,12 +9,10 @@
 namespace orvel {
 
 // fs_div - 1 wraps like the regulators' other 32-bit arithmetic.
-constexpr bool law_runs(std::int32_t cpt, std::int32_t fs_div) {
-  return cpt == fixed::wrap_sub(fs_div, 1);
-}
+inline bool law_runs(std::int32_t cpt, std::int32_t fs_div) { return orvel_law_runs(cpt, fs_div); }
 
 // The count stops at the top of its range instead of overflowing; with a
 // decimation factor of 0 or less the law never runs and the block holds.
-constexpr std::int32_t count_hold(std::int32_t cpt) { return cpt == INT32_MAX ? cpt : cpt + 1; }
+inline std::int32_t count_hold(std::int32_t cpt) { return orvel_count_hold(cpt); }
 
 }  // namespace orvel

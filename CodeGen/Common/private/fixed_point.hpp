@@ -5,14 +5,13 @@
 
 #include <cstdint>
 
+#include "orvel_laws.h"
+
 namespace orvel::fixed {
 
 // Truncation toward zero to a signed 32-bit integer. NaN and values whose
 // integer part lies outside the 32-bit range give -2147483648.
-constexpr std::int32_t to_int32(double x) {
-  if (x > -2147483649.0 && x < 2147483648.0) return static_cast<std::int32_t>(x);
-  return INT32_MIN;  // NaN fails both comparisons and lands here too
-}
+inline std::int32_t to_int32(double x) { return orvel_to_int32(x); }
 
 // Low 16 bits read as a signed number (two's-complement wrap).
 constexpr std::int16_t wrap16(std::int32_t v) {
@@ -20,7 +19,7 @@ constexpr std::int16_t wrap16(std::int32_t v) {
 }
 
 // 16-bit conversion of an input: 32-bit truncation, then the low 16 bits.
-constexpr std::int16_t to_int16(double x) { return wrap16(to_int32(x)); }
+inline std::int16_t to_int16(double x) { return wrap16(to_int32(x)); }
 
 // Q15 product: 32-bit product, arithmetic shift by 15, low 16 bits.
 // (-32768) * (-32768) stands for +1.0, which has no Q15 code and wraps to -32768.
@@ -37,21 +36,14 @@ constexpr std::int32_t clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
 constexpr std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
-constexpr std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
+inline std::int32_t wrap_sub(std::int32_t a, std::int32_t b) { return orvel_wrap_sub(a, b); }
 // The full 64-bit product truncated to its low 32 bits.
-constexpr std::int32_t wrap_mul(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(static_cast<std::int64_t>(a) * static_cast<std::int64_t>(b)));
-}
+inline std::int32_t wrap_mul(std::int32_t a, std::int32_t b) { return orvel_wrap_mul(a, b); }
 
 // Shifts of a 32-bit word; only the low five bits of the count matter. Bits
 // shifted out on the left are lost and the sign bit may change; the right
 // shift propagates the sign (division rounding toward minus infinity).
-constexpr std::int32_t shift_left(std::int32_t v, int n) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << (n & 31));
-}
+inline std::int32_t shift_left(std::int32_t v, int n) { return orvel_shift_left32(v, n); }
 constexpr std::int32_t shift_right(std::int32_t v, int n) { return v >> (n & 31); }
 
 }  // namespace orvel::fixed

@@ -4,12 +4,16 @@
 // time) unless its model records.
 #include "orvel_recording.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 
 namespace {
 
 unsigned long long cap_bytes = 0;
+// Noted by the model loop, read by the main program after the end pass.
+std::atomic<int> write_failures{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
@@ -52,4 +56,11 @@ extern "C" int orvel_recording_cap_option(const char* size) {
   }
   orvel_recording_set_cap(bytes);
   return 0;
+}
+
+extern "C" void orvel_recording_note_write_failure(void) {
+  write_failures.fetch_add(1, std::memory_order_relaxed);
+}
+extern "C" int orvel_recording_write_failed(void) {
+  return write_failures.load(std::memory_order_relaxed) != 0;
 }

@@ -158,11 +158,13 @@ class Recording {
       left -= static_cast<std::size_t>(n);
     }
   }
-  // Said once; the rest of the recording is dropped, the run goes on.
+  // Said once; the rest of the recording is dropped, the run goes on and
+  // ends with a status that says the recording is incomplete.
   void report_failure() {
     if (failed_) return;
     failed_ = true;
     std::fprintf(stderr, "toFile: writing \"%s\" failed: %s\n", path_.data(), std::strerror(errno));
+    orvel_recording_note_write_failure();
   }
 
   std::vector<char> path_;  // zero-terminated

@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "signal_probes.h"
 
@@ -14,7 +15,7 @@ using orvel::out;
 
 // Only the output phase copies: after an update the output still holds the
 // value of the last output phase.
-void inout(python_block* b) { out(b, 0) = in(b, 0); }
+void inout(python_block* b) { out(b, 0) = orvel_law_identity(in(b, 0)); }
 void init(python_block*) {}
 void end(python_block*) {}
 

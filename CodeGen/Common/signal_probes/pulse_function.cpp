@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "signal_probes.h"
 
@@ -12,7 +13,7 @@ namespace {
 using orvel::in;
 using orvel::out;
 
-void inout(python_block* b) { out(b, 0) = in(b, 0); }
+void inout(python_block* b) { out(b, 0) = orvel_law_identity(in(b, 0)); }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}
 void end(python_block*) {}

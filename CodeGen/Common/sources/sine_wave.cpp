@@ -28,14 +28,18 @@ void inout(python_block* b) {
   orvel::out(b, 0) = p[kBias] + p[kAmplitude] * std::sin(w * static_cast<double>(s.k) + p[kPhase]);
   ++s.k;
 }
-ORVEL_INIT_ROUTINE void init(python_block* b) {
+// The checks of init, which also answer FLAG_CHECK on their own.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
-  if (!check.counts(kRealCount, 0) || !check.ports(0, 1) ||
-      !check.finite(kAmplitude, "amplitude") ||
-      !check.finite(kFrequency, "frequency") ||
-      !check.finite(kPhase, "phase") ||
-      !check.finite(kBias, "bias"))
-    return;
+  return check.counts(kRealCount, 0) && check.ports(0, 1) &&
+         check.finite(kAmplitude, "amplitude") &&
+         check.finite(kFrequency, "frequency") &&
+         check.finite(kPhase, "phase") &&
+         check.finite(kBias, "bias");
+}
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   State* s = check.make_state<State>();
   if (s == nullptr) return;
   s->tsamp = get_Tsamp();
@@ -50,4 +54,5 @@ extern "C" void sine_wave(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -7,11 +7,17 @@
 //
 // The module's signals and parameters are process-wide variables, so the
 // unit can be instantiated once per process; a second instance is refused.
+// Whatever goes wrong becomes an error status of the call that met it and a
+// line in the importer's log: the importer's process is never ended here.
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,20 @@ const char* state_name(State s) {
   return "?";
 }
 
+// The module's parameters and signals as the library was loaded, that is the
+// description's start values: every instance starts from them, also when an
+// importer frees an instance and makes a new one with the library still
+// loaded.
+struct ModuleValues {
+  std::vector<double> real_values, signals;
+  std::vector<int> int_values;
+};
+
+// The most periods one step may hold. A step counts its periods in an
+// integer; a bound keeps every step short enough to return, and it is the
+// largest fmi2Integer, which any importer can count to.
+constexpr std::uint64_t kMaxPeriodsPerStep = 2147483647;
+
 struct Unit {
   fmi2CallbackLogger logger = nullptr;
   fmi2ComponentEnvironment environment = nullptr;
@@ -61,26 +81,55 @@ struct Unit {
   State state = State::instantiated;
   bool blocks_initialised = false;  // the init pass ran, the end pass not yet
   double time = 0;                  // model time of the next period
-  // The module's values at instantiation, restored by fmi2Reset.
-  std::vector<double> real_values, signals;
-  std::vector<int> int_values;
   // Variables by value reference (null where a reference is not used).
   std::vector<const orvel_fmu_variable*> by_reference;
   // The last step size accepted and its number of periods: an importer steps
-  // with one size, so it is checked once.
-  double accepted_step = 0;
-  double accepted_periods = 0;
+  // with one size, so it is checked once. Equal to no step at first.
+  double accepted_step = std::numeric_limits<double>::quiet_NaN();
+  std::uint64_t accepted_periods = 0;
 };
 
-Unit* the_unit = nullptr;  // one per process: the module's variables are global
+// One per process: the module's variables are global. Claimed by a single
+// compare-and-swap, so that of two threads instantiating at once exactly
+// one succeeds.
+std::atomic<Unit*> the_unit{nullptr};
 
-// Stop requests of the blocks while the unit runs.
+// Stop requests of the blocks while the unit runs, possibly from a block's
+// reader thread: the first request is kept.
+std::atomic<bool> stop_claimed{false}, stop_requested{false};
 int stop_status = 0;
 const char* stop_message = nullptr;
-bool stop_requested = false;
 
 const orvel_model_table& table() { return MODEL_FN(_table); }
 const orvel_fmu_description& description() { return MODEL_FN(_fmu); }
+
+ModuleValues module_values() {
+  ModuleValues v;
+  const orvel_model_table& t = table();
+  for (int b = 0; b < t.nblocks; ++b) {
+    v.real_values.insert(v.real_values.end(), t.blocks[b].real_values,
+                         t.blocks[b].real_values + t.blocks[b].real_count);
+    v.int_values.insert(v.int_values.end(), t.blocks[b].int_values,
+                        t.blocks[b].int_values + t.blocks[b].int_count);
+  }
+  for (int s = 0; s < t.nsignals; ++s) v.signals.push_back(*t.signals[s].address);
+  return v;
+}
+
+// Taken when the library is loaded, before any call can change the module.
+const ModuleValues start_values = module_values();
+
+void restore_start_values() {
+  const orvel_model_table& t = table();
+  std::size_t r = 0, i = 0;
+  for (int b = 0; b < t.nblocks; ++b) {
+    for (int k = 0; k < t.blocks[b].real_count; ++k)
+      t.blocks[b].real_values[k] = start_values.real_values[r++];
+    for (int k = 0; k < t.blocks[b].int_count; ++k)
+      t.blocks[b].int_values[k] = start_values.int_values[i++];
+  }
+  for (int s = 0; s < t.nsignals; ++s) *t.signals[s].address = start_values.signals[s];
+}
 
 void log(const Unit* u, fmi2Status status, const char* category, const char* format, ...) {
   if (u == nullptr || u->logger == nullptr) return;
@@ -96,7 +145,7 @@ void log(const Unit* u, fmi2Status status, const char* category, const char* for
 // The instance, or null (and a log line where possible) when c is not it or
 // the call is not allowed in its state.
 Unit* checked(fmi2Component c, const char* call, std::initializer_list<State> allowed) {
-  if (c == nullptr || c != the_unit) return nullptr;
+  if (c == nullptr || c != the_unit.load(std::memory_order_acquire)) return nullptr;
   Unit* u = static_cast<Unit*>(c);
   for (const State s : allowed)
     if (u->state == s) return u;
@@ -124,25 +173,10 @@ double* real_slot(const orvel_fmu_variable& v) {
   return table().signals[v.signal].address;
 }
 
-void snapshot(Unit& u) {
-  const orvel_model_table& t = table();
-  for (int b = 0; b < t.nblocks; ++b) {
-    u.real_values.insert(u.real_values.end(), t.blocks[b].real_values,
-                         t.blocks[b].real_values + t.blocks[b].real_count);
-    u.int_values.insert(u.int_values.end(), t.blocks[b].int_values,
-                        t.blocks[b].int_values + t.blocks[b].int_count);
-  }
-  for (int s = 0; s < t.nsignals; ++s) u.signals.push_back(*t.signals[s].address);
-}
-
-void restore(const Unit& u) {
-  const orvel_model_table& t = table();
-  std::size_t r = 0, i = 0;
-  for (int b = 0; b < t.nblocks; ++b) {
-    for (int k = 0; k < t.blocks[b].real_count; ++k) t.blocks[b].real_values[k] = u.real_values[r++];
-    for (int k = 0; k < t.blocks[b].int_count; ++k) t.blocks[b].int_values[k] = u.int_values[i++];
-  }
-  for (int s = 0; s < t.nsignals; ++s) *t.signals[s].address = u.signals[s];
+// With `outputs_at: step_end`, the outputs at the model time reached; by
+// default they stay those of the last period.
+void outputs_at_step_end() {
+  if (description().outputs_at_step_end != nullptr) description().outputs_at_step_end();
 }
 
 // Runs the end pass once after the init pass: recordings completed, drives
@@ -153,30 +187,46 @@ void end_blocks(Unit& u) {
   MODEL_FN(_end)();
 }
 
+// A block asked to end the run: the end pass runs at once, as in a model
+// program, and the call that met the request fails. The message is logged
+// first: it may live in the state of the block that the end pass frees.
 fmi2Status stopped_by_block(Unit& u, const char* where) {
   log(&u, fmi2Error, "logStatusError", "%s: a block ended the run (status %d)%s%s", where,
       stop_status, stop_message != nullptr ? ": " : "", stop_message != nullptr ? stop_message : "");
+  end_blocks(u);
   u.state = State::failed;
   return fmi2Error;
+}
+
+void clear_stop_request() {
+  stop_requested.store(false, std::memory_order_release);
+  stop_status = 0;
+  stop_message = nullptr;
+  stop_claimed.store(false, std::memory_order_release);
 }
 
 }  // namespace
 
 // ---- services of the main program, for the blocks -------------------------
 
-extern "C" double get_run_time(void) { return the_unit != nullptr ? the_unit->time : 0; }
+extern "C" double get_run_time(void) {
+  const Unit* u = the_unit.load(std::memory_order_acquire);
+  return u != nullptr ? u->time : 0;
+}
 extern "C" double get_Tsamp(void) { return MODEL_FN(_get_tsamp)(); }
 extern "C" int get_priority_for_com(void) { return 0; }
 extern "C" const orvel_model_table* orvel_get_model_table(void) { return &MODEL_FN(_table); }
 // A unit never ends its importer's process: a block's stop request becomes
 // an error status of the current call.
 extern "C" void orvel_stop_run(int status, const char* message) {
-  if (stop_requested) return;
-  stop_requested = true;
+  if (stop_claimed.exchange(true, std::memory_order_acq_rel)) return;
   stop_status = status;
   stop_message = message;
+  stop_requested.store(true, std::memory_order_release);
 }
-extern "C" int orvel_stop_requested(void) { return stop_requested ? 1 : 0; }
+extern "C" int orvel_stop_requested(void) {
+  return stop_requested.load(std::memory_order_acquire) ? 1 : 0;
+}
 
 // ---- FMI 2.0 ---------------------------------------------------------------
 
@@ -186,7 +236,7 @@ const char* fmi2GetTypesPlatform(void) { return fmi2TypesPlatform; }
 const char* fmi2GetVersion(void) { return fmi2Version; }
 
 fmi2Status fmi2SetDebugLogging(fmi2Component c, fmi2Boolean, size_t, const fmi2String[]) {
-  return c != nullptr && c == the_unit ? fmi2OK : fmi2Error;
+  return c != nullptr && c == the_unit.load(std::memory_order_acquire) ? fmi2OK : fmi2Error;
 }
 
 fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2String fmuGUID,
@@ -197,7 +247,6 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
     probe.logger = functions->logger;
     probe.environment = functions->componentEnvironment;
   }
-  probe.name = instanceName != nullptr ? instanceName : "";
   if (instanceName == nullptr || instanceName[0] == '\0') {
     log(&probe, fmi2Error, "logStatusError", "fmi2Instantiate: an instance name is required");
     return nullptr;
@@ -213,39 +262,53 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
         description().guid);
     return nullptr;
   }
-  if (the_unit != nullptr) {
+  Unit* u = nullptr;
+  try {
+    probe.name = instanceName;
+    u = new Unit(probe);
+    const orvel_fmu_description& d = description();
+    for (int i = 0; i < d.nvariables; ++i) {
+      const unsigned vr = d.variables[i].value_reference;
+      if (vr >= u->by_reference.size()) u->by_reference.resize(vr + 1, nullptr);
+      u->by_reference[vr] = &d.variables[i];
+    }
+  } catch (const std::bad_alloc&) {
+    delete u;
+    log(&probe, fmi2Error, "logStatusError", "fmi2Instantiate: out of memory");
+    return nullptr;
+  }
+  Unit* none = nullptr;
+  if (!the_unit.compare_exchange_strong(none, u, std::memory_order_acq_rel)) {
+    delete u;
     log(&probe, fmi2Error, "logStatusError",
         "fmi2Instantiate: " ORVEL_STRING(ORVEL_MODEL)
         " can be instantiated only once per process: its signals are process-wide, and "
-        "instance \"%s\" holds them",
-        the_unit->name.c_str());
+        "another instance holds them");
     return nullptr;
   }
-  Unit* u = new Unit(probe);
-  snapshot(*u);
-  const orvel_fmu_description& d = description();
-  for (int i = 0; i < d.nvariables; ++i) {
-    const unsigned vr = d.variables[i].value_reference;
-    if (vr >= u->by_reference.size()) u->by_reference.resize(vr + 1, nullptr);
-    u->by_reference[vr] = &d.variables[i];
-  }
-  stop_requested = false;
-  the_unit = u;
+  // The unit is this instance's alone from here on.
+  restore_start_values();
+  clear_stop_request();
   return u;
 }
 
 void fmi2FreeInstance(fmi2Component c) {
-  if (c == nullptr || c != the_unit) return;
+  if (c == nullptr || c != the_unit.load(std::memory_order_acquire)) return;
   Unit* u = static_cast<Unit*>(c);
   end_blocks(*u);  // a unit freed without fmi2Terminate still releases its devices
-  the_unit = nullptr;
   delete u;
+  the_unit.store(nullptr, std::memory_order_release);
 }
 
 fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real startTime,
                                fmi2Boolean, fmi2Real) {
   Unit* u = checked(c, "fmi2SetupExperiment", {State::instantiated});
   if (u == nullptr) return fmi2Error;
+  if (!std::isfinite(startTime)) {  // model time would never advance from there
+    log(u, fmi2Error, "logStatusError", "fmi2SetupExperiment: the start time %g s is not finite",
+        startTime);
+    return fmi2Error;
+  }
   u->time = startTime;
   return fmi2OK;
 }
@@ -262,7 +325,8 @@ fmi2Status fmi2ExitInitializationMode(fmi2Component c) {
   if (u == nullptr) return fmi2Error;
   MODEL_FN(_init)();  // the blocks' init pass: devices open here
   u->blocks_initialised = true;
-  if (stop_requested) return stopped_by_block(*u, "fmi2ExitInitializationMode");
+  if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2ExitInitializationMode");
+  outputs_at_step_end();  // the outputs at the start time
   u->state = State::stepping;
   return fmi2OK;
 }
@@ -280,8 +344,8 @@ fmi2Status fmi2Reset(fmi2Component c) {
                                      State::failed, State::terminated});
   if (u == nullptr) return fmi2Error;
   end_blocks(*u);
-  restore(*u);
-  stop_requested = false;
+  restore_start_values();
+  clear_stop_request();
   u->time = 0;
   u->state = State::instantiated;
   return fmi2OK;
@@ -291,29 +355,46 @@ fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
                       fmi2Real communicationStepSize, fmi2Boolean) {
   Unit* u = checked(c, "fmi2DoStep", {State::stepping});
   if (u == nullptr) return fmi2Error;
+  // A request a block's thread made since the last call ends the run before
+  // another period.
+  if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2DoStep");
   if (communicationStepSize != u->accepted_step) {
     const double tsamp = MODEL_FN(_get_tsamp)();
-    const double periods = std::round(communicationStepSize / tsamp);
-    // A step is a whole number of sampling periods, within 1e-9 relative;
-    // anything else is refused, never rounded silently.
-    if (!(communicationStepSize > 0) || periods < 1 ||
-        std::fabs(communicationStepSize - periods * tsamp) > 1e-9 * communicationStepSize) {
+    const double h = communicationStepSize;
+    // A step that is not a positive number of seconds, or one of more periods
+    // than a step may hold, would never end or end in nonsense.
+    if (!std::isfinite(h) || !(h > 0)) {
       log(u, fmi2Error, "logStatusError",
-          "fmi2DoStep: the step %.17g s is not a whole number of sampling periods of %.17g s",
-          communicationStepSize, tsamp);
+          "fmi2DoStep: the step %.17g s is not a positive finite number of seconds", h);
       return fmi2Error;
     }
-    u->accepted_step = communicationStepSize;
-    u->accepted_periods = periods;
+    const double periods = std::round(h / tsamp);
+    if (!(periods <= static_cast<double>(kMaxPeriodsPerStep))) {
+      log(u, fmi2Error, "logStatusError",
+          "fmi2DoStep: the step %.17g s holds %.17g sampling periods of %.17g s, more than the "
+          "%llu one step may hold",
+          h, periods, tsamp, static_cast<unsigned long long>(kMaxPeriodsPerStep));
+      return fmi2Error;
+    }
+    // A step is a whole number of sampling periods, within 1e-9 relative;
+    // anything else is refused, never rounded silently.
+    if (periods < 1 || std::fabs(h - periods * tsamp) > 1e-9 * h) {
+      log(u, fmi2Error, "logStatusError",
+          "fmi2DoStep: the step %.17g s is not a whole number of sampling periods of %.17g s", h,
+          tsamp);
+      return fmi2Error;
+    }
+    u->accepted_step = h;
+    u->accepted_periods = static_cast<std::uint64_t>(periods);
   }
   const double tsamp = MODEL_FN(_get_tsamp)();
-  const double periods = u->accepted_periods;
   (void)currentCommunicationPoint;  // the model keeps its own time, as a model program does
-  for (double k = 0; k < periods; ++k) {
+  for (std::uint64_t k = 0; k < u->accepted_periods; ++k) {
     MODEL_FN(_isr)(u->time);
     u->time = u->time + tsamp;  // accumulated, as the main program does
-    if (stop_requested) return stopped_by_block(*u, "fmi2DoStep");
+    if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2DoStep");
   }
+  outputs_at_step_end();
   return fmi2OK;
 }
 
@@ -457,7 +538,7 @@ fmi2Status fmi2GetBooleanStatus(fmi2Component c, const fmi2StatusKind s, fmi2Boo
   Unit* u = checked(c, "fmi2GetBooleanStatus", {State::stepping, State::failed});
   if (u == nullptr || value == nullptr) return fmi2Error;
   if (s != fmi2Terminated) return fmi2Discard;
-  *value = stop_requested ? fmi2True : fmi2False;
+  *value = orvel_stop_requested() ? fmi2True : fmi2False;
   return fmi2OK;
 }
 fmi2Status fmi2GetStringStatus(fmi2Component c, const fmi2StatusKind, fmi2String*) {
@@ -467,7 +548,7 @@ fmi2Status fmi2GetStringStatus(fmi2Component c, const fmi2StatusKind, fmi2String
 
 // Capabilities the description does not claim.
 static fmi2Status not_provided(fmi2Component c, const char* call) {
-  if (c != nullptr && c == the_unit)
+  if (c != nullptr && c == the_unit.load(std::memory_order_acquire))
     log(static_cast<Unit*>(c), fmi2Error, "logStatusError", "%s: not provided by this unit", call);
   return fmi2Error;
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
-"""Cases per second of the sweep tool, side by side in one run: a plain
-sequential loop over the model program, the local pool, and the Dask path on
-a LocalCluster with as many single-threaded workers as the pool has slots.
+"""The sweep tool's speed, side by side in one run: the same sweep (cases of
+the current-loop simulation, each with its own value of one parameter, and
+three metrics of its recordings) with -j 1, with one slot per core on the
+local pool, and on a Dask LocalCluster of as many single-threaded workers.
 
-  bench/tools/sweep/sweep_bench.py [PROGRAM PARAM] [--cases N] [--final-time S]
+  bench/tools/sweep/sweep_bench.py [PROGRAM PARAM] [--cases N] [--final-time S] [-j N] [--repeat R]
 
-Defaults: the current-loop simulation, 200 cases of 0.01 s model time, each
-with its own value of PARAM (default: the first live real parameter that the
-program's -L lists).
+Defaults: 100 cases of 0.5 s model time, PARAM the first live real
+parameter that the program's -L lists. Goals: the pool at least 0.6 x
+slots times as fast as -j 1; the Dask path at least as fast as the pool.
+Each figure is the best of R runs (default 3), whole runs of the tool.
 """
 import argparse
 import os
@@ -19,14 +21,21 @@ import time
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 SWEEP = os.path.join(TOP, "tools", "sweep", "sweep")
 
+METRICS = """metrics:
+  speed_final: {recording: plot1, column: u2, reduce: final}
+  speed_overshoot: {recording: plot1, column: u2, reduce: overshoot}
+  q_voltage_peak: {recording: plot3, column: u1, reduce: max_abs}
+"""
+
 
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("program", nargs="?", default=os.path.join(TOP, "build", "pmsm_sim_boucle_courant_gen", "pmsm_sim_boucle_courant"))
     p.add_argument("param", nargs="?", help="BLOCK.PARAM to vary (default: the first live real parameter -L shows)")
-    p.add_argument("--cases", type=int, default=200)
-    p.add_argument("--final-time", type=float, default=0.01)
+    p.add_argument("--cases", type=int, default=100)
+    p.add_argument("--final-time", type=float, default=0.5)
     p.add_argument("-j", "--jobs", type=int, default=os.cpu_count())
+    p.add_argument("--repeat", type=int, default=3)
     a = p.parse_args()
     a.program = os.path.abspath(a.program)
     param = a.param
@@ -35,33 +44,36 @@ def main():
         param = next(line.split()[0] for line in listing.splitlines() if line.endswith(", live") and "(real[" in line)
     values = [1.0 + i * 1e-3 for i in range(a.cases)]
     with tempfile.TemporaryDirectory() as d:
-        start = time.monotonic()
-        for i, v in enumerate(values):
-            case = os.path.join(d, "seq", str(i))
-            os.makedirs(case)
-            subprocess.run([a.program, "-f", repr(a.final_time), "-P", f"{param}={v!r}"], cwd=case,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        sequential = a.cases / (time.monotonic() - start)
-
         sweep = os.path.join(d, "s.yaml")
         with open(sweep, "w", encoding="utf-8") as f:
-            f.write(f"program: {a.program}\nfinal_time: {a.final_time}\ngrid:\n  {param}: [{', '.join(map(repr, values))}]\n")
+            f.write(f"program: {a.program}\nfinal_time: {a.final_time!r}\n"
+                    f"grid:\n  {param}: [{', '.join(map(repr, values))}]\n" + METRICS)
 
-        def timed(*extra, out):
+        def timed(*extra):
+            out = os.path.join(d, "out")
             start = time.monotonic()
-            subprocess.run([SWEEP, sweep, "-o", os.path.join(d, out), "--no-plots", "-j", str(a.jobs), *extra],
+            subprocess.run([SWEEP, sweep, "-o", out, "--no-plots", *extra],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-            return a.cases / (time.monotonic() - start)
+            elapsed = time.monotonic() - start
+            subprocess.run(["rm", "-rf", out], check=True)
+            return elapsed
 
-        pool = timed(out="pool")
         from distributed import LocalCluster  # noqa: PLC0415
 
+        # Interleaved, so that a change in the machine's load falls on all three.
+        one, pool, dask = float("inf"), float("inf"), float("inf")
         with LocalCluster(n_workers=a.jobs, threads_per_worker=1, dashboard_address=None) as cluster:
-            dask = timed("--scheduler", cluster.scheduler_address, out="dask")
-    print(f"{a.cases} cases of {a.final_time} s model time, varying {param}, {a.jobs} slots ({os.cpu_count()} cores)")
-    print(f"  sequential loop : {sequential:8.1f} cases/s")
-    print(f"  local pool      : {pool:8.1f} cases/s  ({pool / sequential:.2f}x the loop)")
-    print(f"  Dask LocalCluster: {dask:8.1f} cases/s  ({dask / sequential:.2f}x the loop)")
+            for _ in range(a.repeat):
+                one = min(one, timed("-j", "1"))
+                pool = min(pool, timed("-j", str(a.jobs)))
+                dask = min(dask, timed("--scheduler", cluster.scheduler_address, "-j", str(a.jobs)))
+    speedup = one / pool
+    print(f"{a.cases} cases of {a.final_time} s model time, varying {param}, three metrics; "
+          f"{a.jobs} slots ({os.cpu_count()} cores); best of {a.repeat}")
+    print(f"  local pool, -j 1   : {one:7.2f} s")
+    print(f"  local pool, -j {a.jobs:<3} : {pool:7.2f} s   {speedup:5.2f}x -j 1 = {speedup / a.jobs:.2f} x slots "
+          f"(goal 0.6 x slots)")
+    print(f"  Dask, {a.jobs} workers  : {dask:7.2f} s   {pool / dask:5.2f}x the local pool per slot (goal 1.0)")
 
 
 if __name__ == "__main__":

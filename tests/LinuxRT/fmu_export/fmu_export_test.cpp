@@ -19,6 +19,7 @@
 #include "fmi2Functions.h"
 #include "model_table.h"
 #include "temp_working_dir.hpp"
+#include "unit_importer.hpp"
 
 extern "C" {
 void pi_controller_init(void);
@@ -134,78 +135,9 @@ TEST(FmuExportRoundTrip, TheBlockSteppingTheUnitGivesTheModulesSignalsBitForBit)
 }
 
 // The unit's library, loaded directly to make the calls an importer must not.
-class FmuExportCalls : public ::testing::Test {
+class FmuExportCalls : public ::testing::Test, public orvel_test::UnitImporter {
  protected:
-  void SetUp() override {
-    lib = dlopen(FMU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto sym = [&](const char* name) {
-      void* p = dlsym(lib, name);
-      EXPECT_NE(p, nullptr) << name;
-      return p;
-    };
-    instantiate = reinterpret_cast<fmi2InstantiateTYPE*>(sym("fmi2Instantiate"));
-    free_instance = reinterpret_cast<fmi2FreeInstanceTYPE*>(sym("fmi2FreeInstance"));
-    setup = reinterpret_cast<fmi2SetupExperimentTYPE*>(sym("fmi2SetupExperiment"));
-    enter_init = reinterpret_cast<fmi2EnterInitializationModeTYPE*>(sym("fmi2EnterInitializationMode"));
-    exit_init = reinterpret_cast<fmi2ExitInitializationModeTYPE*>(sym("fmi2ExitInitializationMode"));
-    do_step = reinterpret_cast<fmi2DoStepTYPE*>(sym("fmi2DoStep"));
-    get_real = reinterpret_cast<fmi2GetRealTYPE*>(sym("fmi2GetReal"));
-    set_real = reinterpret_cast<fmi2SetRealTYPE*>(sym("fmi2SetReal"));
-    get_integer = reinterpret_cast<fmi2GetIntegerTYPE*>(sym("fmi2GetInteger"));
-    terminate = reinterpret_cast<fmi2TerminateTYPE*>(sym("fmi2Terminate"));
-    reset = reinterpret_cast<fmi2ResetTYPE*>(sym("fmi2Reset"));
-    get_boolean_status = reinterpret_cast<fmi2GetBooleanStatusTYPE*>(sym("fmi2GetBooleanStatus"));
-    std::string path = FMU_DESCRIPTION;
-    ModelDescription* md = parse(path.data());
-    ASSERT_NE(md, nullptr);
-    guid = getAttributeValue(reinterpret_cast<Element*>(md), att_guid);
-    freeModelDescription(md);
-  }
-  void TearDown() override {
-    if (lib != nullptr) dlclose(lib);
-  }
-  static void logger(fmi2ComponentEnvironment env, fmi2String, fmi2Status status, fmi2String,
-                     fmi2String format, ...) {
-    auto* self = static_cast<FmuExportCalls*>(env);
-    va_list args;
-    va_start(args, format);
-    char text[600];
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    self->log.push_back(text);
-    self->statuses.push_back(status);
-  }
-  fmi2Component make(const char* name = "unit") {
-    return instantiate(name, fmi2CoSimulation, guid.c_str(), "", &callbacks, fmi2False, fmi2False);
-  }
-  fmi2Component ready() {  // instantiated, set up and initialised
-    fmi2Component c = make();
-    EXPECT_NE(c, nullptr);
-    EXPECT_EQ(setup(c, fmi2False, 0, 0, fmi2False, 0), fmi2OK);
-    EXPECT_EQ(enter_init(c), fmi2OK);
-    EXPECT_EQ(exit_init(c), fmi2OK);
-    return c;
-  }
-  std::string last_log() const { return log.empty() ? "" : log.back(); }
-
-  void* lib = nullptr;
-  std::string guid;
-  std::vector<std::string> log;
-  std::vector<fmi2Status> statuses;
-  fmi2CallbackFunctions callbacks{&FmuExportCalls::logger, nullptr, nullptr, nullptr, this};
-  fmi2InstantiateTYPE* instantiate = nullptr;
-  fmi2FreeInstanceTYPE* free_instance = nullptr;
-  fmi2SetupExperimentTYPE* setup = nullptr;
-  fmi2EnterInitializationModeTYPE* enter_init = nullptr;
-  fmi2ExitInitializationModeTYPE* exit_init = nullptr;
-  fmi2DoStepTYPE* do_step = nullptr;
-  fmi2GetRealTYPE* get_real = nullptr;
-  fmi2SetRealTYPE* set_real = nullptr;
-  fmi2GetIntegerTYPE* get_integer = nullptr;
-  fmi2TerminateTYPE* terminate = nullptr;
-  fmi2ResetTYPE* reset = nullptr;
-  fmi2GetBooleanStatusTYPE* get_boolean_status = nullptr;
+  void SetUp() override { load(FMU_LIBRARY, FMU_DESCRIPTION); }
 };
 
 TEST_F(FmuExportCalls, AStepMustBeAWholeNumberOfPeriods) {
@@ -266,6 +198,8 @@ TEST_F(FmuExportCalls, CallsOutOfOrderAndBadArgumentsAreRefused) {
   EXPECT_EQ(do_step(c, 0, 0.001, fmi2True), fmi2Error);  // before initialisation
   EXPECT_EQ(last_log(), "fmi2DoStep is not allowed in state instantiated");
   EXPECT_EQ(exit_init(c), fmi2Error);                    // not in initialisation mode
+  EXPECT_EQ(setup(c, fmi2False, 0, NAN, fmi2False, 0), fmi2Error);
+  EXPECT_EQ(last_log(), "fmi2SetupExperiment: the start time nan s is not finite");
   EXPECT_EQ(terminate(c), fmi2Error);
   const fmi2ValueReference unknown[] = {99}, output[] = {kU};
   fmi2Real v = 0;

@@ -131,6 +131,39 @@ TEST(StopRequestInTheInitPass, PrintsAndExitsAtOnceWithoutPeriodsOrEndPass) {
   EXPECT_EQ(r.result.err, "probe: init\nprobe: stop requested in period 0\n");
 }
 
+struct FullDiskCase {
+  const char* name;
+  std::vector<std::string> env;
+  int status;
+};
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+// A recording that cannot be written (its file is /dev/full) does not stop
+// the run: every period and the end pass run, the failure is said once, and
+// the status is 1 instead of 0, so that the run never passes for one with a
+// complete recording. A status a block asked for is kept.
+TEST_P(FullDisk, TheRunEndsInOrderWithAStatusThatSaysSo) {
+  const auto c = GetParam();
+  orvel_test::TempWorkingDir dir;
+  std::filesystem::create_symlink("/dev/full", dir.path() / "probe_rec.csv");
+  RunOptions o;
+  o.env = c.env;
+  o.working_dir = dir.path().string();
+  const auto r = run_program({PROBE_MODEL_PATH, "-f", "10"}, o);
+  EXPECT_EQ(r.term_signal, 0);
+  EXPECT_EQ(r.exit_status, c.status) << r.err;
+  EXPECT_EQ(end_periods(r.err), 1000) << r.err;
+  const std::string said = "toFile: writing \"probe_rec.csv\" failed: No space left on device\n";
+  const auto at = r.err.find(said);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullDisk,
+    ::testing::Values(FullDiskCase{"a complete run", {"PROBE_STOP_AT=1000", "PROBE_STOP_SILENT=1"}, 1},
+                      FullDiskCase{"a requested status", {"PROBE_STOP_AT=1000", "PROBE_STOP_STATUS=3", "PROBE_STOP_SILENT=1"}, 3}));
+
 struct SignalCase {
   int signo;
   bool realtime;

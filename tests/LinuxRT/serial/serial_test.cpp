@@ -21,6 +21,8 @@
 #include "protocol_checks.hpp"
 #include "pty_pair.hpp"
 #include "thread_count.hpp"
+#include "stopped_line.hpp"
+#include "wait_for.hpp"
 #include "serial_line.hpp"
 
 namespace {
@@ -344,15 +346,7 @@ TEST(SerialOutFloat, SendsOneFrameOfFloatsPerStep) {
 
 // ---- faults of the device --------------------------------------------------
 
-template <typename Condition>
-bool becomes_true(Condition c, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!c()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using orvel_test::becomes_true;
 
 // A device that vanishes mid-run (the pty master closes, as a USB adapter
 // unplugged): the reader says so once and ends instead of spinning on a
@@ -404,20 +398,21 @@ TEST(SerialOutFloat, AStalledDeviceCannotKeepTheRunFromStopping) {
   BlockUnderTest b({1.0, 2.0}, {}, {}, {-1}, pty.path());
   serialOutFloat(FLAG_INIT, b.record());
   std::atomic<long> steps{0};
+  std::atomic<pid_t> stepper{0};
   testing::internal::CaptureStderr();
   auto stepping = std::async(std::launch::async, [&] {
+    stepper.store(orvel_test::this_thread_id());
     while (!orvel_stop_requested()) {
       serialOutFloat(FLAG_OUTPUT, b.record());
       steps.fetch_add(1);
     }
   });
-  // The line is full once the steps stop advancing.
-  long seen = -1;
-  while (steps.load() != seen) {
-    seen = steps.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  EXPECT_GT(seen, 100) << "frames went out before the line filled";
+  EXPECT_TRUE(becomes_true([&] { return steps.load() > 100; })) << "no frames went out";
+  // The device stops taking output; the step then waits for room.
+  orvel_test::StoppedLine stopped(pty.path());
+  EXPECT_TRUE(stopped.stopped());
+  EXPECT_TRUE(becomes_true([&] { return orvel_test::waits_in_poll(stepper.load()); }))
+      << "the step did not wait for room";
   orvel_stop_run(0, "stop");
   EXPECT_EQ(stepping.wait_for(std::chrono::seconds(5)), std::future_status::ready)
       << "the step is still blocked in its write";

@@ -2,6 +2,7 @@
 // shipped models regenerated, the block reference regenerated.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,7 @@ struct ErrorCase {
   const char* what;
   std::string diagram;
   std::string message;  // expected on stderr, after "case.yaml:"
+  bool fmu = false;     // generated with --fmu
 };
 
 const std::vector<ErrorCase>& error_cases() {
@@ -115,6 +117,64 @@ const std::vector<ErrorCase>& error_cases() {
       {"a YAML syntax error",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]\n",
        "5:1: YAML syntax error: "},
+      {"a doubled sign on an integer",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: --5}}\n",
+       "5:70: int parameter n of block 's': '--5' is not an integer"},
+      {"a sign after a sign",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: +-7}}\n",
+       "5:70: int parameter n of block 's': '+-7' is not an integer"},
+      {"a sign inside a hexadecimal number",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: 0x-5}}\n",
+       "5:70: int parameter n of block 's': '0x-5' is not an integer"},
+      {"a doubled sign on a real",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [--5]}\n",
+       "4:48: real entry '--5' of block 'c' is not a number"},
+      {"a key given twice in one map",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [1], real: [2]}\n",
+       "4:52: duplicate key 'real' (first at 4:41)"},
+      {"infinity where the reference wants a finite value",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [-.inf]}\n",
+       "4:48: real parameter Value of block 'c' must be finite"},
+      {"a sampling period the model time cannot advance by",
+       "model: m\ntsamp: 1.0e-300\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "2:8: tsamp 1.0e-300 is too small: the model time stops advancing at"},
+      {"a state-space plant whose D feeds through closes an algebraic loop",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [r]}\n"
+       "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+       "  - {name: p, type: discrete_ss, in: [e], out: [y], int: [1], real: {A: [0.5], B: [1], C: [1], D: [0.1]}}\n",
+       "5:5: algebraic loop: blocks 'e', 'p' need each other's outputs in the same call"},
+      {"a value the block's own check refuses, pointed at by the entry it names",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: sat, type: saturation, in: [x], out: [y], real: {lower: 2, upper: 1}}\n",
+       "5:68: block 'sat' refuses its parameters: saturation: parameter lower (realPar[0]) = 2 is "
+       "above upper (realPar[1]) = 1"},
+      {"a value the block's own check refuses, pointed at by the field it names",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: pid, type: pid_controller, in: [x], out: [y], real: {Kp: 1, Tf: -0.5}}\n",
+       "5:76: block 'pid' refuses its parameters: pid_controller: Tf: must be finite and not "
+       "negative, is -0.5"},
+      {"an expression with a doubled sign",
+       "model: m\ntsamp: 0.01\nparameters: {a: 1}\nblocks:\n  - {name: c, type: constant, out: [x], real: [a--1]}\n",
+       "5:48: real entry 'a--1' of block 'c' is not a number: a sign may not follow a sign"},
+      {"an expression naming no parameter",
+       "model: m\ntsamp: 0.01\nparameters: {J: 1}\nblocks:\n  - {name: c, type: constant, out: [x], real: {Value: 2*Jx}}\n",
+       "5:55: real parameter Value of block 'c': '2*Jx' is not a number: no parameter 'Jx'"},
+      {"an expression that divides by zero",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: [1/(2-2)]}\n",
+       "4:48: real entry '1/(2-2)' of block 'c' is not a number: the expression gives an infinite value"},
+      {"a fraction from an expression where an integer belongs",
+       "model: m\ntsamp: 0.01\nparameters: {a: 1}\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: s, type: shift_left_function, in: [x], out: [y], int: {n: a/2}}\n",
+       "6:70: int parameter n of block 's': 'a/2' is not an integer: the expression gives 0.5"},
+      {"a parameter that uses one defined after it",
+       "model: m\ntsamp: 0.01\nparameters: {a: 2*b, b: 1}\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "3:17: parameter a: '2*b' is not a number: no parameter 'b'"},
+      {"a parameter named like a function",
+       "model: m\ntsamp: 0.01\nparameters: {sin: 1}\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
+       "3:14: parameter name 'sin' is not an identifier free for a parameter"},
       {"an algebraic loop, named block by block",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
        "  - {name: p, type: addition, in: [x, r], out: [q]}\n"
@@ -131,8 +191,10 @@ TEST_P(DiagramErrors, PointAtThePlaceWriteNoModuleAndFail) {
   const ErrorCase& c = GetParam();
   orvel_test::TempWorkingDir dir;
   std::ofstream(dir.path() / "case.yaml") << c.diagram;
-  const auto r =
-      generate({"--output-dir", dir.path().string(), (dir.path() / "case.yaml").string()});
+  std::vector<std::string> args = {"--output-dir", dir.path().string()};
+  if (c.fmu) args.push_back("--fmu");
+  args.push_back((dir.path() / "case.yaml").string());
+  const auto r = generate(args);
   EXPECT_EQ(r.exit_status, 1) << c.what;
   const std::string expected = (dir.path() / "case.yaml").string() + ":" + c.message;
   EXPECT_NE(r.err.find(expected), std::string::npos)
@@ -142,6 +204,35 @@ TEST_P(DiagramErrors, PointAtThePlaceWriteNoModuleAndFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiagramErrors, ::testing::ValuesIn(error_cases()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Mistakes of the fmu: section, on a model with a constant x, a unit delay
+// y and a gain g (lines 4 to 6); its fmu: section starts on line 7.
+const std::vector<ErrorCase>& fmu_error_cases() {
+  const std::string model =
+      "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+      "  - {name: d, type: unitDelay, in: [x], out: [y]}\n"
+      "  - {name: k, type: mxmult, in: [y], out: [g], real: [2]}\n";
+  static const std::vector<ErrorCase> cases = {
+      {"outputs at the step's end from a block that reads its input in its output call",
+       model + "fmu:\n  outputs_at: step_end\n  outputs: [{signal: y}, {signal: g}]\n",
+       "8:15: fmu: outputs_at: step_end needs every output driven by a block whose output is its "
+       "state alone (feedthrough none, discrete update); 'g' is driven by 'k' (mxmult)",
+       true},
+      {"an unknown timing", model + "fmu:\n  outputs_at: later\n  outputs: [{signal: y}]\n",
+       "8:15: fmu: outputs_at is last_period (the default) or step_end", true},
+      {"a control character in a description, which XML cannot hold",
+       model + "fmu:\n  outputs: [{signal: y, description: \"a\\x01b\"}]\n",
+       "8:38: fmu: the description holds a control character or bytes that are not UTF-8, which "
+       "modelDescription.xml cannot hold",
+       true},
+      {"an escape sequence in a unit", model + "fmu:\n  outputs: [{signal: y, unit: \"\\e[2J\"}]\n",
+       "8:31: fmu: the unit holds a control character", true},
+  };
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FmuSection, DiagramErrors, ::testing::ValuesIn(fmu_error_cases()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(DiagramErrors, AValidDiagramOfTheSameShapeGenerates) {
@@ -220,12 +311,118 @@ INSTANTIATE_TEST_SUITE_P(
                   "  - {name: gain, type: mxmult, in: [x], out: [dx], real: [-1]}\n"
                   "  - {name: integ, type: integral, in: [dx], out: [x]}\n",
                   {"integ", "gain"}},
+        OrderCase{"a discrete state space with a zero D column runs before the writer of that input",
+                  "  - {name: c, type: constant, out: [r]}\n"
+                  "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+                  "  - {name: p, type: discrete_ss, in: [e], out: [y], int: [1], real: {A: [0.5], B: [1], C: [1], D: [0]}}\n",
+                  {"c", "p", "e"}},
+        OrderCase{"a transfer function with b0 = 0 runs before its input",
+                  "  - {name: c, type: constant, out: [r]}\n"
+                  "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+                  "  - {name: p, type: discrete_tf, in: [e], out: [y], int: [2, 2], real: {b: [0, 1], a: [1, -0.5]}}\n",
+                  {"c", "p", "e"}},
+        OrderCase{"a continuous state space with D = 0 runs before its input",
+                  "  - {name: c, type: constant, out: [r]}\n"
+                  "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+                  "  - {name: p, type: css, in: [e], out: [y], int: [1, 1, 1, 1, 2, 3, 4, 5], real: [0, -1, 1, 1, 0, 0]}\n",
+                  {"c", "p", "e"}},
+        OrderCase{"a forward-Euler integrator runs before its input",
+                  "  - {name: c, type: constant, out: [r]}\n"
+                  "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+                  "  - {name: p, type: discrete_integrator, in: [e], out: [y], int: {method: 0}}\n",
+                  {"c", "p", "e"}},
         OrderCase{"an order that is already right stays",
                   "  - {name: c, type: constant, out: [c]}\n"
                   "  - {name: g, type: mxmult, in: [c], out: [g], real: [2]}\n"
                   "  - {name: r, type: toNull, in: [c, g]}\n",
                   {"c", "g", "r"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Which value decided the order is fixed for the instance (-P, the monitor):
+// a D changed to non-zero would read an input its writer has not written yet.
+TEST(DataflowOrder, TheValuesThatCutAnInputAreFixedInTheTable) {
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [r]}\n"
+         "  - {name: e, type: soustraction, in: [r, y], out: [e]}\n"
+         "  - {name: p, type: discrete_ss, in: [e], out: [y], int: [1], "
+         "real: {A: [0.5], B: [1], C: [1], D: [0]}}\n";
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("{\"C\", 0, 1, ORVEL_PARAM_LIVE}, {\"D\", 0, 1, ORVEL_PARAM_FIXED}"), std::string::npos)
+      << r.out;
+  // In the file's order nothing relies on D: it stays live.
+  std::ofstream(dir.path() / "m.yaml", std::ios::app) << "order: listed\n";
+  const auto listed = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(listed.exit_status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("{\"D\", 0, 1, ORVEL_PARAM_LIVE}"), std::string::npos);
+}
+
+// Parameters of the length "the rest" take their documented default, .inf is
+// read where the reference allows it.
+TEST(ModuleText, RestDefaultsAndInfinities) {
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\ntsamp: 0.01\nblocks:\n  - {name: s, type: step, out: [x], real: {time: .inf}}\n"
+         "  - {name: g, type: gain, in: [x], out: [y]}\n"
+         "  - {name: p, type: polynomial, in: [x], out: [z]}\n"
+         "  - {name: l, type: rate_limiter, in: [x], out: [w], real: {rising: +.inf, falling: -.Inf}}\n";
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("#include <math.h>"), std::string::npos);
+  EXPECT_NE(r.out.find("realPar_0[] = {INFINITY, 0.0, 1.0};"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("realPar_1[] = {1.0};"), std::string::npos);
+  EXPECT_NE(r.out.find("realPar_2[] = {1.0};"), std::string::npos);
+  EXPECT_NE(r.out.find("realPar_3[] = {INFINITY, -INFINITY"), std::string::npos);
+}
+
+// Expressions are evaluated in double precision in the order written: the
+// same C++ expression, computed at run time with the same libm, is the
+// reference (volatile: the compiler's own folding may round otherwise).
+double at_run_time(double v) {
+  volatile double x = v;
+  return x;
+}
+TEST(ModuleText, ExpressionsOverTheDiagramsParameters) {
+  const double J = at_run_time(0.01), B = at_run_time(1.0e-3), Umax = at_run_time(24),
+               pi = at_run_time(3.141592653589793), w = 2 * pi * 50;
+  const std::vector<std::pair<std::string, double>> cases = {
+      {"-B/J", -B / J},
+      {"0.9*Umax", 0.9 * Umax},
+      {"B - J - 0.3", (B - J) - 0.3},
+      {"1/3*3", (1 / at_run_time(3)) * 3},
+      {"2^3^2", 512},
+      {"-2^2", -4},
+      {"2^-1", 0.5},
+      {"2 * -3", -6},
+      {"-(-5)", 5},
+      {"(Umax + 1) / (J * 4)", (Umax + 1) / (J * 4)},
+      {"sqrt(2) * exp(1) / log(10)", std::sqrt(at_run_time(2)) * std::exp(at_run_time(1)) / std::log(at_run_time(10))},
+      {"sin(w * 1.0e-3) + cos(pi / 3)", std::sin(w * 1.0e-3) + std::cos(pi / 3)},
+      {"w", w},
+      {"1.5e-3*Umax", 1.5e-3 * Umax},
+  };
+  std::string diagram =
+      "model: m\nparameters:\n  J: 0.01\n  B: 1.0e-3\n  Umax: 24\n  w: 2*pi*50\n  Fs: 4000\n"
+      "tsamp: 1/Fs\nblocks:\n";
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    diagram += "  - {name: c" + std::to_string(i) + ", type: constant, out: [s" + std::to_string(i) +
+               "], real: [" + cases[i].first + "]}\n";
+  diagram += "  - {name: sh, type: shift_left_function, in: [s0], out: [y], int: {n: Umax/8 - 1}}\n";
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml") << diagram;
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string key = "realPar_" + std::to_string(i) + "[] = {";
+    const std::size_t at = r.out.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    EXPECT_EQ(std::strtod(r.out.c_str() + at + key.size(), nullptr), cases[i].second)
+        << cases[i].first;
+  }
+  EXPECT_NE(r.out.find("intPar_" + std::to_string(cases.size()) + "[] = {2}"), std::string::npos);
+  EXPECT_NE(r.out.find("return 0.00025;"), std::string::npos);
+}
 
 // Every number reaches the module as text that reads back as the same double
 // (sign of zero included), and integers keep their value in any base.

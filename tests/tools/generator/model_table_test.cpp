@@ -138,4 +138,34 @@ TEST(ModelTable, ArraysAreTheRecordsOwnOnceInitHasRun) {
   gen_table_end();
 }
 
+// The records come from a template: whatever a run left in them (a pointer
+// moved, a handle kept after end), a second init starts from the diagram's.
+TEST(ModelTable, ASecondInitStartsFromTheDiagramsRecords) {
+  const orvel_model_table& t = gen_table_table;
+  orvel_test::TempWorkingDir dir;
+  gen_table_init();
+  gen_table_end();
+  double stray = 0;
+  void* stray_inputs[] = {&stray};
+  for (int i = 0; i < t.nblocks; ++i) {
+    python_block& r = *t.blocks[i].record;
+    r.u = stray_inputs;
+    r.nin = 7;
+    r.realParNum = 99;
+    r.str = nullptr;
+    r.ptrPar = nullptr;
+  }
+  gen_table_init();
+  for (int i = 0; i < t.nblocks; ++i) {
+    const python_block& r = *t.blocks[i].record;
+    EXPECT_NE(r.u, stray_inputs) << i;
+    EXPECT_EQ(r.realParNum, t.blocks[i].real_count) << i;
+    EXPECT_STREQ(r.str, t.blocks[i].str) << i;
+  }
+  EXPECT_EQ(block_gen_table[0].nin, 0);
+  EXPECT_EQ(block_gen_table[1].nin, 1);
+  EXPECT_EQ(block_gen_table[1].u[0], t.signals[0].address);
+  gen_table_end();
+}
+
 }  // namespace

@@ -1,13 +1,31 @@
-"""Runs the cases on a local pool (default) or a Dask distributed cluster.
-Cases are handed out one per free slot, so that after Ctrl-C no new case
-starts while the cases already running finish."""
+"""Runs the cases on a local pool of worker processes (default) or a Dask
+distributed cluster. Each case and its metrics run in one worker, so the
+metrics of many cases are computed in parallel. Cases are handed out one per
+free slot, so that once a stop is asked for no new case starts.
+
+A stop (SIGINT, SIGTERM or SIGHUP to the sweep) is passed on to the running
+cases as SIGINT; each case still running after the grace bound, or at a
+second stop signal, is killed. Such cases are recorded as stopped."""
 import concurrent.futures
+import ctypes
+import mmap
+import multiprocessing
 import os
 import signal
 import sys
 import time
 
 from . import metrics, runner
+
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+# Seconds a stopped case has to end after its SIGINT before it is killed.
+DEFAULT_GRACE_S = 5.0
+
+
+def default_time_limit(final_time):
+    """Seconds a case may run unless --time-limit says otherwise: ample for
+    a model run paced to the clock (-R), bounded for one that hangs."""
+    return 60.0 + 10.0 * float(final_time)
 
 
 class Progress:
@@ -20,86 +38,212 @@ class Progress:
 
     def case_finished(self, row):
         self.done += 1
-        self.failed += row["status"] != 0
+        self.failed += row["outcome"] != runner.DONE
         elapsed = time.monotonic() - self.start
         left = elapsed / self.done * (self.total - self.done)
         width = 30
-        bar = "#" * (width * self.done // self.total)
+        bar = "#" * (width * self.done // max(1, self.total))
         self.stream.write(f"\r[{bar:<{width}}] {self.done}/{self.total} done, {self.failed} failed, "
                           f"about {left:.0f} s left ")
         self.stream.flush()
 
     def finish(self):
-        self.stream.write("\n")
+        if self.done:
+            self.stream.write("\n")
 
 
 class StopRequest:
-    """Turns the first Ctrl-C into a request to stop handing out cases."""
+    """The stop signals, turned into a level: GO_ON, STOP at the first,
+    KILL at the second. publish() hands a new level to on_level(level),
+    outside the signal handler."""
 
-    def __init__(self):
-        self.requested = False
-        self.previous = None
+    def __init__(self, on_level, grace):
+        self.level, self.published, self.signal = runner.GO_ON, runner.GO_ON, None
+        self.on_level, self.grace = on_level, grace
+        self.previous = {}
+
+    def publish(self):
+        if self.published != self.level:
+            self.published = self.level
+            self.on_level(self.level)
 
     def __enter__(self):
-        self.previous = signal.signal(signal.SIGINT, self._handle)
+        for signo in STOP_SIGNALS:
+            self.previous[signo] = signal.signal(signo, self._handle)
         return self
 
     def __exit__(self, *exc):
-        signal.signal(signal.SIGINT, self.previous)
+        for signo, handler in self.previous.items():
+            signal.signal(signo, handler)
 
-    def _handle(self, *_):
-        if not self.requested:
-            sys.stderr.write("\nsweep: stopping: no new cases; waiting for the running ones\n")
-        self.requested = True
+    def _handle(self, signo, _frame):
+        if self.level == runner.GO_ON:
+            self.signal = signo
+            self.level = runner.STOP
+            sys.stderr.write(f"\nsweep: {signal.Signals(signo).name}: stopping: no new cases; the running ones "
+                             f"get SIGINT, and SIGKILL after {self.grace:g} s or at a second Ctrl-C\n")
+        elif self.level == runner.STOP:
+            self.level = runner.KILL
+            sys.stderr.write(f"\nsweep: {signal.Signals(signo).name}: killing the running cases\n")
+
+    @property
+    def requested(self):
+        return self.level != runner.GO_ON
 
 
-def _job(sweep, out_dir, case, params):
-    return (sweep["program"], sweep["final_time"], sweep["options"], params, sweep["metrics"],
-            os.path.join(out_dir, "cases", case))
+def _job(sweep, out_dir, case, params, time_limit, grace):
+    return {"program": sweep["program"], "final_time": sweep["final_time"], "options": sweep["options"],
+            "params": params, "metrics": sweep["metrics"], "case_dir": os.path.join(out_dir, "cases", case),
+            "time_limit": time_limit, "grace": grace}
 
 
-def run(sweep, out_dir, cases, on_row, workers=None, scheduler=None, timeout=None):
+# The worker side of the local pool: the stop level shared with the sweep,
+# and the sweep's process id, so that a worker whose sweep has died kills
+# its case instead of leaving it behind.
+_shared_level = None
+_sweep_pid = None
+
+
+def _die_with_sweep(signo):
+    """An idle worker ends with its sweep (PR_SET_PDEATHSIG); a busy one
+    must first kill its case, so it is not killed but looks for its sweep."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signo, 0, 0, 0)
+    if signo and os.getppid() != _sweep_pid:
+        os._exit(1)
+
+
+def _worker_start(level, sweep_pid):
+    global _shared_level, _sweep_pid  # noqa: PLW0603
+    for signo in STOP_SIGNALS:  # the sweep decides what its cases get
+        signal.signal(signo, signal.SIG_IGN)
+    _shared_level, _sweep_pid = level, sweep_pid
+    _die_with_sweep(signal.SIGKILL)
+
+
+def _local_level():
+    return runner.KILL if os.getppid() != _sweep_pid else _shared_level.value
+
+
+def _run_local(job):
+    _die_with_sweep(0)
+    row = runner.run_case(job, _local_level)
+    _die_with_sweep(signal.SIGKILL)
+    return row
+
+
+def _set_dask_level(name, level, dask_worker=None):
+    """Run on every worker by the sweep: the stop level its cases look at,
+    kept on the worker itself so that looking costs no round trip."""
+    levels = dict(getattr(dask_worker, "orvel_sweep_levels", {}))
+    levels[name] = max(levels.get(name, runner.GO_ON), level)
+    dask_worker.orvel_sweep_levels = levels
+
+
+def _dask_level(name):
+    import distributed  # noqa: PLC0415
+
+    worker = distributed.get_worker()
+    return lambda: getattr(worker, "orvel_sweep_levels", {}).get(name, runner.GO_ON)
+
+
+def _run_dask(jobs, name):
+    level = _dask_level(name)
+    return [runner.run_case(job, level) for job in jobs]
+
+
+# Short cases go to Dask in batches of about this many seconds of work, so
+# that the scheduler's round trip per task does not outweigh the case.
+DASK_BATCH_S = 0.05
+
+
+def run(sweep, out_dir, cases, on_row, workers=None, scheduler=None, time_limit=None,
+        grace=DEFAULT_GRACE_S, should_go_on=lambda: True):
     """Runs (case id, params) pairs; on_row(case, row) as each one ends.
-    Returns True when every case ran, False when a stop request cut it short."""
+    should_go_on() is asked before each new case. Returns the signal number
+    of a stop request, or None when no stop was asked for."""
     progress = Progress(len(cases))
     pending = list(reversed(cases))
-    with StopRequest() as stop:
-        if scheduler is None:
-            workers = workers or os.cpu_count() or 1
-            with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-                submit = lambda case, params: pool.submit(runner.run_case, *_job(sweep, out_dir, case, params), timeout)  # noqa: E731
-                _drive(pending, submit, workers, stop, progress, on_row, concurrent.futures.wait)
-        else:
-            import cloudpickle  # noqa: PLC0415
-            import distributed  # noqa: PLC0415
+    job = lambda case, params: _job(sweep, out_dir, case, params, time_limit, grace)  # noqa: E731
+    if scheduler is None:
+        context = multiprocessing.get_context("fork")
+        # Anonymous shared memory: forked workers see the sweep's writes,
+        # and no file backs it (a full disk cannot refuse it).
+        level = ctypes.c_int.from_buffer(mmap.mmap(-1, ctypes.sizeof(ctypes.c_int)))
+        workers = max(1, min(workers or os.cpu_count() or 1, len(cases)))
 
-            # The workers need only the model program: the case runner
-            # travels with each task.
-            cloudpickle.register_pickle_by_value(runner)
-            cloudpickle.register_pickle_by_value(metrics)
-            with distributed.Client(scheduler) as client:
-                slots = workers or max(1, sum(client.nthreads().values()))
-                submit = lambda case, params: client.submit(runner.run_case, *_job(sweep, out_dir, case, params), timeout, pure=False)  # noqa: E731
+        def on_level(value):
+            level.value = value
+        with StopRequest(on_level, grace) as stop, concurrent.futures.ProcessPoolExecutor(
+                max_workers=workers, mp_context=context, initializer=_worker_start,
+                initargs=(level, os.getpid())) as pool:
+            submit = lambda batch: pool.submit(_run_local, job(*batch[0]))  # noqa: E731
+            _drive(pending, submit, workers, stop, progress, on_row, concurrent.futures.wait, should_go_on,
+                   lambda left, mean: 1)
+    else:
+        import uuid  # noqa: PLC0415
 
-                def wait(futures, return_when):
-                    done = distributed.wait(futures, return_when=return_when)
-                    return done.done, done.not_done
-                _drive(pending, submit, slots, stop, progress, on_row, wait)
+        import cloudpickle  # noqa: PLC0415
+        import distributed  # noqa: PLC0415
+
+        # The workers need only the model program: the case runner travels
+        # with each task.
+        for module in (runner, metrics, sys.modules[__name__]):
+            cloudpickle.register_pickle_by_value(module)
+        name = f"orvel-sweep-{uuid.uuid4().hex}"
+        with distributed.Client(scheduler) as client:
+            def on_level(value):
+                client.run(_set_dask_level, name, value)
+            # A case queued on each worker thread behind the running one
+            # hides the round trip to the scheduler; a stop still starts
+            # no queued case (it is recorded as stopped before it starts).
+            slots = 2 * (workers or max(1, sum(client.nthreads().values())))
+            submit = lambda batch: client.submit(_run_dask, [job(c, p) for c, p in batch], name, pure=False)  # noqa: E731
+
+            def batch_size(left, mean):
+                """Cases per task: about DASK_BATCH_S of work, and still two
+                tasks per slot for what is left, so the last ones spread out."""
+                if mean is None:
+                    return 1
+                return max(1, min(int(DASK_BATCH_S / max(mean, 1e-6)), left // (2 * slots)))
+
+            def wait(futures, return_when, timeout):
+                try:
+                    done = distributed.wait(futures, return_when=return_when, timeout=timeout)
+                except distributed.TimeoutError:
+                    return [], futures
+                return done.done, done.not_done
+            with StopRequest(on_level, grace) as stop:
+                _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on, batch_size)
     progress.finish()
-    return not stop.requested
+    return stop.signal
 
 
-def _drive(pending, submit, slots, stop, progress, on_row, wait):
+def _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on, batch_size):
+    """Keeps `slots` tasks of one or more cases each under way until every
+    case is done or a stop is asked for."""
     running = {}
+    finished, busy = 0, 0.0  # for the mean run time of a case
     while pending or running:
-        while pending and not stop.requested and len(running) < slots:
-            case, params = pending.pop()
-            running[submit(case, params)] = case
+        while pending and not stop.requested and len(running) < slots and should_go_on():
+            size = batch_size(len(pending), busy / finished if finished else None)
+            batch = [pending.pop() for _ in range(min(size, len(pending)))]
+            running[submit(batch)] = batch
         if not running:
             break
-        done, _ = wait(list(running), return_when="FIRST_COMPLETED")
+        # The timeout lets a stop signal's handler run while nothing ends.
+        stop.publish()
+        done, _ = wait(list(running), return_when="FIRST_COMPLETED", timeout=0.5)
+        stop.publish()
         for future in done:
-            case = running.pop(future)
-            row = future.result()
-            on_row(case, row)
-            progress.case_finished(row)
+            batch = running.pop(future)
+            try:
+                rows = future.result()
+                rows = rows if isinstance(rows, list) else [rows]
+            except Exception as e:  # noqa: BLE001 - a worker that died fails its cases
+                rows = [dict(params, status=-1, outcome=runner.FAILED, run_time_s=0.0,
+                             error=f"the case could not run: {type(e).__name__}: {e}") for _, params in batch]
+            for (case, _), row in zip(batch, rows):
+                finished += 1
+                busy += float(row.get("run_time_s") or 0.0)
+                on_row(case, row)
+                progress.case_finished(row)

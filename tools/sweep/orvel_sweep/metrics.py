@@ -1,21 +1,30 @@
 """Figures of merit of one case, computed from its recordings."""
 import csv
 import math
+import os
 
 
-def read_recording(path):
-    """Columns of a recording (header time,u1,...) as lists of floats."""
-    with open(path, newline="", encoding="utf-8") as f:
-        rows = list(csv.reader(f))
-    if not rows:
-        raise ValueError(f"{path} is empty")
-    header = rows[0]
-    columns = {name: [] for name in header}
-    for row in rows[1:]:
-        if len(row) != len(header):
-            continue  # a row cut short by a run that was stopped
-        for name, text in zip(header, row):
-            columns[name].append(float(text))
+def read_recording(path, wanted=None):
+    """Columns of a recording (header time,u1,...) as lists of floats; only
+    the columns named in wanted when it is given. A last row cut short (a
+    run that was stopped) is left out."""
+    with open(path, newline="", encoding="utf-8", errors="replace") as f:
+        reader = csv.reader(f)
+        header = next(reader, None)
+        if not header:
+            raise ValueError(f"{os.path.basename(path)} is empty")
+        names = [n for n in header if wanted is None or n in wanted]
+        picks = [(n, header.index(n)) for n in names]
+        columns = {n: [] for n in names}
+        width = len(header)
+        for line, row in enumerate(reader, start=2):
+            if len(row) != width:
+                continue
+            try:
+                for name, i in picks:
+                    columns[name].append(float(row[i]))
+            except ValueError as e:
+                raise ValueError(f"{os.path.basename(path)} line {line}: {e}") from e
     return columns
 
 
@@ -71,19 +80,41 @@ def reduce(kind, times, values, band=0.02):
 
 
 def compute(metrics, case_dir):
-    """{metric name: value} for one case, from its recordings."""
-    results, cache = {}, {}
+    """({metric name: value}, {metric name: why it cannot be computed}) for
+    one case: a metric that cannot be computed fails alone."""
+    results, problems, cache = {}, {}, {}
+    wanted = {}
+    for m in metrics.values():
+        wanted.setdefault(m["recording"], {"time"}).update(c for c in (m["column"], m.get("minus")) if c)
     for name, m in metrics.items():
         rec = m["recording"]
-        if rec not in cache:
-            path = rec if rec.endswith(".csv") else rec + ".csv"
-            cache[rec] = read_recording(f"{case_dir}/{path}")
-        cols = cache[rec]
-        if m["column"] not in cols:
-            raise ValueError(f"{rec} has no column {m['column']}")
-        values = cols[m["column"]]
-        if "minus" in m:
-            other = cols[m["minus"]]
-            values = [a - b for a, b in zip(values, other)]
-        results[name] = reduce(m["reduce"], cols["time"], values, m.get("band", 0.02))
-    return results
+        file = rec if rec.endswith(".csv") else rec + ".csv"
+        try:
+            if rec not in cache:
+                try:
+                    cache[rec] = read_recording(os.path.join(case_dir, file), wanted[rec])
+                except FileNotFoundError:
+                    cache[rec] = ValueError(f"no recording {file} (the case wrote "
+                                            f"{', '.join(_recordings(case_dir)) or 'none'})")
+                except (OSError, ValueError) as e:
+                    cache[rec] = ValueError(str(e) if isinstance(e, ValueError) else f"{file}: {e.strerror}")
+            cols = cache[rec]
+            if isinstance(cols, Exception):
+                raise cols
+            for column in (m["column"], m.get("minus")):
+                if column and column not in cols:
+                    raise ValueError(f"{file} has no column {column}")
+            values = cols[m["column"]]
+            if "minus" in m:
+                values = [a - b for a, b in zip(values, cols[m["minus"]])]
+            results[name] = reduce(m["reduce"], cols.get("time", []), values, m.get("band", 0.02))
+        except (ValueError, ArithmeticError) as e:
+            problems[name] = str(e)
+    return results, problems
+
+
+def _recordings(case_dir):
+    try:
+        return sorted(f for f in os.listdir(case_dir) if f.endswith(".csv"))
+    except OSError:
+        return []

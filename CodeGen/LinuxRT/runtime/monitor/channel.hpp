@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pyblock.h"
 #include "spsc.hpp"
 
 namespace orvel::monitor {
@@ -21,6 +22,7 @@ constexpr std::size_t kQueueSlots = 64;
 // Commands applied after one period at most: bounds what a burst of writes
 // adds to a period.
 constexpr int kCommandsPerPeriod = 4;
+constexpr std::size_t kReasonSize = 320;  // a block's refusal, as its check words it
 
 inline std::uint64_t to_bits(double x) {
   std::uint64_t u;
@@ -39,17 +41,22 @@ struct Command {
   std::uint32_t generation = 0;
   std::uint32_t count = 0;
   const double* signals[kMaxWatched] = {};
-  // kSet: one entry, real or integer, and the value to store.
+  // kSet: one entry, real or integer, and the value to store; the block's
+  // dispatcher and record, whose own check must accept the new value.
   std::uint64_t request = 0;
   double* real_target = nullptr;
   int* int_target = nullptr;
   double value = 0;
+  void (*dispatcher)(int, python_block*) = nullptr;
+  python_block* record = nullptr;
 };
 
 struct Answer {
   std::uint64_t request;
   double value;               // read back after the write: what took effect
   std::uint64_t after_period;  // written after this period: in effect from the next
+  bool refused = false;        // the block refused the value, which was taken back
+  char reason[kReasonSize] = {};  // the block's refusal
 };
 
 using SampleRing = DroppingRing<kSampleWords, kRingSlots>;
@@ -114,15 +121,36 @@ class BasicChannel {
       for (std::uint32_t i = 0; i < watch_count_; ++i) watch_[i] = c.signals[i];
       return;
     }
-    double now;
+    // The value is written where the block reads it, then the block's own
+    // check (the one its init runs) sees the record as the next period
+    // would; a refusal takes the old value back before that period.
+    Answer& a = answer_;
+    a.request = c.request;
+    a.after_period = k;
+    a.refused = false;
+    const char* reason = nullptr;
     if (c.real_target != nullptr) {
+      const double old = *c.real_target;
       *c.real_target = c.value;
-      now = *c.real_target;
+      if (c.dispatcher != nullptr && c.record != nullptr)
+        reason = orvel_check_block(c.dispatcher, c.record);
+      if (reason != nullptr) *c.real_target = old;
+      a.value = *c.real_target;
     } else {
+      const int old = *c.int_target;
       *c.int_target = static_cast<int>(c.value);  // the server checked it is a whole int
-      now = *c.int_target;
+      if (c.dispatcher != nullptr && c.record != nullptr)
+        reason = orvel_check_block(c.dispatcher, c.record);
+      if (reason != nullptr) *c.int_target = old;
+      a.value = *c.int_target;
     }
-    answers.push(Answer{c.request, now, k});
+    if (reason != nullptr) {
+      a.refused = true;
+      std::size_t n = 0;
+      for (; n + 1 < kReasonSize && reason[n] != '\0'; ++n) a.reason[n] = reason[n];
+      a.reason[n] = '\0';
+    }
+    answers.push(a);
   }
 
   // Owned by the model loop.
@@ -133,6 +161,7 @@ class BasicChannel {
   std::uint32_t watch_count_ = 0;
   const double* watch_[kMaxWatched] = {};
   Command scratch_;  // a member: a command is too large to clear every period
+  Answer answer_;    // the same, for an answer with its reason
 };
 
 using Channel = BasicChannel<SampleRing>;

@@ -38,29 +38,18 @@ find_package(CivetWeb REQUIRED)
 # installed library does not need it).
 find_package(nlohmann_json 3 REQUIRED)
 
-# The chart library comes from npm, pinned by the lock file, and is
-# installed at build time next to the generated page.
-find_program(ORVEL_NPM npm REQUIRED)
+# The chart library is committed as the built files npm gives at the version
+# the lock file pins (tools/refresh_web_assets refreshes them), so building
+# needs neither a JavaScript toolchain nor a network.
 set(orvel_monitor_web ${CMAKE_CURRENT_LIST_DIR}/web)
+set(orvel_monitor_vendor ${orvel_monitor_web}/vendor)
 set(orvel_monitor_out ${CMAKE_CURRENT_BINARY_DIR}/monitor_web)
-set(orvel_uplot ${orvel_monitor_out}/node_modules/uplot/dist)
-add_custom_command(
-  OUTPUT ${orvel_uplot}/uPlot.iife.min.js ${orvel_uplot}/uPlot.min.css
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${orvel_monitor_out}
-  COMMAND ${CMAKE_COMMAND} -E copy ${orvel_monitor_web}/package.json
-          ${orvel_monitor_web}/package-lock.json ${orvel_monitor_out}
-  COMMAND ${ORVEL_NPM} ci --no-audit --no-fund --ignore-scripts --loglevel=error
-  COMMAND ${CMAKE_COMMAND} -E touch ${orvel_uplot}/uPlot.iife.min.js ${orvel_uplot}/uPlot.min.css
-  WORKING_DIRECTORY ${orvel_monitor_out}
-  DEPENDS ${orvel_monitor_web}/package.json ${orvel_monitor_web}/package-lock.json
-  COMMENT "Installing the monitor page's chart library (npm ci)"
-  VERBATIM)
 set(orvel_monitor_files
   "/index.html|text/html|${orvel_monitor_web}/index.html"
   "/monitor.js|text/javascript|${orvel_monitor_web}/monitor.js"
   "/monitor.css|text/css|${orvel_monitor_web}/monitor.css"
-  "/uPlot.iife.min.js|text/javascript|${orvel_uplot}/uPlot.iife.min.js"
-  "/uPlot.min.css|text/css|${orvel_uplot}/uPlot.min.css")
+  "/uPlot.iife.min.js|text/javascript|${orvel_monitor_vendor}/uPlot.iife.min.js"
+  "/uPlot.min.css|text/css|${orvel_monitor_vendor}/uPlot.min.css")
 set(orvel_monitor_deps "")
 foreach(item IN LISTS orvel_monitor_files)
   string(REGEX REPLACE "^.*\\|" "" file "${item}")

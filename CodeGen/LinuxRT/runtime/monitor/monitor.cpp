@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "assets.hpp"
+#include "blocks.h"
 #include "channel.hpp"
 #include "connection.hpp"
 #include "message.hpp"
@@ -109,6 +110,7 @@ class Server {
  public:
   Server(const orvel_model_table* table, bool read_only) : table_(table), read_only_(read_only) {
     if (table_ == nullptr) return;
+    names_ = std::make_unique<names::ParamIndex>(*table_);
     for (int b = 0; b < table_->nblocks; ++b) {
       const orvel_block_info& info = table_->blocks[b];
       // Values as the page first sees them; the program start is the last
@@ -160,6 +162,7 @@ class Server {
   void print_reach(const std::string& address);
 
   const orvel_model_table* table_;
+  std::unique_ptr<names::ParamIndex> names_;  // with the table
   const bool read_only_;
   std::string token_;
   mg_context* ctx_ = nullptr;
@@ -607,7 +610,7 @@ void Server::handle_set(Client& c, const Json& m) {
   const double value = v->get<double>();
   ParamRef ref;
   std::string why;
-  if (!resolve_param(*table_, path, ref, why)) return refuse(why);
+  if (!names_->resolve(path, ref, why)) return refuse(why);
   const orvel_block_info& b = table_->blocks[ref.block];
   if (!(why = write_refusal(b, ref.is_int, ref.position)).empty()) return refuse(why);
   if (!(why = value_refusal(ref.is_int, value)).empty()) return refuse(why);
@@ -620,6 +623,8 @@ void Server::handle_set(Client& c, const Json& m) {
   cmd.value = value;
   if (ref.is_int) cmd.int_target = &b.int_values[ref.position];
   else cmd.real_target = &b.real_values[ref.position];
+  cmd.dispatcher = orvel_find_dispatcher(b.type);
+  cmd.record = b.record;
   if (!channel.commands.push(cmd)) return refuse("too many writes waiting: try again");
   pending_[cmd.request] = PendingWrite{c.id, id, path, ref};
 }
@@ -654,9 +659,14 @@ void Server::take_answers() {
     if (it == pending_.end()) continue;
     const PendingWrite w = it->second;
     pending_.erase(it);
+    Client* c = client(w.client);
+    if (a.refused) {
+      if (c != nullptr) send_set_result(*c, w.id, w.path, false, 0, 0, a.reason);
+      continue;
+    }
     auto& values = w.ref.is_int ? int_values_[w.ref.block] : real_values_[w.ref.block];
     values[w.ref.position] = a.value;
-    if (Client* c = client(w.client)) send_set_result(*c, w.id, w.path, true, a.value, a.after_period + 1, "");
+    if (c != nullptr) send_set_result(*c, w.id, w.path, true, a.value, a.after_period + 1, "");
     Json u;
     u["type"] = "param";
     u["param"] = w.path;

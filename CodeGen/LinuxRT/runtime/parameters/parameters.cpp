@@ -8,12 +8,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "orvel_parameters.h"
+#include "param_names.hpp"
 
 namespace orvel::parameters {
 
@@ -47,101 +49,22 @@ std::string shortest(double v) {
   return std::string(buf, r.ptr);
 }
 
-// "real[3]" -> 3; nullopt when text is not of that form.
-std::optional<long> bracket_index(std::string_view text, std::string_view head) {
-  if (text.size() < head.size() + 3 || text.substr(0, head.size()) != head) return std::nullopt;
-  if (text[head.size()] != '[' || text.back() != ']') return std::nullopt;
-  const std::string_view digits = text.substr(head.size() + 1, text.size() - head.size() - 2);
-  long value = 0;
-  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || value < 0)
-    return std::nullopt;
-  return value;
-}
-
-const orvel_block_info* find_block(const orvel_model_table* t, std::string_view name) {
-  for (int i = 0; i < t->nblocks; ++i)
-    if (t->blocks[i].name != nullptr && name == t->blocks[i].name) return &t->blocks[i];
-  return nullptr;
-}
-
-std::string names_of(const orvel_block_info* b) {
-  std::string names;
-  auto add = [&](const orvel_param_info* info, int count) {
-    for (int i = 0; info != nullptr && i < count; ++i) {
-      if (info[i].index != 0) continue;
-      if (!names.empty()) names += ", ";
-      names += info[i].name;
-    }
-  };
-  add(b->real, b->real_count);
-  add(b->ints, b->int_count);
-  return names.empty() ? std::string("none by name") : names;
+// The resolver of the table -P names, built on the first -P argument and
+// kept for the others (one table per program).
+const orvel::names::ParamIndex& index_of(const orvel_model_table* t) {
+  static std::unique_ptr<orvel::names::ParamIndex> index;
+  if (index == nullptr || &index->table() != t) index = std::make_unique<orvel::names::ParamIndex>(*t);
+  return *index;
 }
 
 const orvel_param_info* info_of(const Slot& s) {
-  const orvel_param_info* table = s.integer ? s.block->ints : s.block->real;
-  return table != nullptr ? &table[s.position] : nullptr;
+  return orvel::names::param_info(*s.block, s.integer, s.position);
 }
 
-// Finds the slot named by "BLOCK.PARAM"; an error text otherwise.
 std::optional<Slot> resolve(const orvel_model_table* t, std::string_view name, std::string& error) {
-  const auto dot = name.find('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
-    error = cat("\"", name, "\" is not of the form BLOCK.PARAM");
-    return std::nullopt;
-  }
-  const std::string_view block_name = name.substr(0, dot), param = name.substr(dot + 1);
-  const orvel_block_info* b = find_block(t, block_name);
-  if (b == nullptr) {
-    error = cat("the model has no block \"", block_name, "\"");
-    return std::nullopt;
-  }
-  const std::string block_text = cat("block \"", block_name, "\" (", b->type, ")");
-  for (const auto& [head, integer, count] :
-       {std::tuple{std::string_view("real"), false, b->real_count},
-        std::tuple{std::string_view("int"), true, b->int_count}}) {
-    if (const auto k = bracket_index(param, head)) {
-      if (*k >= count) {
-        error = cat(block_text, " has ", std::to_string(count), " ", head,
-                    " parameters; there is no ", param);
-        return std::nullopt;
-      }
-      return Slot{b, integer, static_cast<int>(*k)};
-    }
-  }
-  // By the catalogue's name: NAME for a scalar, NAME[i] for an array entry.
-  std::string_view base = param;
-  std::optional<long> entry;
-  if (const auto open = param.find('['); open != std::string_view::npos) {
-    base = param.substr(0, open);
-    entry = bracket_index(param, base);
-    if (!entry) {
-      error = cat("\"", param, "\" is not a parameter name of the form NAME or NAME[i]");
-      return std::nullopt;
-    }
-  }
-  for (const bool integer : {false, true}) {
-    const orvel_param_info* info = integer ? b->ints : b->real;
-    const int count = integer ? b->int_count : b->real_count;
-    for (int i = 0; info != nullptr && i < count; ++i) {
-      if (info[i].name == nullptr || base != info[i].name) continue;
-      const long wanted = entry.value_or(0);
-      if (!entry && info[i].count > 1) {
-        error = cat(block_name, ".", base, " has ", std::to_string(info[i].count),
-                    " entries: name one as ", block_name, ".", base, "[i]");
-        return std::nullopt;
-      }
-      if (wanted >= info[i].count) {
-        error = cat(block_name, ".", base, " has ", std::to_string(info[i].count),
-                    " entries; there is no [", std::to_string(wanted), "]");
-        return std::nullopt;
-      }
-      return Slot{b, integer, i + static_cast<int>(wanted) - info[i].index};
-    }
-  }
-  error = cat(block_text, " has no parameter \"", base, "\" (names: ", names_of(b), ")");
-  return std::nullopt;
+  orvel::names::ParamRef ref;
+  if (!index_of(t).resolve(name, ref, error)) return std::nullopt;
+  return Slot{&t->blocks[ref.block], ref.is_int, ref.position};
 }
 
 std::string trimmed(std::string_view text) {

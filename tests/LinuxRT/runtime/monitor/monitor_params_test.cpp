@@ -1,5 +1,5 @@
-// Names and checks of the parameters a page may write, over a table laid
-// out as the generator writes one.
+// Which parameters a page may write and which values, over a table laid
+// out as the generator writes one (names: param_names_test).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +11,6 @@
 
 namespace {
 
-using orvel::monitor::ParamRef;
-
 double pid_real[] = {1.0, 0.1, 0.0, 2e-4, 4.0, 5.0, 6.0, 7.0};
 int pid_int[] = {0, 4};
 double plain_real[] = {3.0};
@@ -21,63 +19,13 @@ const orvel_param_info pid_real_info[] = {
     {"Kp", 0, 1, ORVEL_PARAM_LIVE}, {"Ki", 0, 1, ORVEL_PARAM_LIVE},
     {"state", 0, 1, ORVEL_PARAM_FIXED}, {"h", 0, 1, ORVEL_PARAM_FIXED},
     {"A", 0, 4, ORVEL_PARAM_LIVE}, {"A", 1, 4, ORVEL_PARAM_LIVE},
-    {"A", 2, 4, ORVEL_PARAM_LIVE}, {"A", 3, 4, ORVEL_PARAM_LIVE}};
+    {"A", 2, 4, ORVEL_PARAM_LIVE}, {"A", 3, 4, 0}};
 const orvel_param_info pid_int_info[] = {{"mode", 0, 1, ORVEL_PARAM_LIVE}, {"n", 0, 1, ORVEL_PARAM_FIXED}};
 const orvel_block_info blocks[] = {
     {"pi.speed", "discretePID", nullptr, pid_real, 8, pid_int, 2, "", pid_real_info, pid_int_info},
     {"plain", "constant", nullptr, plain_real, 1, plain_int, 1, "", nullptr, nullptr},
 };
 const orvel_model_table table = {"m", 0.0002, 2, blocks, 0, nullptr};
-
-struct ResolveCase {
-  const char* path;
-  int block;  // -1: refused, the error holding `error`
-  bool is_int;
-  int position;
-  const char* error;
-};
-void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.path; }
-class Resolve : public ::testing::TestWithParam<ResolveCase> {};
-
-TEST_P(Resolve, FindsTheEntryOrSaysWhy) {
-  const auto c = GetParam();
-  ParamRef ref;
-  std::string error;
-  const bool ok = orvel::monitor::resolve_param(table, c.path, ref, error);
-  if (c.block < 0) {
-    EXPECT_FALSE(ok);
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    return;
-  }
-  ASSERT_TRUE(ok) << error;
-  EXPECT_EQ(ref.block, c.block);
-  EXPECT_EQ(ref.is_int, c.is_int);
-  EXPECT_EQ(ref.position, c.position);
-}
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Resolve,
-    ::testing::Values(
-        ResolveCase{"pi.speed.Kp", 0, false, 0, ""},  // the block's name holds a dot
-        ResolveCase{"pi.speed.Ki", 0, false, 1, ""},
-        ResolveCase{"pi.speed.A[0]", 0, false, 4, ""},
-        ResolveCase{"pi.speed.A[3]", 0, false, 7, ""},
-        ResolveCase{"pi.speed.real[5]", 0, false, 5, ""},
-        ResolveCase{"pi.speed.mode", 0, true, 0, ""},
-        ResolveCase{"pi.speed.int[1]", 0, true, 1, ""},
-        ResolveCase{"plain.real[0]", 1, false, 0, ""},
-        ResolveCase{"plain.int[0]", 1, true, 0, ""},
-        ResolveCase{"pi.speed.A", -1, false, 0, "has 4 entries"},
-        ResolveCase{"pi.speed.A[4]", -1, false, 0, "no parameter"},
-        ResolveCase{"pi.speed.Kp[0]", 0, false, 0, ""},  // a scalar is entry 0 of itself
-        ResolveCase{"pi.speed.Kp[1]", -1, false, 0, "no parameter"},
-        ResolveCase{"pi.speed.real[8]", -1, false, 0, "has 8 real entries"},
-        ResolveCase{"pi.speed.A[-1]", -1, false, 0, "malformed"},
-        ResolveCase{"pi.speed.A[x]", -1, false, 0, "malformed"},
-        ResolveCase{"pi.speed.A[1", -1, false, 0, "malformed"},
-        ResolveCase{"plain.Value", -1, false, 0, "no parameter"},
-        ResolveCase{"nothing.Kp", -1, false, 0, "no block named \"nothing\""},
-        ResolveCase{"Kp", -1, false, 0, "BLOCK.NAME"},
-        ResolveCase{"pi.speed.", -1, false, 0, "BLOCK.NAME"}));
 
 struct WriteCase {
   int block;
@@ -88,7 +36,7 @@ struct WriteCase {
 };
 class Writable : public ::testing::TestWithParam<WriteCase> {};
 
-TEST_P(Writable, RealUnlessFixedIntegerOnlyWhenLive) {
+TEST_P(Writable, LiveUnlessFixedOrReadAtInitOnly) {
   const auto c = GetParam();
   const auto& b = blocks[c.block];
   EXPECT_EQ(orvel::monitor::param_name(b, c.is_int, c.position), c.name);
@@ -98,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Writable,
                          ::testing::Values(WriteCase{0, false, 0, "Kp", true},
                                            WriteCase{0, false, 2, "state", false},
                                            WriteCase{0, false, 6, "A[2]", true},
+                                           WriteCase{0, false, 7, "A[3]", false},  // read at init only
                                            WriteCase{0, true, 0, "mode", true},
                                            WriteCase{0, true, 1, "n", false},
                                            WriteCase{1, false, 0, "real[0]", true},

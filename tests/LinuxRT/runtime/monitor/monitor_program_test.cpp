@@ -218,4 +218,96 @@ TEST(MonitorProgram, RecorderToolWritesTheModelsValuesPeriodByPeriod) {
   EXPECT_GT(rows, 1000);
 }
 
+// -----------------------------------------------------------------------
+// Live writes pass the block's own check, the one its init runs: a value
+// the block would refuse at start is refused live with the block's reason,
+// taken back before any period sees it, and the output keeps its limits.
+
+std::vector<std::vector<double>> csv_rows(const fs::path& file) {
+  std::istringstream in(read_file(file));
+  std::string line;
+  std::getline(in, line);  // header
+  std::vector<std::vector<double>> rows;
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    for (const char* at = line.c_str();;) {
+      char* end = nullptr;
+      row.push_back(std::strtod(at, &end));
+      if (*end != ',') break;
+      at = end + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string set_answer(RawClient& c, const std::string& id, const std::string& param, double value) {
+  std::ostringstream m;
+  m << R"({"type":"set","id":")" << id << R"(","param":")" << param << R"(","value":)" << value << "}";
+  c.send_frame(m.str());
+  for (std::string a; !(a = c.next_text()).empty();)
+    if (a.find(R"("type":"set_result","id":")" + id + "\"") != std::string::npos) return a;
+  return "";
+}
+
+TEST(MonitorProgram, LiveWritesPassTheBlocksOwnCheckAndARefusalSaysTheBlocksReason) {
+  TempDir dir;
+  MonitoredProgram p({"-m", "0", "-f", "2"}, dir.path, {"MONITOR_MODEL_PACE_US=100"});
+  ASSERT_FALSE(p.url().empty()) << p.err();
+  RawClient c(p.port());
+  ASSERT_NE(c.upgrade(p.token(), "http://127.0.0.1:" + std::to_string(p.port())).find("101"),
+            std::string::npos);
+  struct Refused {
+    const char* param;
+    double value;
+    const char* error;
+  };
+  // The texts are the ones init gives for the same values.
+  for (const Refused& r :
+       {Refused{"sat.lower", 20, "saturation: parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11"},
+        Refused{"sat.upper", -1, "saturation: parameter lower (realPar[0]) = 0 is above upper (realPar[1]) = -1"},
+        Refused{"pid.Tf", -1, "pid_controller: Tf: must be finite and not negative, is -1"},
+        Refused{"pid.I0", 1, "read at init only: set it at start with -P"}}) {
+    const std::string a = set_answer(c, r.param, r.param, r.value);
+    EXPECT_NE(a.find(std::string(R"("ok":false,"error":")") + r.error + "\""), std::string::npos)
+        << r.param << ": " << a;
+  }
+  // A value the block accepts takes effect; a refused one never did.
+  const std::string ok = set_answer(c, "raise", "sat.lower", 5);
+  ASSERT_NE(ok.find(R"("ok":true,"value":5,"from_period":)"), std::string::npos) << ok;
+  const long from = std::atol(ok.c_str() + ok.find("from_period") + 13);
+  EXPECT_EQ(p.wait(), 0) << p.err();
+
+  const auto product = csv_rows(dir.path / "monitor_rec.csv");
+  const auto limited = csv_rows(dir.path / "monitor_sat.csv");
+  ASSERT_EQ(product.size(), limited.size());
+  ASSERT_GT(static_cast<long>(limited.size()), from);
+  for (std::size_t k = 0; k < limited.size(); ++k) {
+    const double lower = static_cast<long>(k) < from ? 0.0 : 5.0;
+    const double u = product[k][1];  // the PID passes its error through (Kp 1)
+    const double want = u > 11.0 ? 11.0 : u < lower ? lower : u;
+    ASSERT_EQ(limited[k][1], want) << "period " << k;
+  }
+}
+
+// A -P value meets the same check: the init pass's own, which refuses it
+// with the block's reason before the first period.
+TEST(MonitorProgram, StartValuesTheBlockRefusesEndTheProgramWithTheBlocksReason) {
+  struct Case {
+    const char* arg;
+    const char* reason;
+  };
+  for (const Case& k :
+       {Case{"sat.lower=20", "saturation: parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11"},
+        Case{"pid.Tf=-1", "pid_controller: Tf: must be finite and not negative, is -1"}}) {
+    TempDir dir;
+    orvel_test::RunOptions o;
+    o.working_dir = dir.path.string();
+    auto r = orvel_test::run_program({MONITOR_MODEL_PATH, "-P", k.arg, "-f", "1"}, o);
+    EXPECT_EQ(r.exit_status, 1) << k.arg;
+    EXPECT_NE(r.err.find(k.reason), std::string::npos) << r.err;
+    EXPECT_EQ(csv_rows(dir.path / "monitor_sat.csv").size(), 0u) << "no period ran";
+  }
+}
+
 }  // namespace

@@ -6,7 +6,8 @@ orvel_add_test(monitor_spsc_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_spsc_
 target_include_directories(monitor_spsc_test PRIVATE ${orvel_monitor_src})
 
 orvel_add_test(monitor_params_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_params_test.cpp)
-target_include_directories(monitor_params_test PRIVATE ${orvel_monitor_src})
+target_include_directories(monitor_params_test PRIVATE ${orvel_monitor_src}
+  ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/runtime/param_names)
 
 # A model module with a hand-written table (the shipped models get theirs
 # from the generator).
@@ -27,19 +28,26 @@ add_dependencies(monitor_server_test monitor_model)
 target_compile_definitions(monitor_server_test PRIVATE MONITOR_MODEL_PATH="$<TARGET_FILE:monitor_model>")
 
 # In a browser: the system Chromium driven by puppeteer-core (from npm,
-# pinned by the lock file, installed into the build tree).
+# pinned by the lock file, installed into the build tree). Only these tests
+# need node and npm; without them a developer's run skips them saying why,
+# and CI (which sets CI) fails.
 find_program(ORVEL_NODE node)
+find_program(ORVEL_NPM npm)
 find_program(ORVEL_CHROMIUM chromium PATHS /usr/bin NO_DEFAULT_PATH)
-if(ORVEL_NODE AND ORVEL_CHROMIUM)
+set(orvel_e2e_tests monitor_e2e_test_model monitor_e2e_pmsm_sim_boucle_courant)
+if(ORVEL_NODE AND ORVEL_NPM AND ORVEL_CHROMIUM)
   set(orvel_e2e_src ${CMAKE_CURRENT_LIST_DIR}/e2e)
   set(orvel_e2e_out ${CMAKE_CURRENT_BINARY_DIR}/monitor_e2e)
+  # npm runs in the directory it installs into through --prefix: a command's
+  # working directory must exist before the command starts (Unix Makefiles
+  # cd there first).
   add_custom_command(
     OUTPUT ${orvel_e2e_out}/node_modules/.package-lock.json
     COMMAND ${CMAKE_COMMAND} -E make_directory ${orvel_e2e_out}
     COMMAND ${CMAKE_COMMAND} -E copy ${orvel_e2e_src}/package.json ${orvel_e2e_src}/package-lock.json
             ${orvel_e2e_out}
-    COMMAND ${ORVEL_NPM} ci --no-audit --no-fund --ignore-scripts --loglevel=error
-    WORKING_DIRECTORY ${orvel_e2e_out}
+    COMMAND ${ORVEL_NPM} ci --prefix ${orvel_e2e_out} --no-audit --no-fund --ignore-scripts
+            --loglevel=error
     DEPENDS ${orvel_e2e_src}/package.json ${orvel_e2e_src}/package-lock.json
     COMMENT "Installing puppeteer-core for the monitor's browser test (npm ci)"
     VERBATIM)
@@ -53,12 +61,29 @@ if(ORVEL_NODE AND ORVEL_CHROMIUM)
   add_test(NAME monitor_e2e_pmsm_sim_boucle_courant
     COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_e2e.mjs
             $<TARGET_FILE:pmsm_sim_boucle_courant>)
-  set_tests_properties(monitor_e2e_test_model monitor_e2e_pmsm_sim_boucle_courant PROPERTIES
+  set_tests_properties(${orvel_e2e_tests} PROPERTIES
     ENVIRONMENT "ORVEL_E2E_NODE_MODULES=${orvel_e2e_out}/node_modules"
     SKIP_RETURN_CODE 77
     TIMEOUT 240
     # One browser at a time: each starts a Chromium of its own.
     RESOURCE_LOCK chromium)
+else()
+  set(orvel_e2e_missing "")
+  foreach(tool IN ITEMS NODE NPM CHROMIUM)
+    if(NOT ORVEL_${tool})
+      string(TOLOWER ${tool} name)
+      list(APPEND orvel_e2e_missing ${name})
+    endif()
+  endforeach()
+  list(JOIN orvel_e2e_missing ", " orvel_e2e_missing)
+  message(STATUS "Monitor browser tests: skipped, ${orvel_e2e_missing} not found")
+  foreach(test IN LISTS orvel_e2e_tests)
+    add_test(NAME ${test} COMMAND sh -c
+      "echo \"the monitor's browser test needs node, npm and /usr/bin/chromium (tools/setup \
+installs them); not found at configure time: $1\"; [ -z \"$CI\" ] || exit 1; exit 77"
+      sh "${orvel_e2e_missing}")
+    set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+  endforeach()
 endif()
 
 orvel_add_test(monitor_message_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_message_test.cpp)

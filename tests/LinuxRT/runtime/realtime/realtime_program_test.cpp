@@ -456,8 +456,10 @@ TEST(FinalTime, ThatOverflowsToInfinityIsAnEndlessRunWithTheNotice) {
     if (realtime) argv.push_back("-R");
     const auto r = run_program(argv, o);
     EXPECT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.err.rfind("No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n", 0), 0u)
-        << r.err;
+    // As with no -f at all: the notice for a simulated run, none under -R.
+    const bool noticed =
+        r.err.rfind("No final time: the run goes on until Ctrl-C (-f <final time> sets one).\n", 0) == 0;
+    EXPECT_EQ(noticed, !realtime) << r.err;
     if (realtime) {
       EXPECT_GE(report_of(r.err).periods, 500) << r.err;
     }

@@ -14,7 +14,8 @@
 // sub-step loop that rewrites signals after its recording blocks ran and its
 // module does not sample after the outer pass (orvel_monitor_sample), so
 // that its scopes cannot equal its recordings; everything else is checked
-// before such a skip.
+// before such a skip. In CI (the environment sets CI) a skip is a failure:
+// every model CI runs must be checked whole.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
@@ -26,7 +27,7 @@ import path from 'node:path';
 const require = createRequire(path.join(process.env.ORVEL_E2E_NODE_MODULES, 'x.js'));
 const puppeteer = require('puppeteer-core');
 
-const SKIP = 77;
+const SKIP = process.env.CI ? 1 : 77;
 const [program, ...envPairs] = process.argv.slice(2);
 const extraEnv = Object.fromEntries(envPairs.map((p) => [p.slice(0, p.indexOf('=')), p.slice(p.indexOf('=') + 1)]));
 const tempDirs = [];
@@ -108,15 +109,13 @@ function choose(model) {
   return { file: `${rec.str}.csv`, signal, name: model.signals[signal], path: `${owner.name}.${param.name}`, old: param.value };
 }
 
+// A scope of its own (the page opens with one already); its index.
 async function addScopeWatching(page, name) {
   await page.click('#add-scope');
   const scope = '.scope:last-child';
   await page.$eval(`${scope} .window`, (el) => { el.value = '100000'; el.dispatchEvent(new Event('change')); });
   await page.click(`${scope} input[data-signal="${name}"]`);
-}
-
-async function rows(page) {
-  return page.evaluate(() => window.orvelMonitor.page.scopes[0].t.length);
+  return page.evaluate(() => window.orvelMonitor.page.scopes.length - 1);
 }
 
 async function writeParam(page, pathName, value) {
@@ -180,9 +179,9 @@ async function fluid(page, model) {
   const names = model.signals.slice(-16);
   await page.click('#add-scope');
   for (const n of names) await page.click(`.scope:last-child input[data-signal="${n}"]`);
-  await page.waitForFunction(() => window.orvelMonitor.page.scopes[1].t.length > 1000, { timeout: 60000 });
+  await page.waitForFunction(() => window.orvelMonitor.page.scopes.at(-1).t.length > 1000, { timeout: 60000 });
   const figures = await page.evaluate(() => new Promise((resolve) => {
-    const s = window.orvelMonitor.page.scopes[1];
+    const s = window.orvelMonitor.page.scopes.at(-1);
     const draw = s.draw.bind(s);
     let frames = 0, drawing = 0;
     s.draw = () => {
@@ -230,7 +229,7 @@ async function main() {
   if (!first.table) {
     const notice = await page.$eval('#notice', (el) => el.textContent);
     check(/no table/.test(notice), `the page does not say the model has no table: ${notice}`);
-    console.log('SKIPPED: the model has no table');
+    console.log(`${SKIP === 77 ? 'SKIPPED' : 'FAILED (CI)'}: the model has no table`);
     await stop(child);
     return SKIP;
   }
@@ -242,8 +241,8 @@ async function main() {
   const target = choose(model);
   console.log(`watching ${target.name} (recorded in ${target.file}), changing ${target.path}`);
 
-  await addScopeWatching(page, target.name);
-  await page.waitForFunction(() => window.orvelMonitor.page.scopes[0].t.length >= 500, { timeout: 60000 });
+  const mine = await addScopeWatching(page, target.name);
+  await page.waitForFunction((i) => window.orvelMonitor.page.scopes[i].t.length >= 500, { timeout: 60000 }, mine);
   const newValue = target.old * 2 + 1;
   const answer = await writeParam(page, target.path, newValue);
   const m = /^in effect: (\S+) from period (\d+)$/.exec(answer);
@@ -251,10 +250,10 @@ async function main() {
   check(Number(m[1]) === newValue, `in effect ${m[1]}, written ${newValue}`);
   const from = Number(m[2]);
   console.log(`the write is in effect from period ${from}`);
-  await page.waitForFunction((f) => {
-    const s = window.orvelMonitor.page.scopes[0];
+  await page.waitForFunction((f, i) => {
+    const s = window.orvelMonitor.page.scopes[i];
     return s.period.length > 0 && s.period[s.period.length - 1] >= f + 500;
-  }, { timeout: 60000 }, from);
+  }, { timeout: 60000 }, from, mine);
   check(await foreignOriginRefused(child.url) === 'refused', 'a page of another origin opened the socket');
   const ownOrigin = await page.evaluate((w) => new Promise((resolve) => {
     const ws = new WebSocket(w);
@@ -263,8 +262,11 @@ async function main() {
   }), `ws://${url.host}/ws?token=${url.searchParams.get('token')}`);
   check(ownOrigin === 'open', 'the page\'s own origin is refused');
 
-  const csv = await page.evaluate(() => window.orvelMonitor.scopeCsv(0));
-  const dropped = Number(await page.$eval('#dropped', (el) => el.textContent));
+  const [csv, wall] = await page.evaluate((i) => [window.orvelMonitor.scopeCsv(i), window.orvelMonitor.page.status.wall], mine);
+  // Drops are counted in the status messages, sent after the samples of
+  // their round: one sent after the snapshot counts every drop before it.
+  await page.waitForFunction((w) => window.orvelMonitor.page.status.wall > w, { timeout: 60000 }, wall);
+  const dropped = await page.evaluate(() => window.orvelMonitor.page.status.dropped);
   if (model.signals.length >= 16) await fluid(page, model);
   child.finalModel = await page.evaluate(() => window.orvelMonitor.page.model);
   await page.close();

@@ -1,0 +1,294 @@
+// orvel-studio end to end, in the system Chromium driven by puppeteer-core,
+// against the runtime installed into a temporary prefix as a user installs it.
+//
+//   node studio_e2e.mjs BUILD_DIR SOURCE_DIR
+//
+// From an empty page, by the page's own controls (palette, ports, parameter
+// panel): a PI controller around a first-order plant, saved and compared
+// with the expected file, built, run and its recording compared with a
+// recomputation of the loop; an algebraic loop flagged on its blocks; a gain
+// tuned on the running model, the recording changing from the answered
+// period on; both shipped diagrams opened and saved back, generating the
+// same modules. Screenshots for docs/studio.md go to ORVEL_STUDIO_SHOTS when set.
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+const require = createRequire(path.join(process.env.ORVEL_E2E_NODE_MODULES, 'x.js'));
+const puppeteer = require('puppeteer-core');
+
+const [buildDir, sourceDir] = process.argv.slice(2);
+const shots = process.env.ORVEL_STUDIO_SHOTS || '';
+const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'orvel-studio-e2e-'));
+let browser = null, studio = null;
+
+function check(condition, message) { if (!condition) throw new Error(message); }
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, predicate, ms = 120000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const v = await predicate();
+    if (v) return v;
+    check(Date.now() < until, `timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// ---------------------------------------------------------------- the page's controls
+let page;
+const state = () => page.$eval('#state', (e) => e.textContent);
+
+async function setField(selector, text) {
+  const input = await page.waitForSelector(selector, { visible: true });
+  await input.click({ clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  await input.type(text);
+  await page.keyboard.press('Tab');  // fires change
+}
+
+async function addFromPalette(type) {
+  await setField('#palette-filter', type);
+  const entry = await page.waitForSelector(`.entry[data-type="${type}"]`, { visible: true });
+  const before = await page.evaluate(() => window.studio.doc.blocks.length);
+  await entry.click({ clickCount: 2 });
+  await waitFor(`${type} placed`, () => page.evaluate((n) => window.studio.doc.blocks.length === n + 1, before));
+  return page.evaluate(() => window.studio.doc.blocks[window.studio.doc.blocks.length - 1].name);
+}
+
+async function select(name) {
+  const box = await (await page.$(`g.block[data-block="${name}"] rect.body`)).boundingBox();
+  await page.mouse.click(box.x + 30, box.y + box.height / 2);
+  await page.waitForSelector('#panel-block:not([hidden])');
+}
+
+async function param(name, label, text) {
+  await select(name);
+  await setField(`#panel-block input[data-param="${label}"]`, text);
+}
+
+async function rename(name, to) { await param(name, 'name', to); }
+
+async function layout() { await page.click('#layout'); await sleep(100); await page.click('#fit'); await sleep(100); }
+
+async function wire(from, j, to, i) {
+  const a = await (await page.$(`circle[data-block="${from}"][data-out="${j}"]`)).boundingBox();
+  const b = await (await page.$(`circle[data-block="${to}"][data-in="${i}"]`)).boundingBox();
+  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
+  await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 4 });
+  await page.mouse.up();
+  await waitFor(`wire ${from} -> ${to}`, () => page.evaluate((f, jj, t, ii) => {
+    const bl = (n) => window.studio.doc.blocks.find((x) => x.name === n);
+    return bl(t).in[ii] !== '' && bl(t).in[ii] === bl(f).out[jj];
+  }, from, j, to, i));
+}
+
+async function findings() {
+  await sleep(400);  // the check runs 250 ms after an edit
+  return page.evaluate(() => window.studio.findings);
+}
+
+async function shot(name) {
+  if (shots) await page.screenshot({ path: path.join(shots, name) });
+}
+
+// ---------------------------------------------------------------- the loop, recomputed
+// constant r = 1; e = r - y; PI (Kp, Ki, lower -10, upper 10, no anti-windup);
+// plant first_order_filter tau: y(k) = x(k), x(k+1) = x(k) + a (u(k) - x(k)).
+function simulate(periods, T, tau, kp, tuned) {
+  const a = -Math.expm1(-T / tau);
+  let x = 0, integral = 0;
+  const rows = [];
+  let t = 0;
+  for (let k = 0; k < periods; ++k) {
+    const Kp = tuned && k >= tuned.from ? tuned.kp : kp;
+    const y = x, e = 1 - y;
+    const v = Kp * e + integral + 0;
+    const u = v > 10 ? 10 : v < -10 ? -10 : v;
+    rows.push([t, 1, y, u]);
+    integral = integral + T * (4 * e);
+    x = x + a * (u - x);
+    t = t + T;
+  }
+  return rows;
+}
+
+function readRecording(file) {
+  const lines = fs.readFileSync(file, 'utf8').trim().split('\n');
+  check(lines[0] === 'time,u1,u2,u3', `recording header: ${lines[0]}`);
+  return lines.slice(1).map((l) => l.split(',').map(Number));
+}
+
+function compare(recorded, expected, what) {
+  check(recorded.length === expected.length, `${what}: ${recorded.length} rows, ${expected.length} expected`);
+  let worst = 0;
+  for (let k = 0; k < expected.length; ++k)
+    for (let c = 0; c < 4; ++c) {
+      // A second implementation with another libm's expm1: within rounding.
+      const d = Math.abs(recorded[k][c] - expected[k][c]);
+      worst = Math.max(worst, d);
+      check(d <= 1e-12 * Math.max(1, Math.abs(expected[k][c])), `${what}: row ${k} column ${c}: ${recorded[k][c]} recorded, ${expected[k][c]} computed`);
+    }
+  console.log(`${what}: ${recorded.length} rows equal to the recomputation (largest difference ${worst})`);
+}
+
+const expectedDiagram = `model: pi_loop
+tsamp: 0.01
+blocks:
+  - {name: r, type: constant, out: [r], real: {Value: 1}}
+  - {name: error, type: soustraction, in: [r, plant], out: [error]}
+  - {name: pi, type: pid_controller, in: [error], out: [pi], real: {Kp: 2, Ki: 4, lower: -10, upper: 10}, int: {anti_windup: 0}}
+  - {name: plant, type: first_order_filter, in: [pi], out: [plant], real: {tau: 0.5}}
+  - {name: rec, type: toFile, in: [r, plant, pi], str: pi_loop}
+`;
+
+// ---------------------------------------------------------------- run
+async function main() {
+  // As a user installs it: the runtime, the generator and the studio in a prefix.
+  const prefix = path.join(temp, 'prefix');
+  execFileSync('cmake', ['--install', buildDir, '--prefix', prefix], { stdio: 'ignore' });
+  const work = path.join(temp, 'work');
+  fs.mkdirSync(work);
+  studio = spawn(path.join(prefix, 'bin', 'orvel-studio'), [], { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+  studio.stderr.on('data', (d) => process.stderr.write(`studio: ${d}`));
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    studio.stdout.on('data', (d) => { out += d; const m = /orvel-studio: (http:\/\/\S+)/.exec(out); if (m) resolve(m[1]); });
+    studio.on('exit', (code) => reject(new Error(`orvel-studio ended with ${code}`)));
+  });
+
+  // The server refuses what is not its own page.
+  const wrong = new URL(url);
+  wrong.searchParams.set('token', '0'.repeat(32));
+  check((await fetch(wrong)).status === 403, 'a wrong token is not refused');
+  const api = new URL('/api/catalogue', url);
+  check((await fetch(api)).status === 403, 'an API request without the token is not refused');
+  const token = new URL(url).searchParams.get('token');
+  check((await fetch(api, { headers: { 'X-Orvel-Token': token, Origin: 'http://evil.example' } })).status === 403, 'another origin is not refused');
+  check((await fetch(new URL('/api/check', url), { method: 'POST', headers: { 'X-Orvel-Token': token }, body: '{"doc": ' })).status === 400, 'a malformed body is not refused');
+
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args, userDataDir: path.join(temp, 'profile') });
+  page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport({ width: 1500, height: 950 });
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="1"]');
+  await shot('studio_empty.png');
+
+  // ---- a PI loop from an empty page
+  await setField('#model', 'pi_loop');
+  await setField('#tsamp', '0.01');
+  for (const [type, name] of [['constant', 'r'], ['soustraction', 'error'], ['pid_controller', 'pi'], ['first_order_filter', 'plant'], ['toFile', 'rec']])
+    await rename(await addFromPalette(type), name);
+  await layout();
+  await param('r', 'Value', '1');
+  for (const [label, value] of [['Kp', '2'], ['Ki', '4'], ['lower', '-10'], ['upper', '10'], ['anti_windup', '0']]) await param('pi', label, value);
+  await param('plant', 'tau', '0.5');
+  await param('rec', 'inputs', '3');
+  await param('rec', 'str', 'pi_loop');
+  await layout();  // the recorder's new inputs
+  await wire('r', 0, 'error', 0);
+  await wire('plant', 0, 'error', 1);
+  await wire('error', 0, 'pi', 0);
+  await wire('pi', 0, 'plant', 0);
+  await wire('r', 0, 'rec', 0);
+  await wire('plant', 0, 'rec', 1);
+  await wire('pi', 0, 'rec', 2);
+  await layout();
+  check((await findings()).length === 0, `the drawn loop does not generate: ${JSON.stringify(await findings())}`);
+  await setField('#path', 'pi_loop.yaml');
+  await page.click('#save');
+  await waitFor('the save', async () => /saved/.test(await state()));
+  const saved = fs.readFileSync(path.join(work, 'pi_loop.yaml'), 'utf8');
+  const withoutLayout = saved.slice(0, saved.indexOf('layout:\n'));
+  check(withoutLayout === expectedDiagram, `saved diagram:\n${saved}\nexpected:\n${expectedDiagram}`);
+  check(/layout:\n(  \w+: \[-?\d+, -?\d+\]\n){5}$/.test(saved), `layout section: ${saved}`);
+  await shot('studio_diagram.png');
+
+  // ---- build and run it
+  await page.click('#build');
+  await waitFor('the build', async () => /^(built|build failed)/.test(await state()), 300000);
+  check(await state() === 'built', `build: ${await state()}\n${await page.$eval('#output', (e) => e.textContent)}`);
+  await setField('#final-time', '2');
+  await page.click('#run');
+  await waitFor('the run', async () => /run ended/.test(await state()));
+  check(await state() === 'run ended with status 0', await state());
+  const runDir = path.join(work, 'build-pi_loop', 'run');
+  compare(readRecording(path.join(runDir, 'pi_loop.csv')), simulate(200, 0.01, 0.5, 2), 'the studio-built run');
+
+  // ---- an algebraic loop, flagged on both its blocks, then undone
+  await wire('pi', 0, 'error', 1);
+  const loop = (await findings()).find((f) => /algebraic loop/.test(f.message));
+  check(loop && loop.blocks.includes('pi') && loop.blocks.includes('error'), `loop not reported on both blocks: ${JSON.stringify(await findings())}`);
+  for (const name of ['pi', 'error'])
+    check(await page.$eval(`g.block[data-block="${name}"]`, (e) => e.classList.contains('error')), `${name} is not flagged`);
+  check(await page.$$eval('path.wire.error', (w) => w.length) >= 1, 'the loop\'s wires are not highlighted');
+  await page.click('#undo');
+  check((await findings()).length === 0, 'undo did not remove the loop');
+
+  // ---- tuning Kp on the running model, paced (-R) so that it runs long enough
+  await setField('#final-time', '3');
+  await page.click('#realtime');
+  await page.click('#run');
+  await waitFor('the monitor link', async () => /monitor connected/.test(await state()));
+  await shot('studio_run.png');
+  await param('pi', 'Kp', '3');
+  const answer = await waitFor('the live answer', () => page.$eval('[data-answer="pi.Kp"]', (e) => (/^(in effect|refused)/.test(e.textContent) ? e.textContent : '')));
+  const m = /^in effect: 3 from period (\d+)$/.exec(answer);
+  check(m, `live write answered ${answer}`);
+  const from = Number(m[1]);
+  await waitFor('the tuned run', async () => /run ended/.test(await state()), 60000);
+  const tuned = readRecording(path.join(runDir, 'pi_loop.csv'));
+  compare(tuned, simulate(tuned.length, 0.01, 0.5, 2, { from, kp: 3 }), `the run tuned from period ${from}`);
+  check(from > 0 && from < tuned.length, `tuned from period ${from} of ${tuned.length}`);
+  await page.click('#keep');
+  check(await page.evaluate(() => window.studio.doc.blocks.find((b) => b.name === 'pi').real.Kp === '3'), 'the tuned value was not kept in the diagram');
+
+  // ---- the shipped diagrams: opened and saved back, the same modules
+  for (const model of ['pmsm_target', 'pmsm_sim_boucle_courant']) {
+    const original = path.join(sourceDir, `${model}_gen`, `${model}.yaml`);
+    const copy = path.join(work, `${model}.yaml`);
+    fs.copyFileSync(original, copy);
+    await setField('#path', copy);
+    await page.click('#open');
+    await waitFor(`${model} open`, () => page.evaluate((n) => window.studio.doc.model === n && window.studio.findings !== null, model));
+    check((await findings()).length === 0, `${model} does not check: ${JSON.stringify(await findings())}`);
+    // Saved unchanged: the same text, with the layout added.
+    await page.click('#save');
+    await waitFor('the save', async () => /saved/.test(await state()));
+    const back = fs.readFileSync(copy, 'utf8');
+    const originalText = fs.readFileSync(original, 'utf8');
+    check(back.startsWith(originalText) && /^layout:\n/.test(back.slice(originalText.length).replace(/^\n/, '')), `${model}: saving unchanged rewrote the text`);
+    // Saved as a new file: written anew from the page's tree, the same module.
+    const fresh = path.join(work, 'fresh', `${model}.yaml`);
+    fs.mkdirSync(path.dirname(fresh), { recursive: true });
+    await setField('#path', fresh);
+    await page.click('#save');
+    await waitFor('the save', async () => (await state()) === `saved ${fresh}`);
+    const gen = path.join(prefix, 'bin', 'orvel-gen');
+    const a = execFileSync(gen, ['--stdout', original]);
+    const b = execFileSync(gen, ['--stdout', fresh]);
+    check(a.equals(b), `${model}: the diagram written by the studio generates another module`);
+    console.log(`${model}: opened, saved back and regenerated bit for bit`);
+  }
+  check(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  console.log('studio: all checks passed');
+}
+
+try {
+  await main();
+} catch (e) {
+  console.error(`FAILED: ${e.message}`);
+  process.exitCode = 1;
+} finally {
+  if (browser) await browser.close();
+  if (studio) studio.kill('SIGINT');
+  fs.rmSync(temp, { recursive: true, force: true });
+}
