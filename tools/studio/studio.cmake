@@ -20,5 +20,5 @@ add_executable(orvel-studio
   ${CMAKE_CURRENT_LIST_DIR}/monitor_link.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/studio_assets.cpp)
 target_include_directories(orvel-studio PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(orvel-studio PRIVATE orvel_gen_core CivetWeb::CivetWeb nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(orvel-studio PRIVATE orvel_gen_reader CivetWeb::CivetWeb nlohmann_json::nlohmann_json Threads::Threads)
 install(TARGETS orvel-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
