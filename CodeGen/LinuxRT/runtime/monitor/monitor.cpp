@@ -169,6 +169,7 @@ class Server {
   int port_ = 0;
   in_addr connect_to_{};  // where the server can be reached from here
   Reach reach_;
+  std::atomic<bool> reach_known_{false};
   std::thread pump_thread_;
   Clock::time_point started_ = Clock::now();
   // Readable once the pump has ended: every page's reader ends at once.
@@ -282,6 +283,7 @@ int Server::start(const char* address_port) {
   connect_to_ = parsed;
   if (parsed.s_addr == htonl(INADDR_ANY)) connect_to_.s_addr = htonl(INADDR_LOOPBACK);
   print_reach(address);
+  reach_known_.store(true, std::memory_order_release);  // port_ and reach_, for civetweb's threads
   return 0;
 }
 
@@ -316,7 +318,9 @@ void Server::print_reach(const std::string& address) {
 // this machine's names: a page of another site that rebinds its own name to
 // this machine gets nothing.
 bool Server::answered_host(const mg_connection* conn) const {
-  return host_is_answered(reach_, mg_get_header(conn, "Host"));
+  // A request that comes before the server knows its port is for no one.
+  return reach_known_.load(std::memory_order_acquire) &&
+         host_is_answered(reach_, mg_get_header(conn, "Host"));
 }
 
 void Server::stop() {
@@ -431,6 +435,7 @@ int Server::on_ws_connect(const mg_connection* conn, void* self_ptr) {
 void Server::on_ws_ready(mg_connection* conn, void* self_ptr) {
   auto* self = static_cast<Server*>(self_ptr);
   const mg_request_info* ri = mg_get_request_info(conn);
+  // The upgrade passed answered_host: port_ is known.
   const int fd = find_socket(ri->remote_addr, ri->remote_port, self->port_);
   if (fd < 0) return;  // civetweb goes on, and on_ws_data closes it
   std::shared_ptr<Client> c;

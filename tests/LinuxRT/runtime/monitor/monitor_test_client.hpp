@@ -163,7 +163,9 @@ class RawClient {
   ~RawClient() { close(fd_); }
 
   bool connected() const { return connected_; }
-  void send_text(const std::string& s) { ASSERT_EQ(write(fd_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void send_text(const std::string& s) {
+    ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), static_cast<ssize_t>(s.size()));
+  }
 
   // Reads until the end of the HTTP head; returns the head.
   std::string head() {
@@ -257,9 +259,12 @@ class RawClient {
     f.payload = std::move(payload);
     return f;
   }
-  // The first close frame, skipping data; its code, or -1 when none came.
-  int close_code() {
-    for (Frame f = next_frame(); f.opcode >= 0; f = next_frame())
+  // The first close frame, skipping data; its code, or -1 when none came
+  // within the bound.
+  int close_code(int timeout_ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (Frame f = next_frame(); f.opcode >= 0 && std::chrono::steady_clock::now() < deadline;
+         f = next_frame())
       if (f.opcode == 8) return f.close_code();
     return -1;
   }
@@ -275,11 +280,13 @@ class RawClient {
     }
     return false;
   }
-  // Reads until the end of the HTTP answer's body (the server closes).
+  // Reads until the end of the HTTP answer's body (the server closes), or
+  // for 5 s at most.
   std::string rest() {
     std::string r;
     char c[4096];
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 5000) <= 0) break;
       const ssize_t n = read(fd_, c, sizeof c);
