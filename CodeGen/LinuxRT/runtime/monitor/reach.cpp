@@ -35,9 +35,12 @@ Reach reach_of(const std::string& address, int port,
     names.push_back(host_name);
   }
   if (any_loopback) names.push_back("localhost");
+  // Also without the port: a browser leaves the default port out, and some
+  // clients (civetweb's own, which orvel-studio uses) always do. A name of
+  // this machine without its port is no name a rebinding site controls.
   for (const auto& n : names) {
     r.hosts.push_back(n + suffix);
-    if (port == 80) r.hosts.push_back(n);  // a browser leaves the default port out
+    r.hosts.push_back(n);
   }
   return r;
 }

@@ -16,12 +16,13 @@ using Strings = std::vector<std::string>;
 TEST(Reach, LoopbackIsAnsweredByAddressAndLocalhostOnly) {
   const auto r = reach_of("127.0.0.1", 8080, {"10.1.2.3"}, "rig");
   EXPECT_EQ(r.urls, Strings{"http://127.0.0.1:8080/"});
-  EXPECT_EQ(r.hosts, (Strings{"127.0.0.1:8080", "localhost:8080"}));
+  EXPECT_EQ(r.hosts, (Strings{"127.0.0.1:8080", "127.0.0.1", "localhost:8080", "localhost"}));
   EXPECT_FALSE(r.from_network);
-  for (const char* host : {"127.0.0.1:8080", "localhost:8080", "LocalHost:8080"})
+  // Without the port too, as civetweb's client sends it.
+  for (const char* host : {"127.0.0.1:8080", "localhost:8080", "LocalHost:8080", "127.0.0.1", "localhost"})
     EXPECT_TRUE(host_is_answered(r, host)) << host;
   // A rebound name, another port, this machine's other address, no Host.
-  for (const char* host : {"evil.example:8080", "127.0.0.1:8081", "127.0.0.1", "10.1.2.3:8080",
+  for (const char* host : {"evil.example:8080", "evil.example", "127.0.0.1:8081", "10.1.2.3:8080",
                            "rig:8080", "127.0.0.1:8080.evil.example", ""})
     EXPECT_FALSE(host_is_answered(r, host)) << host;
   EXPECT_FALSE(host_is_answered(r, nullptr));
@@ -43,7 +44,6 @@ TEST(Reach, OneNetworkAddressIsReachableFromTheNetworkAndNotAsLocalhost) {
   const auto r = reach_of("192.168.7.20", 80, {}, "rig");
   EXPECT_EQ(r.urls, Strings{"http://192.168.7.20:80/"});
   EXPECT_TRUE(r.from_network);
-  // Port 80 may be left out of the Host.
   EXPECT_TRUE(host_is_answered(r, "192.168.7.20"));
   EXPECT_TRUE(host_is_answered(r, "192.168.7.20:80"));
   EXPECT_FALSE(host_is_answered(r, "localhost:80"));
