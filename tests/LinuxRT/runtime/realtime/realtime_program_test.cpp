@@ -443,7 +443,7 @@ TEST(TimingFile, AFifoWithoutAReaderIsRefusedWithoutWaiting) {
 }
 
 // A final time beyond what a double holds is never reached: the run is
-// endless and says so, with or without -R; Ctrl-C ends it in order.
+// endless, as with "-f inf"; Ctrl-C ends it in order.
 TEST(FinalTime, ThatOverflowsToInfinityIsAnEndlessRunWithTheNotice) {
   for (const bool realtime : {false, true}) {
     orvel_test::TempWorkingDir dir;
