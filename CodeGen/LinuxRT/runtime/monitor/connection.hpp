@@ -57,8 +57,8 @@ class Connection {
 };
 
 // The socket of the connection from remote_address:remote_port to
-// local_port, found among the process's descriptors; -1 when none. civetweb
-// does not hand out a connection's socket.
+// local_port, among the process's descriptors; -1 when none. civetweb does
+// not hand out a connection's socket.
 int find_socket(const char* remote_address, int remote_port, int local_port);
 
 }  // namespace orvel::monitor
