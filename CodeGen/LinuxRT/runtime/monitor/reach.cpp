@@ -26,6 +26,8 @@ Reach reach_of(const std::string& address, int port,
   } else {
     names.push_back(address);
   }
+  // Every interface includes those that come up later.
+  r.from_network = every_interface;
   for (const auto& n : names) r.from_network = r.from_network || !is_loopback(n);
   const bool any_loopback = std::any_of(names.begin(), names.end(), is_loopback);
   const std::string suffix = ":" + std::to_string(port);

@@ -38,6 +38,10 @@ TEST(Reach, EveryInterfaceIsEveryAddressAndTheHostName) {
     EXPECT_TRUE(host_is_answered(r, host)) << host;
   for (const char* host : {"0.0.0.0:8080", "evil.example:8080", "192.168.7.21:8080"})
     EXPECT_FALSE(host_is_answered(r, host)) << host;
+  // With only loopback up now, every interface still includes those to come.
+  const auto alone = reach_of("0.0.0.0", 8080, {"127.0.0.1"}, "rig");
+  EXPECT_EQ(alone.urls, (Strings{"http://127.0.0.1:8080/", "http://rig:8080/"}));
+  EXPECT_TRUE(alone.from_network);
 }
 
 TEST(Reach, OneNetworkAddressIsReachableFromTheNetworkAndNotAsLocalhost) {

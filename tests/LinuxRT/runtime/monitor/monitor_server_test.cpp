@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "monitor_test_client.hpp"
+#include "subprocess.hpp"
 
 namespace {
 
@@ -242,6 +244,39 @@ TEST(MonitorServer, PagesConnectedAtTheEndDoNotHoldTheExit) {
   EXPECT_EQ(p.wait(), 0) << p.err();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
   EXPECT_LT(seconds, 1.0);
+}
+
+// -m 0.0.0.0 in a network namespace of its own, where only loopback exists
+// (the test reaches no other network): the loopback URL first, one with the
+// machine's name, and the warning that the page is reachable from the
+// network, here with writes on.
+TEST(MonitorServer, EveryInterfaceIsWarnedAboutAndNamedByAddressAndHostName) {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0 || access("/usr/sbin/ip", X_OK) != 0)
+    GTEST_SKIP() << "needs root, unshare and ip for a network namespace";
+  TempDir dir;
+  orvel_test::RunOptions o;
+  o.working_dir = dir.path.string();
+  o.env = kPaced;
+  const auto r = orvel_test::run_program(
+      {"/usr/bin/unshare", "--net", "/bin/sh", "-c",
+       "/usr/sbin/ip link set lo up && exec \"$0\" -m 0.0.0.0:0 -f 0.2", MONITOR_MODEL_PATH},
+      o);
+  if (r.err.find("unshare: ") != std::string::npos) GTEST_SKIP() << r.err;
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  char host[256] = "";
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  std::istringstream lines(r.err);
+  std::vector<std::string> monitor_lines;
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("monitor: ", 0) == 0) monitor_lines.push_back(l);
+  ASSERT_EQ(monitor_lines.size(), 3u) << r.err;
+  EXPECT_EQ(monitor_lines[0].rfind("monitor: http://127.0.0.1:", 0), 0u) << monitor_lines[0];
+  EXPECT_EQ(monitor_lines[1].rfind(std::string("monitor: http://") + host + ":", 0), 0u) << monitor_lines[1];
+  const std::string token = monitor_lines[0].substr(monitor_lines[0].find("?token="));
+  EXPECT_EQ(monitor_lines[1].substr(monitor_lines[1].find("?token=")), token);
+  EXPECT_EQ(monitor_lines[2],
+            "monitor: warning: the page is reachable from the network (0.0.0.0): whoever has its URL "
+            "can watch the model and change its parameters (-M makes the monitor read-only)");
 }
 
 }  // namespace
