@@ -283,7 +283,6 @@ int Server::start(const char* address_port) {
   connect_to_ = parsed;
   if (parsed.s_addr == htonl(INADDR_ANY)) connect_to_.s_addr = htonl(INADDR_LOOPBACK);
   print_reach(address);
-  reach_known_.store(true, std::memory_order_release);  // port_ and reach_, for civetweb's threads
   return 0;
 }
 
@@ -304,6 +303,8 @@ void Server::print_reach(const std::string& address) {
   char host_name[256] = "";
   if (gethostname(host_name, sizeof host_name - 1) != 0) host_name[0] = '\0';
   reach_ = reach_of(address, port_, addresses, host_name);
+  // port_ and reach_, for civetweb's threads, before anyone has the URL.
+  reach_known_.store(true, std::memory_order_release);
   for (const auto& url : reach_.urls)
     std::fprintf(stderr, "monitor: %s?token=%s\n", url.c_str(), token_.c_str());
   if (reach_.from_network)
