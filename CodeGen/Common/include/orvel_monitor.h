@@ -22,8 +22,10 @@ extern "C" {
 #endif
 
 /* Starts the server thread on "PORT" (bound to 127.0.0.1) or
- * "ADDRESS:PORT"; port 0 takes a free port. Prints one line on stderr with
- * the page's URL, which carries this run's random token. read_only != 0
+ * "ADDRESS:PORT"; port 0 takes a free port. Prints on stderr the page's URL,
+ * which carries this run's random token (for 0.0.0.0 one per address of the
+ * machine and one with its name, the loopback one first), and a warning
+ * when the page can be reached from the network. read_only != 0
  * refuses every parameter write. table may be null (a module without a
  * table): the page then says so. Returns 0, or -1 after printing why on
  * stderr (bad address, port in use, no randomness). */

@@ -5,11 +5,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,13 +18,14 @@ namespace orvel::monitor {
 
 namespace ws = websocket;
 
-bool Connection::write_locked(const void* head, std::size_t head_size, std::string_view payload) {
+bool Connection::write_locked(const void* head, std::size_t head_size, std::string_view payload,
+                              std::chrono::milliseconds timeout) {
   if (closed_ || broken_) return false;
   iovec parts[2] = {{const_cast<void*>(head), head_size},
                     {const_cast<char*>(payload.data()), payload.size()}};
   int count = payload.empty() ? 1 : 2;
   iovec* at = parts;
-  const auto deadline = std::chrono::steady_clock::now() + kWriteTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (count > 0) {
     msghdr m{};
     m.msg_iov = at;
@@ -53,20 +54,21 @@ bool Connection::write_locked(const void* head, std::size_t head_size, std::stri
   return !broken_;
 }
 
-bool Connection::send(ws::Opcode opcode, std::string_view payload) {
+bool Connection::send(ws::Opcode opcode, std::string_view payload, std::chrono::milliseconds timeout) {
   unsigned char head[10];
   const std::size_t n = ws::frame_head(opcode, payload.size(), head);
   std::lock_guard<std::mutex> lock(mutex_);
   if (close_sent_) return false;
-  return write_locked(head, n, payload);
+  return write_locked(head, n, payload, timeout);
 }
 
-bool Connection::send_close(std::uint16_t code, std::string_view reason) {
+bool Connection::send_close(std::uint16_t code, std::string_view reason,
+                            std::chrono::milliseconds timeout) {
   const std::string f = ws::close_frame(code, reason);
   std::lock_guard<std::mutex> lock(mutex_);
   if (close_sent_) return false;
   close_sent_ = true;
-  return write_locked(f.data(), f.size(), "");
+  return write_locked(f.data(), f.size(), "", timeout);
 }
 
 bool Connection::usable() {
@@ -85,7 +87,7 @@ void Connection::serve(int stop_fd, const std::function<void(std::string&&)>& on
       break;
     }
     if (p[1].revents != 0) {
-      send_close(ws::kGoingAway, "the run has ended");
+      send_close(ws::kGoingAway, "the run has ended", kEndWriteTimeout);
       break;
     }
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -108,28 +110,40 @@ void Connection::serve(int stop_fd, const std::function<void(std::string&&)>& on
   ::shutdown(fd_, SHUT_RDWR);
 }
 
+// By paths only, never by calling on the process's descriptors, which other
+// threads open and close meanwhile: the kernel's table of TCP sockets gives
+// the connection's inode, /proc/self/fd the descriptor that names it.
 int find_socket(const char* remote_address, int remote_port, int local_port) {
   in_addr remote{};
   if (remote_address == nullptr || inet_pton(AF_INET, remote_address, &remote) != 1) return -1;
+  std::FILE* tcp = std::fopen("/proc/net/tcp", "re");
+  if (tcp == nullptr) return -1;
+  unsigned long inode = 0;
+  char line[512];
+  while (inode == 0 && std::fgets(line, sizeof line, tcp) != nullptr) {
+    // "  3: 0100007F:1F90 0100007F:D3A2 01 00000000:00000000 00:00000000 00000000 0 0 123456 ..."
+    // Addresses are the raw 32-bit value in the machine's order, ports in
+    // host order.
+    unsigned local_addr = 0, local = 0, peer_addr = 0, peer = 0;
+    unsigned long ino = 0;
+    if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %*X %*s %*s %*s %*u %*u %lu", &local_addr, &local,
+                    &peer_addr, &peer, &ino) == 5 &&
+        static_cast<int>(local) == local_port && peer_addr == remote.s_addr &&
+        static_cast<int>(peer) == remote_port)
+      inode = ino;
+  }
+  std::fclose(tcp);
+  if (inode == 0) return -1;
+  const std::string wanted = "socket:[" + std::to_string(inode) + "]";
   DIR* dir = ::opendir("/proc/self/fd");
   if (dir == nullptr) return -1;
   int found = -1;
   while (dirent* e = ::readdir(dir)) {
-    char* end = nullptr;
-    const long fd = std::strtol(e->d_name, &end, 10);
-    if (end == e->d_name || *end != '\0') continue;
-    struct stat st {};
-    if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-    sockaddr_in peer{}, local{};
-    socklen_t peer_len = sizeof peer, local_len = sizeof local;
-    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0 ||
-        ::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &local_len) != 0 ||
-        peer.sin_family != AF_INET)
-      continue;
-    // A connection's address pair is unique among open sockets.
-    if (peer.sin_addr.s_addr == remote.s_addr && ntohs(peer.sin_port) == remote_port &&
-        ntohs(local.sin_port) == local_port) {
-      found = static_cast<int>(fd);
+    char target[64];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n > 0 && wanted.compare(0, std::string::npos, target, static_cast<std::size_t>(n)) == 0) {
+      found = std::atoi(e->d_name);
       break;
     }
   }

@@ -17,8 +17,10 @@
 
 namespace orvel::monitor {
 
-// A page that stops reading holds a writer this long at most.
+// A page that stops reading holds a writer this long at most; once the run
+// has ended, only this long, so that no page holds the program's exit.
 constexpr auto kWriteTimeout = std::chrono::milliseconds(2000);
+constexpr auto kEndWriteTimeout = std::chrono::milliseconds(20);
 
 class Connection {
  public:
@@ -29,9 +31,11 @@ class Connection {
   // Any thread: one whole frame. False once the connection is closed, or
   // broken by a write that timed out (a partial frame: nothing more can be
   // sent on it, and trying again would hold the writer once more).
-  bool send(websocket::Opcode opcode, std::string_view payload);
+  bool send(websocket::Opcode opcode, std::string_view payload,
+            std::chrono::milliseconds timeout = kWriteTimeout);
   // The close frame, once; later calls send nothing.
-  bool send_close(std::uint16_t code, std::string_view reason = "");
+  bool send_close(std::uint16_t code, std::string_view reason = "",
+                  std::chrono::milliseconds timeout = kWriteTimeout);
   bool usable();
 
   // Reads the page's frames until it closes, breaks the protocol (answered
@@ -42,7 +46,8 @@ class Connection {
   void serve(int stop_fd, const std::function<void(std::string&&)>& on_text);
 
  private:
-  bool write_locked(const void* head, std::size_t head_size, std::string_view payload);
+  bool write_locked(const void* head, std::size_t head_size, std::string_view payload,
+                    std::chrono::milliseconds timeout);
 
   std::mutex mutex_;
   const int fd_;
@@ -52,8 +57,8 @@ class Connection {
 };
 
 // The socket of the connection from remote_address:remote_port to
-// local_port, found among the process's descriptors; -1 when none. civetweb
-// does not hand out a connection's socket.
+// local_port, among the process's descriptors; -1 when none. civetweb does
+// not hand out a connection's socket.
 int find_socket(const char* remote_address, int remote_port, int local_port);
 
 }  // namespace orvel::monitor

@@ -169,6 +169,7 @@ class Server {
   int port_ = 0;
   in_addr connect_to_{};  // where the server can be reached from here
   Reach reach_;
+  std::atomic<bool> reach_known_{false};
   std::thread pump_thread_;
   Clock::time_point started_ = Clock::now();
   // Readable once the pump has ended: every page's reader ends at once.
@@ -186,6 +187,7 @@ class Server {
 
   // The pump's own.
   std::vector<std::shared_ptr<Client>> roster_;  // the clients as of this round
+  std::chrono::milliseconds write_timeout_ = kWriteTimeout;
   std::vector<std::vector<double>> real_values_, int_values_;
   std::unordered_map<const double*, int> signal_of_address_;
   std::vector<int> watch_union_;
@@ -301,6 +303,8 @@ void Server::print_reach(const std::string& address) {
   char host_name[256] = "";
   if (gethostname(host_name, sizeof host_name - 1) != 0) host_name[0] = '\0';
   reach_ = reach_of(address, port_, addresses, host_name);
+  // port_ and reach_, for civetweb's threads, before anyone has the URL.
+  reach_known_.store(true, std::memory_order_release);
   for (const auto& url : reach_.urls)
     std::fprintf(stderr, "monitor: %s?token=%s\n", url.c_str(), token_.c_str());
   if (reach_.from_network)
@@ -315,7 +319,9 @@ void Server::print_reach(const std::string& address) {
 // this machine's names: a page of another site that rebinds its own name to
 // this machine gets nothing.
 bool Server::answered_host(const mg_connection* conn) const {
-  return host_is_answered(reach_, mg_get_header(conn, "Host"));
+  // A request that comes before the server knows its port is for no one.
+  return reach_known_.load(std::memory_order_acquire) &&
+         host_is_answered(reach_, mg_get_header(conn, "Host"));
 }
 
 void Server::stop() {
@@ -430,6 +436,7 @@ int Server::on_ws_connect(const mg_connection* conn, void* self_ptr) {
 void Server::on_ws_ready(mg_connection* conn, void* self_ptr) {
   auto* self = static_cast<Server*>(self_ptr);
   const mg_request_info* ri = mg_get_request_info(conn);
+  // The upgrade passed answered_host: port_ is known.
   const int fd = find_socket(ri->remote_addr, ri->remote_port, self->port_);
   if (fd < 0) return;  // civetweb goes on, and on_ws_data closes it
   std::shared_ptr<Client> c;
@@ -488,7 +495,7 @@ void Server::pump() {
     round(final_round, inbox);
     if (final_round) break;
   }
-  for (auto& c : roster_) c->link.send_close(websocket::kNormal, "the run has ended");
+  for (auto& c : roster_) c->link.send_close(websocket::kNormal, "the run has ended", write_timeout_);
 }
 
 Client* Server::client(std::uint64_t id) {
@@ -499,7 +506,10 @@ Client* Server::client(std::uint64_t id) {
 
 // One round of the pump.
 void Server::round(bool final_round, const std::vector<std::pair<std::uint64_t, std::string>>& inbox) {
-  if (final_round) ended_ = true;
+  if (final_round) {
+    ended_ = true;
+    write_timeout_ = kEndWriteTimeout;
+  }
   // Pages greeted before the first period learn the blocks' wiring now.
   if (!wired_ && channel.periods.load(std::memory_order_acquire) > 0) {
     wired_ = true;
@@ -529,7 +539,9 @@ void Server::round(bool final_round, const std::vector<std::pair<std::uint64_t, 
   }
 }
 
-void Server::send_text(Client& c, const std::string& text) { c.link.send(websocket::kText, text); }
+void Server::send_text(Client& c, const std::string& text) {
+  c.link.send(websocket::kText, text, write_timeout_);
+}
 
 void Server::send_all(const std::string& text) {
   for (auto& c : roster_)
@@ -690,7 +702,7 @@ void Server::take_samples(bool all) {
     if (head.size() % 2 != 0) head.push_back(0);
     std::string frame(reinterpret_cast<const char*>(head.data()), head.size() * 4);
     frame.append(reinterpret_cast<const char*>(p.rows.data()), p.rows.size() * sizeof(double));
-    c.link.send(websocket::kBinary, frame);
+    c.link.send(websocket::kBinary, frame, write_timeout_);
     p.rows.clear();
   };
   while (all || taken < kSamplesPerRound) {

@@ -26,6 +26,8 @@ Reach reach_of(const std::string& address, int port,
   } else {
     names.push_back(address);
   }
+  // Every interface includes those that come up later.
+  r.from_network = every_interface;
   for (const auto& n : names) r.from_network = r.from_network || !is_loopback(n);
   const bool any_loopback = std::any_of(names.begin(), names.end(), is_loopback);
   const std::string suffix = ":" + std::to_string(port);
@@ -35,9 +37,12 @@ Reach reach_of(const std::string& address, int port,
     names.push_back(host_name);
   }
   if (any_loopback) names.push_back("localhost");
+  // Also without the port: a browser leaves the default port out, and some
+  // clients (civetweb's own, which orvel-studio uses) always do. A name of
+  // this machine without its port is no name a rebinding site controls.
   for (const auto& n : names) {
     r.hosts.push_back(n + suffix);
-    if (port == 80) r.hosts.push_back(n);  // a browser leaves the default port out
+    r.hosts.push_back(n);
   }
   return r;
 }

@@ -22,6 +22,11 @@ target_compile_definitions(monitor_program_test PRIVATE
   MONITOR_MODEL_PATH="$<TARGET_FILE:monitor_model>"
   RECORD_TOOL="${PROJECT_SOURCE_DIR}/tools/monitor/orvel_monitor_record")
 
+# The server against hostile clients (raw loopback sockets).
+orvel_add_test(monitor_server_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_server_test.cpp)
+add_dependencies(monitor_server_test monitor_model)
+target_compile_definitions(monitor_server_test PRIVATE MONITOR_MODEL_PATH="$<TARGET_FILE:monitor_model>")
+
 # In a browser: the system Chromium driven by puppeteer-core (from npm,
 # pinned by the lock file, installed into the build tree). Only these tests
 # need node and npm; without them a developer's run skips them saying why,
@@ -88,3 +93,6 @@ target_link_libraries(monitor_message_test PRIVATE nlohmann_json::nlohmann_json)
 
 orvel_add_test(monitor_websocket_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_websocket_test.cpp)
 target_include_directories(monitor_websocket_test PRIVATE ${orvel_monitor_src})
+
+orvel_add_test(monitor_reach_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/monitor_reach_test.cpp)
+target_include_directories(monitor_reach_test PRIVATE ${orvel_monitor_src})

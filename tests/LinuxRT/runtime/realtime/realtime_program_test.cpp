@@ -1,6 +1,7 @@
 // Real -R runs of model programs, as a user starts them. Only lower bounds
 // and counts are asserted: how late this machine wakes up is the
 // benchmark's business (bench/LinuxRT/realtime), not a test's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "subprocess.hpp"
@@ -442,8 +444,33 @@ TEST(TimingFile, AFifoWithoutAReaderIsRefusedWithoutWaiting) {
                        "\": No such device or address (a FIFO that no process reads)\n");
 }
 
+// A FIFO that a process reads takes the rows as a file does.
+TEST(TimingFile, AFifoWithAReaderGetsEveryRow) {
+  orvel_test::TempWorkingDir dir;
+  const auto fifo = dir.path() / "timing.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // A writer of the test's own keeps the FIFO open until the program has
+  // ended, so that the reader sees the end only then.
+  const int keep = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(keep, 0);
+  fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+  std::string rows;
+  std::thread drain([&] {
+    char buf[4096];
+    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) rows.append(buf, static_cast<std::size_t>(n));
+  });
+  const auto r = run_program({PMSM_TARGET_PATH, "-R", "-f", "0.01", "-T", fifo.string()});
+  close(keep);
+  drain.join();
+  close(reader);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  expect_timing_rows(rows, 50);
+}
+
 // A final time beyond what a double holds is never reached: the run is
-// endless and says so, with or without -R; Ctrl-C ends it in order.
+// endless, as with "-f inf"; Ctrl-C ends it in order.
 TEST(FinalTime, ThatOverflowsToInfinityIsAnEndlessRunWithTheNotice) {
   for (const bool realtime : {false, true}) {
     orvel_test::TempWorkingDir dir;
