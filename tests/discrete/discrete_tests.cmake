@@ -9,7 +9,11 @@ orvel_add_test(discrete_test SOURCES
 # The family's diagrams, generated and run as model programs.
 if(TARGET orvel-gen)
   orvel_add_model_program(discrete_family ${CMAKE_CURRENT_LIST_DIR}/diagrams/discrete_family.yaml)
-  orvel_add_model_program(discrete_refusal ${CMAKE_CURRENT_LIST_DIR}/diagrams/discrete_refusal.yaml)
+  # The generator refuses the bad value itself: written unchecked, the
+  # module shows the block's refusal at start.
+  orvel_generate_model_module(discrete_refusal ${CMAKE_CURRENT_LIST_DIR}/diagrams/discrete_refusal.yaml
+                              discrete_refusal_module GENERATOR_OPTIONS --no-value-checks)
+  orvel_add_model_program(discrete_refusal ${discrete_refusal_module})
   orvel_add_test(discrete_family_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/discrete_family_test.cpp)
   add_dependencies(discrete_family_test discrete_family discrete_refusal)
   target_compile_definitions(discrete_family_test PRIVATE

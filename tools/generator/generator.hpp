@@ -158,10 +158,21 @@ struct Model {
   std::vector<std::string> signals;  // Node_(K+1) carries signals[K]
 };
 
+struct ReadOptions {
+  // Run each block's own parameter check; off only to build a model whose
+  // refusal at start is what a test wants to see.
+  bool value_checks = true;
+};
 // Reads and checks a diagram; on failure the diagnostics say why (and
-// nothing is returned).
+// nothing is returned). Subsystem files are found relative to `path`.
 std::optional<Model> read_diagram(const std::string& path, const Catalogue& catalogue,
-                                  std::vector<Diagnostic>& diagnostics);
+                                  std::vector<Diagnostic>& diagnostics, ReadOptions options = {});
+// The same for a diagram's text that is not (or not yet) in its file: an
+// editor's buffer; `path` names it in diagnostics and places its subsystems.
+std::optional<Model> read_diagram_text(const std::string& text, const std::string& path,
+                                       const Catalogue& catalogue,
+                                       std::vector<Diagnostic>& diagnostics,
+                                       ReadOptions options = {});
 
 // Hands every block's record, built from the diagram's values, to the
 // block's own parameter check (the one its init makes); a refusal becomes a

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -127,6 +128,16 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   for (std::size_t k = 1; k <= m.signals.size(); ++k)
     o << "static double Node_" << k << " = 0.0;\n";
   o << "\n";
+  // Several rates: the period count, modulo the longest cycle of the rates,
+  // says which blocks run in this period.
+  unsigned long cycle = 1;
+  for (const Block& b : m.blocks) cycle = std::lcm(cycle, static_cast<unsigned long>(b.every));
+  const bool multirate = cycle > 1;
+  const std::string tick = M + "_tick";
+  if (multirate)
+    o << "/* Periods since init, modulo " << cycle << ": a block with a rate runs when its\n"
+      << " * tick falls in this period and holds its outputs in between. */\n"
+      << "static unsigned long " << tick << " = 0;\n\n";
 
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
@@ -185,7 +196,12 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   // calls: the optimiser's time grows faster than a function's length, and
   // parts keep it linear in the blocks.
   auto call = [&](std::size_t i, const char* flag) {
-    return m.blocks[i].type + "(" + flag + ", &" + table + "[" + std::to_string(i) + "]);\n";
+    const Block& b = m.blocks[i];
+    std::string guard;
+    if (b.every > 1 && (std::string(flag) == "FLAG_OUTPUT" || std::string(flag) == "FLAG_UPDATE"))
+      guard = "if (" + tick + " % " + std::to_string(b.every) + " == " + std::to_string(b.offset) +
+              ") ";
+    return guard + b.type + "(" + flag + ", &" + table + "[" + std::to_string(i) + "]);\n";
   };
   int parts = 0;
   auto phase = [&](const std::vector<std::string>& groups, const std::string& indent) {
@@ -228,6 +244,7 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   o << "  int i;\n\n";
   o << "  for (i = 0; i < " << m.blocks.size() << "; i++) " << table << "[i] = " << table
     << "_start[i];\n";
+  if (multirate) o << "  " << tick << " = 0;\n";
   o << init_body << "}\n\n";
 
   const std::string outputs = phase(calls(all, "FLAG_OUTPUT"), "  ");
@@ -251,6 +268,8 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
       o << "  " << table << "[" << i << "].realPar[0] = " << number_text(h) << ";\n";
     o << "  for (i = 0; i < " << m.substeps << "; i++) {\n" << sub_steps << "  }\n";
   }
+  if (multirate)
+    o << "  " << tick << " = " << tick << " + 1 == " << cycle << "UL ? 0 : " << tick << " + 1;\n";
   o << "}\n\n";
 
   const std::string end_body = phase(calls(all, "FLAG_END"), "  ");
@@ -297,7 +316,9 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     o << "  {" << c_string_literal(b.name) << ", " << c_string_literal(b.type) << ", &" << table << "[" << n
       << "], " << (b.real.empty() ? "0" : "realPar_" + n) << ", " << b.real.size() << ", "
       << (b.ints.empty() ? "0" : "intPar_" + n) << ", " << b.ints.size() << ", " << c_string_literal(b.str)
-      << ", " << real_info[i] << ", " << int_info[i] << "},\n";
+      << ", " << real_info[i] << ", " << int_info[i];
+    o << ", " << b.every << ", " << b.offset;
+    o << "},\n";
   }
   o << "};\n";
   if (!m.signals.empty()) {

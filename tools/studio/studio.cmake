@@ -1,5 +1,5 @@
 # orvel-studio: the diagram editor in the browser. It links the generator's
-# reader and checks (orvel_gen_core), so the page's messages are orvel-gen's,
+# reader and checks (orvel_gen_reader), so the page's messages are orvel-gen's,
 # and serves its page with the monitor's server library.
 find_package(CivetWeb REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
@@ -20,5 +20,5 @@ add_executable(orvel-studio
   ${CMAKE_CURRENT_LIST_DIR}/monitor_link.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/studio_assets.cpp)
 target_include_directories(orvel-studio PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(orvel-studio PRIVATE orvel_gen_core CivetWeb::CivetWeb nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(orvel-studio PRIVATE orvel_gen_reader CivetWeb::CivetWeb nlohmann_json::nlohmann_json Threads::Threads)
 install(TARGETS orvel-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -37,6 +37,10 @@ typedef struct {
   const char *str;     /* text parameter, "" when none */
   const orvel_param_info *real; /* one per real_values entry, or null */
   const orvel_param_info *ints; /* one per int_values entry, or null */
+  /* The block's rate: it runs in the periods p with p % every == offset and
+   * holds its outputs in between. 0 (a table written without rates) means
+   * every period, as 1 does. */
+  int every, offset;
 } orvel_block_info;
 
 typedef struct {

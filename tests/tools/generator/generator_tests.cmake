@@ -16,14 +16,15 @@ if(TARGET orvel-gen)
     ORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
   # Small diagrams turned into model programs the way users build theirs.
-  foreach(model gen_listed gen_dataflow gen_delay gen_substeps)
+  foreach(model gen_listed gen_dataflow gen_delay gen_substeps gen_rates)
     orvel_add_model_program(${model} ${CMAKE_CURRENT_LIST_DIR}/diagrams/${model}.yaml)
   endforeach()
   orvel_add_test(generated_models_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/generated_models_test.cpp)
-  add_dependencies(generated_models_test gen_listed gen_dataflow gen_delay gen_substeps)
+  add_dependencies(generated_models_test gen_listed gen_dataflow gen_delay gen_substeps gen_rates)
   target_compile_definitions(generated_models_test PRIVATE
     GEN_LISTED="$<TARGET_FILE:gen_listed>" GEN_DATAFLOW="$<TARGET_FILE:gen_dataflow>"
-    GEN_DELAY="$<TARGET_FILE:gen_delay>" GEN_SUBSTEPS="$<TARGET_FILE:gen_substeps>")
+    GEN_DELAY="$<TARGET_FILE:gen_delay>" GEN_SUBSTEPS="$<TARGET_FILE:gen_substeps>"
+    GEN_RATES="$<TARGET_FILE:gen_rates>")
 
   # A generated module linked into a test program of its own.
   orvel_generate_model_module(gen_table ${CMAKE_CURRENT_LIST_DIR}/diagrams/gen_table.yaml gen_table_module)

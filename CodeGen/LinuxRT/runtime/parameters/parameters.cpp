@@ -187,7 +187,11 @@ void list(const orvel_model_table* t, FILE* out) {
                shortest(t->tsamp).c_str(), t->nblocks, t->nsignals);
   for (int i = 0; i < t->nblocks; ++i) {
     const orvel_block_info& b = t->blocks[i];
-    std::fprintf(out, "block %s (%s)\n", b.name, b.type);
+    if (b.every > 1)  // a block with a rate of its own: when it runs
+      std::fprintf(out, "block %s (%s), every %d periods (%s s) from period %d\n", b.name, b.type,
+                   b.every, shortest(b.every * t->tsamp).c_str(), b.offset);
+    else
+      std::fprintf(out, "block %s (%s)\n", b.name, b.type);
     auto show = [&](bool integer, const orvel_param_info* info, int count) {
       for (int k = 0; k < count; ++k) {
         const std::string value =
