@@ -218,7 +218,7 @@ void apply_parameter_options() {
 }  // namespace
 
 extern "C" double get_run_time(void) { return T; }
-extern "C" double get_Tsamp(void) { return Tsamp; }
+extern "C" double get_Tsamp(void) { return Tsamp * orvel_block_rate(); }
 extern "C" int get_priority_for_com(void) { return priority_com; }
 extern "C" const orvel_model_table* orvel_get_model_table(void) { return &MODEL_FN(_table); }
 

@@ -43,7 +43,7 @@ void clear_stop_requests() {
 }  // namespace orvel_test
 
 extern "C" double get_run_time(void) { return run_time; }
-extern "C" double get_Tsamp(void) { return tsamp; }
+extern "C" double get_Tsamp(void) { return tsamp * orvel_block_rate(); }
 extern "C" int get_priority_for_com(void) { return priority; }
 
 // Records the request instead of ending the test program; the first wins.

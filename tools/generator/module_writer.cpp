@@ -195,13 +195,23 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   // blocks than one part holds goes into parts of its own that the phase
   // calls: the optimiser's time grows faster than a function's length, and
   // parts keep it linear in the blocks.
-  auto call = [&](std::size_t i, const char* flag) {
+  // A block with a rate computes and updates only in its periods.
+  auto on_tick = [&](std::size_t i, const std::string& statements) {
     const Block& b = m.blocks[i];
-    std::string guard;
-    if (b.every > 1 && (std::string(flag) == "FLAG_OUTPUT" || std::string(flag) == "FLAG_UPDATE"))
-      guard = "if (" + tick + " % " + std::to_string(b.every) + " == " + std::to_string(b.offset) +
-              ") ";
-    return guard + b.type + "(" + flag + ", &" + table + "[" + std::to_string(i) + "]);\n";
+    if (b.every <= 1) return statements;
+    return "if (" + tick + " % " + std::to_string(b.every) + " == " + std::to_string(b.offset) +
+           ") {\n" + indented(statements, "  ") + "}\n";
+  };
+  auto call = [&](std::size_t i, const char* flag) {
+    const std::string text =
+        m.blocks[i].type + "(" + flag + ", &" + table + "[" + std::to_string(i) + "]);\n";
+    const bool periodic = std::string(flag) == "FLAG_OUTPUT" || std::string(flag) == "FLAG_UPDATE";
+    if (periodic) return on_tick(i, text);
+    // get_Tsamp answers the block's own period while it initialises.
+    if (std::string(flag) == "FLAG_INIT" && m.blocks[i].every > 1)
+      return "orvel_set_block_rate(" + std::to_string(m.blocks[i].every) + ");\n" + text +
+             "orvel_set_block_rate(1);\n";
+    return text;
   };
   int parts = 0;
   auto phase = [&](const std::vector<std::string>& groups, const std::string& indent) {
@@ -233,7 +243,7 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     std::vector<std::string> groups;
     const bool output = std::string(flag) == "FLAG_OUTPUT";
     for (std::size_t i : blocks)
-      groups.push_back(output && !laws[i].empty() ? laws[i] : call(i, flag));
+      groups.push_back(output && !laws[i].empty() ? on_tick(i, laws[i]) : call(i, flag));
     return groups;
   };
   std::vector<std::size_t> all(m.blocks.size());

@@ -213,7 +213,7 @@ extern "C" double get_run_time(void) {
   const Unit* u = the_unit.load(std::memory_order_acquire);
   return u != nullptr ? u->time : 0;
 }
-extern "C" double get_Tsamp(void) { return MODEL_FN(_get_tsamp)(); }
+extern "C" double get_Tsamp(void) { return MODEL_FN(_get_tsamp)() * orvel_block_rate(); }
 extern "C" int get_priority_for_com(void) { return 0; }
 extern "C" const orvel_model_table* orvel_get_model_table(void) { return &MODEL_FN(_table); }
 // A unit never ends its importer's process: a block's stop request becomes

@@ -93,7 +93,8 @@ TEST(GeneratedModels, SlowBlocksRunOnTheirTicksAndHoldInBetween) {
   double t = 0, acc = 0, ramp = 0;
   for (int p = 0; p < periods; ++p) {
     const double slow = p / 10 + 1;
-    const double late = p < 3 ? 0 : (p - 3) / 10 + 1;
+    // Before its first tick a block shows what its init computed (1 + 0).
+    const double late = p < 3 ? 1 : (p - 3) / 10 + 1;
     acc = slow + acc;
     if (p % 10 == 0 && p > 0) ramp = ramp + 1.0 * 0.01 * 1.0;  // x + K T u, T = 10 ms
     EXPECT_EQ(rows[p], (std::vector<double>{t, slow, late, acc, ramp})) << "period " << p;

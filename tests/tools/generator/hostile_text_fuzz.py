@@ -145,7 +145,8 @@ class BlockInfo(ctypes.Structure):
     _fields_ = [('name', ctypes.c_char_p), ('type', ctypes.c_char_p), ('record', ctypes.c_void_p),
                 ('real_values', ctypes.c_void_p), ('real_count', ctypes.c_int),
                 ('int_values', ctypes.c_void_p), ('int_count', ctypes.c_int),
-                ('str', ctypes.c_char_p), ('real', ctypes.c_void_p), ('ints', ctypes.c_void_p)]
+                ('str', ctypes.c_char_p), ('real', ctypes.c_void_p), ('ints', ctypes.c_void_p),
+                ('every', ctypes.c_int), ('offset', ctypes.c_int)]
 
 
 class Table(ctypes.Structure):
