@@ -275,7 +275,7 @@ class Loader {
       const YAML::Node it = n[i];
       if (!it.IsMap()) fail(it, "a parameter item must be a map");
       only_keys(it, {"name", "meaning", "unit", "count", "default", "fixed", "live", "infinite",
-                     "values"});
+                     "optional", "values"});
       ParamItem p;
       if (!it["name"]) fail(it, "missing 'name'");
       p.name = text(it["name"], "name");
@@ -291,6 +291,9 @@ class Loader {
       // value read at init only); integer ones only when marked.
       p.live = !p.fixed && (it["live"] ? flag(it["live"], "live") : std::string(what) == "real");
       p.infinite = flag(it["infinite"], "infinite");
+      p.optional = flag(it["optional"], "optional");
+      if (p.optional && (i + 1 != n.size() || it["default"]))
+        fail(it, "only the last item, without a default, may be optional");
       if (const YAML::Node v = it["values"]) {
         if (!v.IsMap()) fail(v, "values must map integers to their meaning");
         for (const auto& kv : v) {

@@ -324,6 +324,7 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
       }
       continue;
     }
+    if (!p.default_text && p.optional) continue;  // left out: no entries
     if (!p.default_text) {
       if (items.size() == 1 && !given)
         error(block_node, "block '" + b.name + "' of type " + t.type + " needs its " + kind +

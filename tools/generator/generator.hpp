@@ -71,6 +71,7 @@ struct ParamItem {
   std::optional<std::string> default_text;  // as written in the catalogue
   bool fixed = false, live = false;
   bool infinite = false;  // .inf / -.inf accepted
+  bool optional = false;  // left out, the parameter has no entries at all
   std::vector<std::pair<long, std::string>> values;
 };
 

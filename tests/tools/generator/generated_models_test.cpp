@@ -88,7 +88,7 @@ TEST(GeneratedModels, SubStepSetRunsInEveryRoundOfTheLoop) {
 // own period. Period p of 1 ms, worked out from the diagram's closed forms.
 TEST(GeneratedModels, SlowBlocksRunOnTheirTicksAndHoldInBetween) {
   const int periods = 95;
-  const Rows rows = run_and_read(GEN_RATES, "gen_rates", periods * 0.001 - 0.0005, 5);
+  const Rows rows = run_and_read(GEN_RATES, "gen_rates", periods * 0.001 - 0.0005, 5);  // u1..u4
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(periods));
   double t = 0, acc = 0, ramp = 0;
   for (int p = 0; p < periods; ++p) {
@@ -101,6 +101,13 @@ TEST(GeneratedModels, SlowBlocksRunOnTheirTicksAndHoldInBetween) {
     t = t + 0.001;
   }
   // -L shows each block's rate.
+  {
+    orvel_test::TempWorkingDir dir;
+    ASSERT_EQ(orvel_test::run_program({GEN_RATES, "-f", "0.0025"}).exit_status, 0);
+    const std::string named = orvel_test::read_file(dir.path() / "gen_rates_named.csv");
+    EXPECT_EQ(named.substr(0, named.find('\n')), "time,slow_count,acc,\"odd,\"\"name\"");
+    EXPECT_EQ(named.substr(named.find('\n') + 1), "0,1,1,7\n0.001,1,2,7\n0.002,1,3,7\n");
+  }
   const auto listed = orvel_test::run_program({GEN_RATES, "-L"});
   EXPECT_NE(listed.out.find("block late_add (addition), every 10 periods (0.01 s) from period 3\n"),
             std::string::npos) << listed.out;
