@@ -110,6 +110,15 @@ if "$work/prefix/bin/orvel-gen" --stdout "$work/examples/drive/drive.yaml" >/dev
   exit 1
 fi
 grep -q "$work/examples/drive/../subsystems/pi_current_loop.yaml:15:28: in instance 'speed_loop': unknown block type 'discrete_integratr'" "$work/drive_bad.log"
+# A value the block's own check refuses stops the generator at the value,
+# inside the subsystem (a negative limit puts lower above upper).
+sed -i 's/type: discrete_integratr/type: discrete_integrator/' "$work/examples/subsystems/pi_current_loop.yaml"
+sed -i 's/limit: Imax}/limit: -Imax}/' "$work/examples/drive/drive.yaml"
+if "$work/prefix/bin/orvel-gen" --stdout "$work/examples/drive/drive.yaml" >/dev/null 2>"$work/drive_bad.log"; then
+  echo "a saturation with lower above upper generated" >&2
+  exit 1
+fi
+grep -q "pi_current_loop.yaml:17:76: block 'speed_loop.limit' refuses its parameters: saturation: parameter lower (realPar\[0\]) = 5 is above upper (realPar\[1\]) = -5" "$work/drive_bad.log"
 # A diagram exported as an FMU, and a model that embeds that FMU against a
 # plant: the integral action brings the speed to the set-point.
 cp -r "$src/docs/examples/fmu_export" "$work/fmu_src"
