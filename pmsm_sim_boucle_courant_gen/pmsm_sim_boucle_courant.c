@@ -6,6 +6,7 @@
  * diagram, not this module. */
 #include "blocks.h"
 #include "model_table.h"
+#include "orvel_host.h"
 #include "orvel_monitor.h"
 #include "orvel_laws.h"
 
@@ -540,6 +541,29 @@ double pmsm_sim_boucle_courant_get_tsamp(void)
   return 0.0002;
 }
 
+static orvel_dispatcher *const pmsm_sim_boucle_courant_dispatchers[88] = {
+  constant, constant, constant, constant, constant, constant, constant,
+  constant, constant, constant, constant, constant, constant, constant,
+  constant, constant, constant, Ia_function, Ib_function, integral, integral,
+  css, css, css, soustraction, soustraction, soustraction, soustraction,
+  soustraction, soustraction, clarke_FLOAT_function, clarke_inv_FLOAT_function,
+  convert_to_FLOAT_function, convert_to_FLOAT_function,
+  convert_to_FLOAT_function, convert_to_FLOAT_function,
+  convert_to_FLOAT_function, cos_FLOAT_function, duty1_function,
+  duty2_function, duty3_function, fem_function, modulo_pi_function,
+  mult_prod_function, mult_prod_function, onduleur_function,
+  park_transf_FLOAT_function, park_transf_inv_FLOAT_function, pot_function,
+  pulse_function, shift_left_function, shift_left_function,
+  shift_left_function, shift_left_function, sin_FLOAT_function,
+  space_vector_FLOAT_function, speed_function, theta_elec_function, Div, Div,
+  Div, Div, Div, mxmult, mxmult, mxmult, mxmult, mxmult, mxmult, mxmult,
+  mxmult, mxmult, mxmult, prod, prod, prod, addition, addition, addition,
+  addition, addition, addition, pid_FLOAT_function, pid_FLOAT_function, toFile,
+  toFile, toFile, mxmult
+};
+/* Blocks whose init completed, which the end pass ends, last first. */
+static int pmsm_sim_boucle_courant_initialised = 0;
+
 /* The records before the init pass; pmsm_sim_boucle_courant_init copies them into the table. */
 static const python_block block_pmsm_sim_boucle_courant_start[88] = {
   {.nin = 0, .nout = 1, .nx = nx_0, .u = 0, .y = outptr_0, .realPar = realPar_0, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_0, .intParNames = 0},
@@ -636,95 +660,13 @@ void pmsm_sim_boucle_courant_init(void)
 {
   int i;
 
+  pmsm_sim_boucle_courant_initialised = 0;
   for (i = 0; i < 88; i++) block_pmsm_sim_boucle_courant[i] = block_pmsm_sim_boucle_courant_start[i];
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[0]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[1]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[2]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[3]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[4]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[5]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[6]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[7]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[8]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[9]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[10]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[11]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[12]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[13]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[14]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[15]);
-  constant(FLAG_INIT, &block_pmsm_sim_boucle_courant[16]);
-  Ia_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[17]);
-  Ib_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[18]);
-  integral(FLAG_INIT, &block_pmsm_sim_boucle_courant[19]);
-  integral(FLAG_INIT, &block_pmsm_sim_boucle_courant[20]);
-  css(FLAG_INIT, &block_pmsm_sim_boucle_courant[21]);
-  css(FLAG_INIT, &block_pmsm_sim_boucle_courant[22]);
-  css(FLAG_INIT, &block_pmsm_sim_boucle_courant[23]);
-  soustraction(FLAG_INIT, &block_pmsm_sim_boucle_courant[24]);
-  soustraction(FLAG_INIT, &block_pmsm_sim_boucle_courant[25]);
-  soustraction(FLAG_INIT, &block_pmsm_sim_boucle_courant[26]);
-  soustraction(FLAG_INIT, &block_pmsm_sim_boucle_courant[27]);
-  soustraction(FLAG_INIT, &block_pmsm_sim_boucle_courant[28]);
-  soustraction(FLAG_INIT, &block_pmsm_sim_boucle_courant[29]);
-  clarke_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[30]);
-  clarke_inv_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[31]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[32]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[33]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[34]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[35]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[36]);
-  cos_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[37]);
-  duty1_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[38]);
-  duty2_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[39]);
-  duty3_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[40]);
-  fem_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[41]);
-  modulo_pi_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[42]);
-  mult_prod_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[43]);
-  mult_prod_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[44]);
-  onduleur_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[45]);
-  park_transf_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[46]);
-  park_transf_inv_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[47]);
-  pot_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[48]);
-  pulse_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[49]);
-  shift_left_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[50]);
-  shift_left_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[51]);
-  shift_left_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[52]);
-  shift_left_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[53]);
-  sin_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[54]);
-  space_vector_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[55]);
-  speed_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[56]);
-  theta_elec_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[57]);
-  Div(FLAG_INIT, &block_pmsm_sim_boucle_courant[58]);
-  Div(FLAG_INIT, &block_pmsm_sim_boucle_courant[59]);
-  Div(FLAG_INIT, &block_pmsm_sim_boucle_courant[60]);
-  Div(FLAG_INIT, &block_pmsm_sim_boucle_courant[61]);
-  Div(FLAG_INIT, &block_pmsm_sim_boucle_courant[62]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[63]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[64]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[65]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[66]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[67]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[68]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[69]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[70]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[71]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[72]);
-  prod(FLAG_INIT, &block_pmsm_sim_boucle_courant[73]);
-  prod(FLAG_INIT, &block_pmsm_sim_boucle_courant[74]);
-  prod(FLAG_INIT, &block_pmsm_sim_boucle_courant[75]);
-  addition(FLAG_INIT, &block_pmsm_sim_boucle_courant[76]);
-  addition(FLAG_INIT, &block_pmsm_sim_boucle_courant[77]);
-  addition(FLAG_INIT, &block_pmsm_sim_boucle_courant[78]);
-  addition(FLAG_INIT, &block_pmsm_sim_boucle_courant[79]);
-  addition(FLAG_INIT, &block_pmsm_sim_boucle_courant[80]);
-  addition(FLAG_INIT, &block_pmsm_sim_boucle_courant[81]);
-  pid_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[82]);
-  pid_FLOAT_function(FLAG_INIT, &block_pmsm_sim_boucle_courant[83]);
-  toFile(FLAG_INIT, &block_pmsm_sim_boucle_courant[84]);
-  toFile(FLAG_INIT, &block_pmsm_sim_boucle_courant[85]);
-  toFile(FLAG_INIT, &block_pmsm_sim_boucle_courant[86]);
-  mxmult(FLAG_INIT, &block_pmsm_sim_boucle_courant[87]);
+  for (i = 0; i < 88; i++) {
+    pmsm_sim_boucle_courant_dispatchers[i](FLAG_INIT, &block_pmsm_sim_boucle_courant[i]);
+    if (orvel_host_stop_published()) return;
+    pmsm_sim_boucle_courant_initialised = i + 1;
+  }
 }
 
 void pmsm_sim_boucle_courant_isr(double t)
@@ -905,94 +847,10 @@ void pmsm_sim_boucle_courant_isr(double t)
 
 void pmsm_sim_boucle_courant_end(void)
 {
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[0]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[1]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[2]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[3]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[4]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[5]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[6]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[7]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[8]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[9]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[10]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[11]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[12]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[13]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[14]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[15]);
-  constant(FLAG_END, &block_pmsm_sim_boucle_courant[16]);
-  Ia_function(FLAG_END, &block_pmsm_sim_boucle_courant[17]);
-  Ib_function(FLAG_END, &block_pmsm_sim_boucle_courant[18]);
-  integral(FLAG_END, &block_pmsm_sim_boucle_courant[19]);
-  integral(FLAG_END, &block_pmsm_sim_boucle_courant[20]);
-  css(FLAG_END, &block_pmsm_sim_boucle_courant[21]);
-  css(FLAG_END, &block_pmsm_sim_boucle_courant[22]);
-  css(FLAG_END, &block_pmsm_sim_boucle_courant[23]);
-  soustraction(FLAG_END, &block_pmsm_sim_boucle_courant[24]);
-  soustraction(FLAG_END, &block_pmsm_sim_boucle_courant[25]);
-  soustraction(FLAG_END, &block_pmsm_sim_boucle_courant[26]);
-  soustraction(FLAG_END, &block_pmsm_sim_boucle_courant[27]);
-  soustraction(FLAG_END, &block_pmsm_sim_boucle_courant[28]);
-  soustraction(FLAG_END, &block_pmsm_sim_boucle_courant[29]);
-  clarke_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[30]);
-  clarke_inv_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[31]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[32]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[33]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[34]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[35]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[36]);
-  cos_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[37]);
-  duty1_function(FLAG_END, &block_pmsm_sim_boucle_courant[38]);
-  duty2_function(FLAG_END, &block_pmsm_sim_boucle_courant[39]);
-  duty3_function(FLAG_END, &block_pmsm_sim_boucle_courant[40]);
-  fem_function(FLAG_END, &block_pmsm_sim_boucle_courant[41]);
-  modulo_pi_function(FLAG_END, &block_pmsm_sim_boucle_courant[42]);
-  mult_prod_function(FLAG_END, &block_pmsm_sim_boucle_courant[43]);
-  mult_prod_function(FLAG_END, &block_pmsm_sim_boucle_courant[44]);
-  onduleur_function(FLAG_END, &block_pmsm_sim_boucle_courant[45]);
-  park_transf_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[46]);
-  park_transf_inv_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[47]);
-  pot_function(FLAG_END, &block_pmsm_sim_boucle_courant[48]);
-  pulse_function(FLAG_END, &block_pmsm_sim_boucle_courant[49]);
-  shift_left_function(FLAG_END, &block_pmsm_sim_boucle_courant[50]);
-  shift_left_function(FLAG_END, &block_pmsm_sim_boucle_courant[51]);
-  shift_left_function(FLAG_END, &block_pmsm_sim_boucle_courant[52]);
-  shift_left_function(FLAG_END, &block_pmsm_sim_boucle_courant[53]);
-  sin_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[54]);
-  space_vector_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[55]);
-  speed_function(FLAG_END, &block_pmsm_sim_boucle_courant[56]);
-  theta_elec_function(FLAG_END, &block_pmsm_sim_boucle_courant[57]);
-  Div(FLAG_END, &block_pmsm_sim_boucle_courant[58]);
-  Div(FLAG_END, &block_pmsm_sim_boucle_courant[59]);
-  Div(FLAG_END, &block_pmsm_sim_boucle_courant[60]);
-  Div(FLAG_END, &block_pmsm_sim_boucle_courant[61]);
-  Div(FLAG_END, &block_pmsm_sim_boucle_courant[62]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[63]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[64]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[65]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[66]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[67]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[68]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[69]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[70]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[71]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[72]);
-  prod(FLAG_END, &block_pmsm_sim_boucle_courant[73]);
-  prod(FLAG_END, &block_pmsm_sim_boucle_courant[74]);
-  prod(FLAG_END, &block_pmsm_sim_boucle_courant[75]);
-  addition(FLAG_END, &block_pmsm_sim_boucle_courant[76]);
-  addition(FLAG_END, &block_pmsm_sim_boucle_courant[77]);
-  addition(FLAG_END, &block_pmsm_sim_boucle_courant[78]);
-  addition(FLAG_END, &block_pmsm_sim_boucle_courant[79]);
-  addition(FLAG_END, &block_pmsm_sim_boucle_courant[80]);
-  addition(FLAG_END, &block_pmsm_sim_boucle_courant[81]);
-  pid_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[82]);
-  pid_FLOAT_function(FLAG_END, &block_pmsm_sim_boucle_courant[83]);
-  toFile(FLAG_END, &block_pmsm_sim_boucle_courant[84]);
-  toFile(FLAG_END, &block_pmsm_sim_boucle_courant[85]);
-  toFile(FLAG_END, &block_pmsm_sim_boucle_courant[86]);
-  mxmult(FLAG_END, &block_pmsm_sim_boucle_courant[87]);
+  int i = pmsm_sim_boucle_courant_initialised;
+
+  pmsm_sim_boucle_courant_initialised = 0;
+  while (i-- > 0) pmsm_sim_boucle_courant_dispatchers[i](FLAG_END, &block_pmsm_sim_boucle_courant[i]);
 }
 
 /* The model described for the runtime and tools: blocks with their

@@ -4,6 +4,7 @@
  * file: edit the diagram, not this module. */
 #include "blocks.h"
 #include "model_table.h"
+#include "orvel_host.h"
 #include "orvel_monitor.h"
 #include "orvel_laws.h"
 
@@ -339,6 +340,24 @@ double pmsm_target_get_tsamp(void)
   return 0.0002;
 }
 
+static orvel_dispatcher *const pmsm_target_dispatchers[56] = {
+  constant, constant, constant, constant, constant, constant, constant,
+  constant, constant, constant, constant, constant, constant, constant,
+  Ia_function, Ib_function, soustraction, soustraction, soustraction,
+  clarke_FLOAT_function, clarke_inv_FLOAT_function, convert_to_FLOAT_function,
+  convert_to_FLOAT_function, convert_to_FLOAT_function,
+  convert_to_FLOAT_function, convert_to_FLOAT_function, cos_FLOAT_function,
+  duty1_function, duty2_function, duty3_function, park_transf_FLOAT_function,
+  park_transf_inv_FLOAT_function, pot_function, pulse_function,
+  shift_left_function, shift_left_function, shift_left_function,
+  shift_left_function, sin_FLOAT_function, space_vector_FLOAT_function,
+  speed_function, theta_elec_function, Div, Div, Div, Div, Div, prod, prod,
+  prod, addition, addition, addition, pid_FLOAT_function, pid_FLOAT_function,
+  pid_FLOAT_function
+};
+/* Blocks whose init completed, which the end pass ends, last first. */
+static int pmsm_target_initialised = 0;
+
 /* The records before the init pass; pmsm_target_init copies them into the table. */
 static const python_block block_pmsm_target_start[56] = {
   {.nin = 0, .nout = 1, .nx = nx_0, .u = 0, .y = outptr_0, .realPar = realPar_0, .realParNum = 1, .intPar = 0, .intParNum = 0, .str = "", .realParNames = realParNames_0, .intParNames = 0},
@@ -403,63 +422,13 @@ void pmsm_target_init(void)
 {
   int i;
 
+  pmsm_target_initialised = 0;
   for (i = 0; i < 56; i++) block_pmsm_target[i] = block_pmsm_target_start[i];
-  constant(FLAG_INIT, &block_pmsm_target[0]);
-  constant(FLAG_INIT, &block_pmsm_target[1]);
-  constant(FLAG_INIT, &block_pmsm_target[2]);
-  constant(FLAG_INIT, &block_pmsm_target[3]);
-  constant(FLAG_INIT, &block_pmsm_target[4]);
-  constant(FLAG_INIT, &block_pmsm_target[5]);
-  constant(FLAG_INIT, &block_pmsm_target[6]);
-  constant(FLAG_INIT, &block_pmsm_target[7]);
-  constant(FLAG_INIT, &block_pmsm_target[8]);
-  constant(FLAG_INIT, &block_pmsm_target[9]);
-  constant(FLAG_INIT, &block_pmsm_target[10]);
-  constant(FLAG_INIT, &block_pmsm_target[11]);
-  constant(FLAG_INIT, &block_pmsm_target[12]);
-  constant(FLAG_INIT, &block_pmsm_target[13]);
-  Ia_function(FLAG_INIT, &block_pmsm_target[14]);
-  Ib_function(FLAG_INIT, &block_pmsm_target[15]);
-  soustraction(FLAG_INIT, &block_pmsm_target[16]);
-  soustraction(FLAG_INIT, &block_pmsm_target[17]);
-  soustraction(FLAG_INIT, &block_pmsm_target[18]);
-  clarke_FLOAT_function(FLAG_INIT, &block_pmsm_target[19]);
-  clarke_inv_FLOAT_function(FLAG_INIT, &block_pmsm_target[20]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_target[21]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_target[22]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_target[23]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_target[24]);
-  convert_to_FLOAT_function(FLAG_INIT, &block_pmsm_target[25]);
-  cos_FLOAT_function(FLAG_INIT, &block_pmsm_target[26]);
-  duty1_function(FLAG_INIT, &block_pmsm_target[27]);
-  duty2_function(FLAG_INIT, &block_pmsm_target[28]);
-  duty3_function(FLAG_INIT, &block_pmsm_target[29]);
-  park_transf_FLOAT_function(FLAG_INIT, &block_pmsm_target[30]);
-  park_transf_inv_FLOAT_function(FLAG_INIT, &block_pmsm_target[31]);
-  pot_function(FLAG_INIT, &block_pmsm_target[32]);
-  pulse_function(FLAG_INIT, &block_pmsm_target[33]);
-  shift_left_function(FLAG_INIT, &block_pmsm_target[34]);
-  shift_left_function(FLAG_INIT, &block_pmsm_target[35]);
-  shift_left_function(FLAG_INIT, &block_pmsm_target[36]);
-  shift_left_function(FLAG_INIT, &block_pmsm_target[37]);
-  sin_FLOAT_function(FLAG_INIT, &block_pmsm_target[38]);
-  space_vector_FLOAT_function(FLAG_INIT, &block_pmsm_target[39]);
-  speed_function(FLAG_INIT, &block_pmsm_target[40]);
-  theta_elec_function(FLAG_INIT, &block_pmsm_target[41]);
-  Div(FLAG_INIT, &block_pmsm_target[42]);
-  Div(FLAG_INIT, &block_pmsm_target[43]);
-  Div(FLAG_INIT, &block_pmsm_target[44]);
-  Div(FLAG_INIT, &block_pmsm_target[45]);
-  Div(FLAG_INIT, &block_pmsm_target[46]);
-  prod(FLAG_INIT, &block_pmsm_target[47]);
-  prod(FLAG_INIT, &block_pmsm_target[48]);
-  prod(FLAG_INIT, &block_pmsm_target[49]);
-  addition(FLAG_INIT, &block_pmsm_target[50]);
-  addition(FLAG_INIT, &block_pmsm_target[51]);
-  addition(FLAG_INIT, &block_pmsm_target[52]);
-  pid_FLOAT_function(FLAG_INIT, &block_pmsm_target[53]);
-  pid_FLOAT_function(FLAG_INIT, &block_pmsm_target[54]);
-  pid_FLOAT_function(FLAG_INIT, &block_pmsm_target[55]);
+  for (i = 0; i < 56; i++) {
+    pmsm_target_dispatchers[i](FLAG_INIT, &block_pmsm_target[i]);
+    if (orvel_host_stop_published()) return;
+    pmsm_target_initialised = i + 1;
+  }
 }
 
 void pmsm_target_isr(double t)
@@ -557,62 +526,10 @@ void pmsm_target_isr(double t)
 
 void pmsm_target_end(void)
 {
-  constant(FLAG_END, &block_pmsm_target[0]);
-  constant(FLAG_END, &block_pmsm_target[1]);
-  constant(FLAG_END, &block_pmsm_target[2]);
-  constant(FLAG_END, &block_pmsm_target[3]);
-  constant(FLAG_END, &block_pmsm_target[4]);
-  constant(FLAG_END, &block_pmsm_target[5]);
-  constant(FLAG_END, &block_pmsm_target[6]);
-  constant(FLAG_END, &block_pmsm_target[7]);
-  constant(FLAG_END, &block_pmsm_target[8]);
-  constant(FLAG_END, &block_pmsm_target[9]);
-  constant(FLAG_END, &block_pmsm_target[10]);
-  constant(FLAG_END, &block_pmsm_target[11]);
-  constant(FLAG_END, &block_pmsm_target[12]);
-  constant(FLAG_END, &block_pmsm_target[13]);
-  Ia_function(FLAG_END, &block_pmsm_target[14]);
-  Ib_function(FLAG_END, &block_pmsm_target[15]);
-  soustraction(FLAG_END, &block_pmsm_target[16]);
-  soustraction(FLAG_END, &block_pmsm_target[17]);
-  soustraction(FLAG_END, &block_pmsm_target[18]);
-  clarke_FLOAT_function(FLAG_END, &block_pmsm_target[19]);
-  clarke_inv_FLOAT_function(FLAG_END, &block_pmsm_target[20]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_target[21]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_target[22]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_target[23]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_target[24]);
-  convert_to_FLOAT_function(FLAG_END, &block_pmsm_target[25]);
-  cos_FLOAT_function(FLAG_END, &block_pmsm_target[26]);
-  duty1_function(FLAG_END, &block_pmsm_target[27]);
-  duty2_function(FLAG_END, &block_pmsm_target[28]);
-  duty3_function(FLAG_END, &block_pmsm_target[29]);
-  park_transf_FLOAT_function(FLAG_END, &block_pmsm_target[30]);
-  park_transf_inv_FLOAT_function(FLAG_END, &block_pmsm_target[31]);
-  pot_function(FLAG_END, &block_pmsm_target[32]);
-  pulse_function(FLAG_END, &block_pmsm_target[33]);
-  shift_left_function(FLAG_END, &block_pmsm_target[34]);
-  shift_left_function(FLAG_END, &block_pmsm_target[35]);
-  shift_left_function(FLAG_END, &block_pmsm_target[36]);
-  shift_left_function(FLAG_END, &block_pmsm_target[37]);
-  sin_FLOAT_function(FLAG_END, &block_pmsm_target[38]);
-  space_vector_FLOAT_function(FLAG_END, &block_pmsm_target[39]);
-  speed_function(FLAG_END, &block_pmsm_target[40]);
-  theta_elec_function(FLAG_END, &block_pmsm_target[41]);
-  Div(FLAG_END, &block_pmsm_target[42]);
-  Div(FLAG_END, &block_pmsm_target[43]);
-  Div(FLAG_END, &block_pmsm_target[44]);
-  Div(FLAG_END, &block_pmsm_target[45]);
-  Div(FLAG_END, &block_pmsm_target[46]);
-  prod(FLAG_END, &block_pmsm_target[47]);
-  prod(FLAG_END, &block_pmsm_target[48]);
-  prod(FLAG_END, &block_pmsm_target[49]);
-  addition(FLAG_END, &block_pmsm_target[50]);
-  addition(FLAG_END, &block_pmsm_target[51]);
-  addition(FLAG_END, &block_pmsm_target[52]);
-  pid_FLOAT_function(FLAG_END, &block_pmsm_target[53]);
-  pid_FLOAT_function(FLAG_END, &block_pmsm_target[54]);
-  pid_FLOAT_function(FLAG_END, &block_pmsm_target[55]);
+  int i = pmsm_target_initialised;
+
+  pmsm_target_initialised = 0;
+  while (i-- > 0) pmsm_target_dispatchers[i](FLAG_END, &block_pmsm_target[i]);
 }
 
 /* The model described for the runtime and tools: blocks with their

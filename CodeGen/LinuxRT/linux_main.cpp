@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "model_table.h"
+#include "orvel_host.h"
 #include "orvel_monitor.h"
 #include "orvel_parameters.h"
 #include "orvel_realtime.h"
@@ -47,20 +48,6 @@ double FinalTime = 0;
 
 namespace {
 
-// Set by the stop signals' handler, which may run on any thread: a
-// lock-free atomic is safe both in a handler and across threads.
-std::atomic<int> end{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-std::atomic<bool> init_done{false};
-// A stop requested by a block: the first request wins. The claimer fills
-// the status and message, then publishes them; the loop reads them after it
-// has seen the publication.
-std::atomic<int> stop_claimed{0};
-std::atomic<int> stop_published{0};
-int stop_status = 0;
-// A copy: the block's text may live on its stack or be freed by its end pass.
-char stop_message[1024];
-bool stop_has_message = false;
 bool stop_message_printed = false;
 double T = 0;
 double Tsamp = 0;
@@ -78,7 +65,7 @@ const char* timing_path = nullptr;
 pthread_t loop_thread;
 
 void endme(int signo) {
-  end.store(1);
+  orvel_host_note_stop_signal();  // a lock-free atomic: safe in a handler, on any thread
   // The kernel may hand the signal to a block's thread; the loop thread gets
   // it too, so that a blocking call there returns EINTR and sees the stop.
   if (!pthread_equal(pthread_self(), loop_thread)) pthread_kill(loop_thread, signo);
@@ -105,9 +92,9 @@ long whole_number(const char* text, long low, long high) {
 }
 
 void print_stop_message() {
-  if (stop_message_printed || stop_published.load(std::memory_order_acquire) == 0) return;
+  if (stop_message_printed || !orvel_host_stop_published()) return;
   stop_message_printed = true;
-  if (stop_has_message) std::fprintf(stderr, "%s\n", stop_message);
+  if (const char* message = orvel_host_stop_message()) std::fprintf(stderr, "%s\n", message);
 }
 
 void print_usage() {
@@ -217,34 +204,12 @@ void apply_parameter_options() {
 
 }  // namespace
 
-extern "C" double get_run_time(void) { return T; }
-extern "C" double get_Tsamp(void) { return Tsamp * orvel_block_rate(); }
-extern "C" int get_priority_for_com(void) { return priority_com; }
-extern "C" const orvel_model_table* orvel_get_model_table(void) { return &MODEL_FN(_table); }
-
-extern "C" void orvel_stop_run(int status, const char* message) {
-  int expected = 0;
-  if (!stop_claimed.compare_exchange_strong(expected, 1)) return;  // the first request wins
-  stop_status = status;
-  if (message != nullptr) {
-    std::strncpy(stop_message, message, sizeof stop_message - 1);
-    stop_has_message = true;
-  }
-  if (!init_done.load()) {  // during the init pass the blocks before may be half set up
-    if (stop_has_message) std::fprintf(stderr, "%s\n", stop_message);
-    std::exit(status);
-  }
-  stop_published.store(1, std::memory_order_release);
-}
-
-extern "C" int orvel_stop_requested(void) {
-  return end.load(std::memory_order_relaxed) != 0 ||
-         stop_published.load(std::memory_order_acquire) != 0;
-}
-
 int main(int argc, char** argv) {
-  Tsamp = MODEL_FN(_get_tsamp)();  // valid for blocks from the start
+  Tsamp = MODEL_FN(_get_tsamp)();
+  orvel_host_set_sampling_period(Tsamp);  // valid for blocks from the start
+  orvel_host_set_model_table(&MODEL_FN(_table));
   proc_opt(argc, argv);
+  orvel_host_set_priority_for_com(priority_com);
   apply_parameter_options();
   if (!realtime && (loop_cpu >= 0 || timing_path != nullptr)) {
     std::fputs("-> -c and -T need -R.\n", stdout);
@@ -265,8 +230,11 @@ int main(int argc, char** argv) {
     return 1;
 
   T = 0;
+  orvel_host_set_run_time(T);
+  // A stop requested during the init pass (a block refusing its parameters
+  // or failing to open its device, or a stop signal) ends it after that
+  // block: the module then ends only the blocks whose init completed.
   MODEL_FN(_init)();
-  init_done.store(true);
   if (realtime) orvel_realtime_start();
   for (;;) {
     if (orvel_stop_requested()) break;
@@ -275,11 +243,12 @@ int main(int argc, char** argv) {
     orvel_monitor_period(T);  // returns at once without -m
     if (realtime) orvel_realtime_period_done();
     T = T + Tsamp;  // accumulated, never k * Tsamp
+    orvel_host_set_run_time(T);
     if (FinalTime > 0 && T >= FinalTime) break;
   }
   // A request claimed by another thread is published a few instructions
   // later; sleeping lets that thread run even under the loop's priority.
-  for (int i = 0; i < 1000 && stop_claimed.load() != 0 && stop_published.load() == 0; ++i) {
+  for (int i = 0; i < 1000 && orvel_host_stop_pending(); ++i) {
     const timespec pause{0, 100'000};
     nanosleep(&pause, nullptr);
   }
@@ -288,7 +257,7 @@ int main(int argc, char** argv) {
   print_stop_message();  // a block may have asked for the status in its end pass
   orvel_monitor_stop();
   const bool timing_written = !realtime || orvel_realtime_finish() == 0;
-  const int status = stop_published.load(std::memory_order_acquire) != 0 ? stop_status : 0;
+  const int status = orvel_host_stop_status();
   // A recording cut short (a full disk) or a timing file that could not be
   // written must not pass for a complete run.
   return status == 0 && (!timing_written || orvel_recording_write_failed()) ? 1 : status;

@@ -4,6 +4,8 @@
 // failed open, a pin out of range, a second set-up block) run in a child.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "fake_services.hpp"
 #include <termios.h>
 #include <unistd.h>
 
@@ -600,7 +602,7 @@ TEST_F(Startup, DevicePathFromAnEnvironmentVariable) {
 
 TEST_F(Startup, FailedOpenEndsTheProcess) {
   auto setup = setup_block("/nonexistent/ttyACM0", 115200);
-  EXPECT_EXIT(ar2inoSetup(FLAG_INIT, setup.record()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(ar2inoSetup(FLAG_INIT, setup.record())), ::testing::ExitedWithCode(1),
               "^ Error opening USB\nar2inoSetup: cannot open /nonexistent/ttyACM0: No such file or "
               "directory\n$");
 }
@@ -617,7 +619,7 @@ TEST_P(PinOutOfRange, EndsInitWithAMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto& c = GetParam();
   BlockUnderTest b({0}, {0}, {0, 1}, {c.pin, 1, 1});
-  EXPECT_EXIT(c.block(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(c.block(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
               "^" + std::string(c.name) + ": pin " + std::to_string(c.pin) +
                   " is outside 0 \\.\\.\\. 126\n$");
 }

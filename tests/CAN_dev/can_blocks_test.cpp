@@ -1,6 +1,8 @@
 // The generic CAN and SDO blocks against simulated nodes over SLCAN.
 #include <gtest/gtest.h>
 
+#include "fake_services.hpp"
+
 #include "blocks.h"
 #include "block_under_test.hpp"
 #include "can_sim_fixture.hpp"
@@ -210,7 +212,7 @@ TEST_P(EveryCanBlock, ExitsWithStatusOneWhenTheBusDoesNotOpen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   BlockUnderTest b({1.5}, {2.5}, {1, 2}, {1, 0x6064, 0, 0x581, 1}, "/nonexistent/ttyACM0");
   // The block says nothing itself; the library names the device and the reason.
-  EXPECT_EXIT(GetParam().dispatch(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(GetParam().dispatch(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
               "^canOpenTH: cannot open CAN device \"/nonexistent/ttyACM0\": No such file or "
               "directory\n$");
 }

@@ -1,5 +1,7 @@
 // The Faulhaber blocks against a simulated Faulhaber drive over SLCAN.
 #include <gtest/gtest.h>
+
+#include "fake_services.hpp"
 #include <time.h>
 
 #include "blocks.h"
@@ -237,7 +239,7 @@ TEST_P(EveryFaulhaberBlock, IgnoresFlagsThatNameNoPhase) {
 TEST_P(EveryFaulhaberBlock, ExitsWithStatusOneWhenTheBusDoesNotOpen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   BlockUnderTest b({1.5}, {2.5}, {1, 2, 3, 4, 5, 6}, {1, 1}, "/nonexistent/ttyACM1");
-  EXPECT_EXIT(GetParam().dispatch(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(GetParam().dispatch(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
               "^canOpenTH: cannot open CAN device \"/nonexistent/ttyACM1\": No such file or "
               "directory\n$");
 }

@@ -1,6 +1,8 @@
 // The Maxon EPOS blocks against a simulated EPOS drive over SLCAN.
 #include <gtest/gtest.h>
 
+#include "fake_services.hpp"
+
 #include <cmath>
 
 #include "blocks.h"
@@ -57,9 +59,17 @@ TEST_F(Epos, InitBringsTheDriveIntoOperationWithFifteenPauses) {
   });
   init_epos_Mot(FLAG_OUTPUT, b.record());  // no output step
   EXPECT_EQ(sent(), 18u);
+  // The end shuts the drive down (controlword 0x06) before the bus closes,
+  // so that a run ended at start by a later block leaves no drive enabled.
   init_epos_Mot(FLAG_END, b.record());
   EXPECT_EQ(orvel::can::open_count(), 0);
-  EXPECT_EQ(sent(), 18u) << "end only closes";
+  ASSERT_EQ(sent(), 19u);
+  settle();
+  EXPECT_EQ(sim().received().back(), sdo({0x22, 0x40, 0x60, 0x00, 0x06, 0, 0, 0}));
+  node(3, [](orvel::sim::Node& n) {
+    EXPECT_FALSE(n.operation_enabled());
+    return 0;
+  });
 }
 
 struct SetpointCase {
@@ -212,7 +222,7 @@ TEST_P(EveryEposBlock, IgnoresFlagsThatNameNoPhase) {
 TEST_P(EveryEposBlock, ExitsWithStatusOneWhenTheBusDoesNotOpen) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   BlockUnderTest b({1.5}, {2.5}, {1000, 2}, {3, 1}, "/nonexistent/ttyUSB0");
-  EXPECT_EXIT(GetParam().dispatch(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(GetParam().dispatch(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
               "^canOpenTH: cannot open CAN device \"/nonexistent/ttyUSB0\": No such file or "
               "directory\n$");
 }

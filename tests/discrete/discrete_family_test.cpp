@@ -38,6 +38,7 @@ TEST(DiscreteFamilyDiagram, RefusedParameterEndsTheProgramBeforeTheFirstPeriod) 
   orvel_test::TempWorkingDir dir;
   const auto r = orvel_test::run_program({DISCRETE_REFUSAL, "-f", "1"});
   EXPECT_EQ(r.exit_status, 1);
+  // A module without a table: the message names the block by its type.
   EXPECT_EQ(r.err, "discrete_tf: a: a[0] must not be 0\n");
   EXPECT_EQ(orvel_test::read_file(dir.path() / "discrete_refusal.csv").find('\n', 0),
             std::string::npos) << "nothing but the header, if anything";

@@ -9,11 +9,11 @@ orvel_add_test(discrete_test SOURCES
 # The family's diagrams, generated and run as model programs.
 if(TARGET orvel-gen)
   orvel_add_model_program(discrete_family ${CMAKE_CURRENT_LIST_DIR}/diagrams/discrete_family.yaml)
-  # The generator refuses the bad value itself: written unchecked, the
-  # module shows the block's refusal at start.
-  orvel_generate_model_module(discrete_refusal ${CMAKE_CURRENT_LIST_DIR}/diagrams/discrete_refusal.yaml
-                              discrete_refusal_module GENERATOR_OPTIONS --no-value-checks)
-  orvel_add_model_program(discrete_refusal ${discrete_refusal_module})
+  # The generator refuses such a block in a diagram; a hand-written module
+  # shows the program's refusal at init.
+  orvel_add_model_program(discrete_refusal ${PROJECT_SOURCE_DIR}/tests/support/refusing_model.c)
+  target_include_directories(discrete_refusal PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_compile_definitions(discrete_refusal PRIVATE REFUSAL=4)
   orvel_add_test(discrete_family_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/discrete_family_test.cpp)
   add_dependencies(discrete_family_test discrete_family discrete_refusal)
   target_compile_definitions(discrete_family_test PRIVATE

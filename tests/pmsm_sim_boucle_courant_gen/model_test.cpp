@@ -183,9 +183,13 @@ class Simulation : public ::testing::Test {
 Observed* Simulation::run_ = nullptr;
 orvel_test::TempWorkingDir* Simulation::dir_ = nullptr;
 
-TEST_F(Simulation, InitAndEndCallEveryBlockOnceInTableOrder) {
+// The end pass runs last first, so that a block ends before the blocks it
+// may rely on.
+TEST_F(Simulation, InitCallsEveryBlockOnceInTableOrderAndEndInReverse) {
   EXPECT_EQ(run().init_calls, every_block(FLAG_INIT));
-  EXPECT_EQ(run().end_calls, every_block(FLAG_END));
+  std::vector<Call> ends = every_block(FLAG_END);
+  std::reverse(ends.begin(), ends.end());
+  EXPECT_EQ(run().end_calls, ends);
 }
 
 TEST_F(Simulation, EveryPeriodIsTheOuterPassThenTenSubSteps) {

@@ -229,7 +229,8 @@ TEST(Startup, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {
   o.working_dir = dir.path().string();
   const auto r = run_program({SIM_PROGRAM, "-f", "1"}, o);
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.err, "toFile: cannot create \"plot1.csv\": Is a directory\n");
+  // The recorder is named by its instance in the diagram.
+  EXPECT_EQ(r.err, "rec_plot1 (toFile): cannot create \"plot1.csv\": Is a directory\n");
   EXPECT_EQ(r.out, "");
 }
 

@@ -1,6 +1,8 @@
 // UDPsocketTx and UDPsocketRx with UDP peers on loopback.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -16,6 +18,15 @@
 #include "thread_count.hpp"
 
 namespace {
+
+int open_descriptors() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
 
 using namespace orvel_test;
 
@@ -222,26 +233,41 @@ struct BindFailure {
   const char* name;
   std::string address;
   bool port_in_use;
+  std::string err;  // the line naming the block and what failed; PORT stands for the port
 };
 class UDPsocketRxInit : public ::testing::TestWithParam<BindFailure> {};
 
-TEST_P(UDPsocketRxInit, EndsWithStatusOneAndNoMessage) {
+// Status 1 with one line on standard error that says what failed (once a
+// silent exit), and nothing held: the block is not ended, so init must have
+// closed its socket.
+TEST_P(UDPsocketRxInit, FailsTheStartWithStatusOneAndSaysWhy) {
   int busy_port = 0;
   Fd busy = bound_udp("127.0.0.1", &busy_port);
   const auto& c = GetParam();
   auto child = run_in_child([&] {
     BlockUnderTest rx({}, {0}, {}, {c.port_in_use ? busy_port : 0, 0}, c.address);
+    const int before = open_descriptors();
     UDPsocketRx(FLAG_INIT, rx.record());
+    if (rx.record()->ptrPar != nullptr || open_descriptors() != before) std::_Exit(99);
   });
   EXPECT_EQ(child.exit_status, 1);
   EXPECT_EQ(child.out, "");
-  EXPECT_EQ(child.err, "");
+  std::string err = c.err;
+  if (const auto at = err.find("PORT"); at != std::string::npos)
+    err.replace(at, 4, std::to_string(busy_port));
+  EXPECT_EQ(child.err, err);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, UDPsocketRxInit,
-                         ::testing::Values(BindFailure{"PortInUse", "127.0.0.1", true},
-                                           BindFailure{"HostNameIsNoAddress", "localhost", false},
-                                           BindFailure{"NotLocal", "192.0.2.1", false},
-                                           BindFailure{"Empty", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UDPsocketRxInit,
+    ::testing::Values(
+        BindFailure{"PortInUse", "127.0.0.1", true,
+                    "UDPsocketRx: cannot bind to 127.0.0.1:PORT: Address already in use\n"},
+        BindFailure{"HostNameIsNoAddress", "localhost", false,
+                    "UDPsocketRx: local address (str) \"localhost\" is not a dotted IPv4 address\n"},
+        BindFailure{"NotLocal", "192.0.2.1", false,
+                    "UDPsocketRx: cannot bind to 192.0.2.1:0: Cannot assign requested address\n"},
+        BindFailure{"Empty", "", false,
+                    "UDPsocketRx: local address (str) \"\" is not a dotted IPv4 address\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

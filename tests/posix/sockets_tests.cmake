@@ -3,7 +3,7 @@ add_library(orvel_posix_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/support/child_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/loopback.cpp)
 target_include_directories(orvel_posix_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/support)
-target_link_libraries(orvel_posix_test_support PUBLIC GTest::gtest)
+target_link_libraries(orvel_posix_test_support PUBLIC GTest::gtest orvel_test_support)
 
 orvel_add_test(posix_sockets_test
   SOURCES

@@ -349,7 +349,7 @@ TEST_F(ToFile, AFailedWriteIsReportedOnceOnStandardError) {
 
 TEST_F(ToFile, ARecordThatCannotBeCreatedEndsTheProgramAtInit) {
   BlockUnderTest b({2}, {}, {}, {}, "no_such_dir/plot1");
-  EXPECT_EXIT(toFile(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(toFile(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
               "^toFile: cannot create \"no_such_dir/plot1.csv\": No such file or directory\n$");
 }
 

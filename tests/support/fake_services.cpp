@@ -1,60 +1,36 @@
 #include "fake_services.hpp"
 
-#include <mutex>
-#include <string>
+#include <cstdio>
+#include <cstdlib>
 
-#include "model_table.h"
-#include "pyblock.h"
+#include "orvel_host.h"
 
-namespace {
-double run_time = 0;
-double tsamp = 0.0002;
-int priority = 0;
-std::mutex stop_lock;  // reader threads of blocks under test may request too
-const orvel_model_table* model_table = nullptr;
-int stop_count = 0;
-int stop_status = 0;
-std::string stop_message;
-}  // namespace
-
+// The library's services, configured as a test host: a stop request is
+// recorded (status, message, count) and ends nothing.
 namespace orvel_test {
-void set_run_time(double t) { run_time = t; }
-void set_Tsamp(double ts) { tsamp = ts; }
-void set_priority_for_com(int prio) { priority = prio; }
-void set_model_table(const orvel_model_table* table) { model_table = table; }
-int stop_requests() {
-  std::lock_guard<std::mutex> hold(stop_lock);
-  return stop_count;
-}
-int stop_status() {
-  std::lock_guard<std::mutex> hold(stop_lock);
-  return ::stop_status;
-}
+void set_run_time(double t) { orvel_host_set_run_time(t); }
+void set_Tsamp(double ts) { orvel_host_set_sampling_period(ts); }
+void set_priority_for_com(int prio) { orvel_host_set_priority_for_com(prio); }
+void set_model_table(const orvel_model_table* table) { orvel_host_set_model_table(table); }
+int stop_requests() { return orvel_host_stop_request_count(); }
+int stop_status() { return orvel_host_stop_status(); }
 std::string stop_message() {
-  std::lock_guard<std::mutex> hold(stop_lock);
-  return ::stop_message;
+  const char* message = orvel_host_stop_message();
+  return message != nullptr ? message : "";
 }
-void clear_stop_requests() {
-  std::lock_guard<std::mutex> hold(stop_lock);
-  stop_count = 0;
-  ::stop_status = 0;
-  ::stop_message.clear();
+void clear_stop_requests() { orvel_host_clear_stop(); }
+void exit_if_stopped() {
+  if (!orvel_host_stop_published()) return;
+  if (const char* message = orvel_host_stop_message()) std::fprintf(stderr, "%s\n", message);
+  std::fflush(stdout);
+  std::exit(orvel_host_stop_status());
 }
 }  // namespace orvel_test
 
-extern "C" double get_run_time(void) { return run_time; }
-extern "C" double get_Tsamp(void) { return tsamp * orvel_block_rate(); }
-extern "C" int get_priority_for_com(void) { return priority; }
-
-// Records the request instead of ending the test program; the first wins.
-extern "C" void orvel_stop_run(int status, const char* message) {
-  std::lock_guard<std::mutex> hold(stop_lock);
-  if (stop_count++ != 0) return;
-  stop_status = status;
-  stop_message = message != nullptr ? message : "";
-}
-extern "C" int orvel_stop_requested(void) {
-  std::lock_guard<std::mutex> hold(stop_lock);
-  return stop_count != 0;
-}
-extern "C" const orvel_model_table* orvel_get_model_table(void) { return model_table; }
+namespace {
+// The default a test finds before it sets its own: the shipped models' period.
+const bool configured = [] {
+  orvel_host_set_sampling_period(0.0002);
+  return true;
+}();
+}  // namespace

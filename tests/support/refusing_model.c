@@ -1,9 +1,10 @@
 /* A one-block model module whose block must refuse its parameters at init:
  * the program must end there with the block's message and status 1, before
- * any period. The block and its record are chosen by REFUSAL:
+ * any period, and without ending the block that refused. The block and its record are chosen by REFUSAL:
  *   1  pulse_generator, width 5 above period 4
  *   2  sum, sign list "+-" for three inputs
  *   3  saturation, lower 2 above upper 1
+ *   4  discrete_tf, denominator a = [0, 1] (a0 is 0)
  * The entry points take the program's name (ORVEL_MODEL). */
 #include <stdio.h>
 
@@ -39,16 +40,27 @@ static char str_none[] = "";
 static void *inptr[1] = {&Node[0]};
 static double realPar[] = {2, 1};
 #define FILL orvel_test_fill(&block_refusing[0], 1, inptr, 1, outptr, realPar, 2, 0, 0, str_none)
+#elif REFUSAL == 4
+void discrete_tf(int flag, python_block *block);
+#define BLOCK discrete_tf
+static char str_none[] = "";
+static void *inptr[1] = {&Node[0]};
+static double realPar[] = {1, 0, 1}; /* b = [1], a = [0, 1] */
+static int intPar[] = {1, 2};        /* nb, na */
+#define FILL orvel_test_fill(&block_refusing[0], 1, inptr, 1, outptr, realPar, 3, intPar, 2, str_none)
 #else
 #error "REFUSAL must name a case"
 #endif
 
 double ENTRY(_get_tsamp)(void) { return 0.0002; }
 
+static void (*const dispatch[1])(int, python_block *) = {BLOCK};
+static int completed;
+
 void ENTRY(_init)(void)
 {
   FILL;
-  BLOCK(FLAG_INIT, &block_refusing[0]);
+  completed = orvel_test_init_pass(dispatch, block_refusing, 1);
 }
 
 void ENTRY(_isr)(double t)
@@ -60,6 +72,6 @@ void ENTRY(_isr)(double t)
 
 void ENTRY(_end)(void)
 {
-  printf("end\n"); /* must never be seen: the init pass ended the program */
-  BLOCK(FLAG_END, &block_refusing[0]);
+  if (completed > 0) printf("end\n"); /* must never be seen: the block refused */
+  orvel_test_end_pass(dispatch, block_refusing, completed);
 }

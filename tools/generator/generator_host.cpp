@@ -1,21 +1,13 @@
 #include "generator_host.hpp"
 
-#include "model_table.h"
-#include "pyblock.h"
-
-namespace {
-thread_local double period = 0;
-}
+#include "orvel_host.h"
 
 namespace orvel::gen {
-void generator_host_set_period(double seconds) { period = seconds; }
+// The library's host services, configured for a check: the period the block
+// will run at; no run time, no model table. A stop a block requests while
+// checked says the same as its refusal, which the check returns.
+void generator_host_set_period(double seconds) {
+  orvel_host_set_sampling_period(seconds);
+  orvel_host_clear_stop();
+}
 }  // namespace orvel::gen
-
-extern "C" double get_Tsamp(void) { return period; }
-extern "C" double get_run_time(void) { return 0; }
-extern "C" int get_priority_for_com(void) { return 0; }
-// A check refuses through its own capture; a block that asks to stop while
-// checked says the same in its refusal, so the request itself has no effect.
-extern "C" void orvel_stop_run(int, const char*) {}
-extern "C" int orvel_stop_requested(void) { return 0; }
-extern "C" const orvel_model_table* orvel_get_model_table(void) { return nullptr; }

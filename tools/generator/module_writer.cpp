@@ -79,6 +79,20 @@ std::string indented(const std::string& lines, const std::string& indent) {
 // Blocks per function of a long phase.
 constexpr std::size_t kBlocksPerPart = 256;
 
+// A comma-separated list broken into lines of at most 79 columns.
+std::string wrapped_list(const std::string& list, const std::string& indent) {
+  std::istringstream items(list);
+  std::string item, line = indent, out;
+  while (items >> item) {
+    if (line.size() + 1 + item.size() > 79 && line != indent) {
+      out += line + "\n";
+      line = indent;
+    }
+    line += (line == indent ? "" : " ") + item;
+  }
+  return out + line + "\n";
+}
+
 std::string join(const std::vector<std::string>& items) {
   std::string s;
   for (const auto& i : items) s += (s.empty() ? "" : ", ") + i;
@@ -119,7 +133,8 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   if (!options.dispatch)
     for (std::size_t i = 0; i < m.blocks.size() && !any_law; ++i)
       any_law = !law_call(m.blocks[i], i).empty();
-  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_monitor.h\"\n";
+  o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_host.h\"\n"
+       "#include \"orvel_monitor.h\"\n";
   if (any_law) o << "#include \"orvel_laws.h\"\n";
   o << "\n";
   o << "python_block " << table << "[" << m.blocks.size() << "];\n";
@@ -169,6 +184,24 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
 
   o << "\ndouble " << M << "_get_tsamp(void)\n{\n  return " << number_text(m.tsamp) << ";\n}\n\n";
 
+  // The dispatchers in table order, for the init and end passes.
+  const std::string dispatchers = M + "_dispatchers";
+  const std::string count = std::to_string(m.blocks.size());
+  if (!m.blocks.empty()) {
+    std::vector<std::string> names;
+    for (const Block& b : m.blocks) names.push_back(b.type);
+    o << "static orvel_dispatcher *const " << dispatchers << "[" << count << "] = {\n";
+    o << wrapped_list(join(names), "  ") << "};\n";
+    if (multirate) {
+      std::vector<std::string> every;
+      for (const Block& b : m.blocks) every.push_back(std::to_string(b.every));
+      o << "/* Each block's rate in periods, for the init pass. */\n";
+      o << "static const int " << M << "_every[" << count << "] = {\n"
+        << wrapped_list(join(every), "  ") << "};\n";
+    }
+  }
+  o << "/* Blocks whose init completed, which the end pass ends, last first. */\n";
+  o << "static int " << M << "_initialised = 0;\n\n";
   // The records as a constant template that init copies: a static
   // initializer costs the compiler time linear in the blocks (assigning the
   // fields in the init function does not), and a second init starts again
@@ -206,12 +239,7 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     const std::string text =
         m.blocks[i].type + "(" + flag + ", &" + table + "[" + std::to_string(i) + "]);\n";
     const bool periodic = std::string(flag) == "FLAG_OUTPUT" || std::string(flag) == "FLAG_UPDATE";
-    if (periodic) return on_tick(i, text);
-    // get_Tsamp answers the block's own period while it initialises.
-    if (std::string(flag) == "FLAG_INIT" && m.blocks[i].every > 1)
-      return "orvel_set_block_rate(" + std::to_string(m.blocks[i].every) + ");\n" + text +
-             "orvel_set_block_rate(1);\n";
-    return text;
+    return periodic ? on_tick(i, text) : text;
   };
   int parts = 0;
   auto phase = [&](const std::vector<std::string>& groups, const std::string& indent) {
@@ -249,13 +277,25 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   std::vector<std::size_t> all(m.blocks.size());
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
 
-  const std::string init_body = phase(calls(all, "FLAG_INIT"), "  ");
   o << "void " << M << "_init(void)\n{\n";
-  o << "  int i;\n\n";
-  o << "  for (i = 0; i < " << m.blocks.size() << "; i++) " << table << "[i] = " << table
-    << "_start[i];\n";
-  if (multirate) o << "  " << tick << " = 0;\n";
-  o << init_body << "}\n\n";
+  if (!m.blocks.empty()) o << "  int i;\n\n";
+  o << "  " << M << "_initialised = 0;\n";
+  // A block's stop request during its init (a refusal, a device that cannot
+  // start) ends the pass there; the end pass then ends only the blocks whose
+  // init completed. A stop signal lets the pass finish: the loop then ends
+  // before the first period.
+  if (!m.blocks.empty()) {
+    o << "  for (i = 0; i < " << count << "; i++) " << table << "[i] = " << table << "_start[i];\n";
+    if (multirate) o << "  " << tick << " = 0;\n";
+    o << "  for (i = 0; i < " << count << "; i++) {\n";
+    // get_Tsamp answers a block with a rate its own period while it initialises.
+    if (multirate) o << "    orvel_set_block_rate(" << M << "_every[i]);\n";
+    o << "    " << dispatchers << "[i](FLAG_INIT, &" << table << "[i]);\n";
+    if (multirate) o << "    orvel_set_block_rate(1);\n";
+    o << "    if (orvel_host_stop_published()) return;\n";
+    o << "    " << M << "_initialised = i + 1;\n  }\n";
+  }
+  o << "}\n\n";
 
   const std::string outputs = phase(calls(all, "FLAG_OUTPUT"), "  ");
   const std::string updates = phase(calls(discrete, "FLAG_UPDATE"), "  ");
@@ -282,8 +322,15 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     o << "  " << tick << " = " << tick << " + 1 == " << cycle << "UL ? 0 : " << tick << " + 1;\n";
   o << "}\n\n";
 
-  const std::string end_body = phase(calls(all, "FLAG_END"), "  ");
-  o << "void " << M << "_end(void)\n{\n" << end_body << "}\n\n";
+  // Last first: a block ends before the blocks it may rely on (a drive
+  // before the bus it talks through).
+  o << "void " << M << "_end(void)\n{\n";
+  if (!m.blocks.empty()) {
+    o << "  int i = " << M << "_initialised;\n\n";
+    o << "  " << M << "_initialised = 0;\n";
+    o << "  while (i-- > 0) " << dispatchers << "[i](FLAG_END, &" << table << "[i]);\n";
+  }
+  o << "}\n\n";
 
   // The model's table: names for the runtime and for tools.
   o << "/* The model described for the runtime and tools: blocks with their\n"

@@ -1,7 +1,13 @@
 #include "monitor_link.hpp"
 
-#include <civetweb.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -12,66 +18,127 @@ namespace orvel::studio {
 namespace {
 
 constexpr std::uint32_t kSampleFrame = 1;
-constexpr std::size_t kMaxText = 4 << 20;  // the model message of a large model
+constexpr std::uint64_t kMaxMessage = 8 << 20;  // the model message of a large model
+constexpr int kOpContinuation = 0, kOpText = 1, kOpBinary = 2, kOpClose = 8, kOpPing = 9;
 
-bool parse_url(const std::string& url, std::string& host, int& port, std::string& token) {
-  const std::string scheme = "http://";
-  if (url.rfind(scheme, 0) != 0) return false;
-  const std::size_t colon = url.find(':', scheme.size());
-  const std::size_t slash = url.find('/', scheme.size());
-  if (colon == std::string::npos || slash == std::string::npos || colon > slash) return false;
-  host = url.substr(scheme.size(), colon - scheme.size());
-  try {
-    port = std::stoi(url.substr(colon + 1, slash - colon - 1));
-  } catch (const std::exception&) {
+bool parse_url(const std::string& url, int& port, std::string& token) {
+  const std::string prefix = "http://127.0.0.1:";
+  if (url.rfind(prefix, 0) != 0) return false;
+  const std::size_t slash = url.find('/', prefix.size());
+  if (slash == std::string::npos) return false;
+  const std::string digits = url.substr(prefix.size(), slash - prefix.size());
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
     return false;
-  }
-  const std::size_t t = url.find("token=", slash);
+  port = std::stoi(digits);
+  const std::size_t t = url.find("?token=", slash);
   if (t == std::string::npos) return false;
-  token = url.substr(t + 6);
-  return !token.empty() && token.find_first_not_of("0123456789abcdef") == std::string::npos;
+  token = url.substr(t + 7);
+  return port > 0 && port < 65536 && !token.empty() &&
+         token.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string base64(const unsigned char* data, std::size_t n) {
+  static const char* const kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < n; i += 3) {
+    const unsigned v = (data[i] << 16) | (i + 1 < n ? data[i + 1] << 8 : 0) | (i + 2 < n ? data[i + 2] : 0);
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < n ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < n ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+bool write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool read_all(int fd, char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::recv(fd, p, n, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
 }
 
 }  // namespace
 
 bool MonitorLink::open(const std::string& url, std::string& error) {
   close();
-  std::string host, token;
   int port = 0;
-  if (!parse_url(url, host, port, token)) {
-    error = "not a monitor address: " + url;
+  std::string token;
+  if (!parse_url(url, port, token)) {
+    error = "not the address of a monitor on this machine: " + url;
     return false;
   }
-  if (host == "0.0.0.0") host = "127.0.0.1";
-  const std::string path = "/ws?token=" + token;
-  // civetweb's client names the host without the port in its Host header;
-  // the monitor compares the Origin with that.
-  const std::string origin = "http://" + host;
-  char text[256] = "";
-  mg_connection* conn = mg_connect_websocket_client(host.c_str(), port, 0, text, sizeof text,
-                                                    path.c_str(), origin.c_str(), on_data,
-                                                    on_close, this);
-  if (conn == nullptr) {
-    error = std::string("cannot reach the monitor: ") + text;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    error = std::string("cannot reach the monitor: ") + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
     return false;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  conn_ = conn;
-  open_ = true;
+  unsigned char key[16];
+  if (getrandom(key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) std::memset(key, 7, sizeof key);
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  const std::string request = "GET /ws?token=" + token + " HTTP/1.1\r\nHost: " + host +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " +
+                              base64(key, sizeof key) + "\r\nSec-WebSocket-Version: 13\r\nOrigin: http://" +
+                              host + "\r\n\r\n";
+  std::string answer;
+  const timeval bound{5, 0};  // the handshake only; frames are read without a bound
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  bool ok = write_all(fd, request.data(), request.size());
+  while (ok && answer.find("\r\n\r\n") == std::string::npos && answer.size() < 8192) {
+    char c;
+    ok = read_all(fd, &c, 1);  // byte by byte: the frames that follow stay in the socket
+    answer += c;
+  }
+  if (!ok || answer.rfind("HTTP/1.1 101", 0) != 0) {
+    error = "the monitor refused the connection: " + answer.substr(0, answer.find('\r'));
+    ::close(fd);
+    return false;
+  }
+  const timeval none{0, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fd_ = fd;
+    open_ = true;
+  }
+  reader_ = std::thread([this] { read_frames(); });
   return true;
 }
 
 void MonitorLink::close() {
-  mg_connection* conn;
+  int fd;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    conn = conn_;
-    conn_ = nullptr;
+    fd = fd_;
     open_ = false;
-    values_.clear();
-    model_.clear();
   }
-  if (conn != nullptr) mg_close_connection(conn);
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);  // the reader's recv returns
+  if (reader_.joinable()) reader_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  values_.clear();
+  model_.clear();
 }
 
 bool MonitorLink::connected() const {
@@ -79,10 +146,105 @@ bool MonitorLink::connected() const {
   return open_;
 }
 
-bool MonitorLink::send_text(const std::string& text) {
+// A client's frames are masked (RFC 6455, 5.3).
+bool MonitorLink::send_frame(int opcode, const std::string& payload) {
+  int fd;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return false;
+    fd = fd_;
+  }
+  std::string frame;
+  frame += static_cast<char>(0x80 | opcode);
+  const std::size_t n = payload.size();
+  if (n < 126) {
+    frame += static_cast<char>(0x80 | n);
+  } else if (n < 65536) {
+    frame += static_cast<char>(0x80 | 126);
+    frame += static_cast<char>(n >> 8);
+    frame += static_cast<char>(n & 0xff);
+  } else {
+    frame += static_cast<char>(0x80 | 127);
+    for (int s = 56; s >= 0; s -= 8) frame += static_cast<char>((static_cast<std::uint64_t>(n) >> s) & 0xff);
+  }
+  unsigned char mask[4];
+  if (getrandom(mask, sizeof mask, 0) != static_cast<ssize_t>(sizeof mask)) std::memset(mask, 0x5a, sizeof mask);
+  frame.append(reinterpret_cast<const char*>(mask), 4);
+  for (std::size_t i = 0; i < n; ++i) frame += static_cast<char>(payload[i] ^ mask[i % 4]);
+  std::lock_guard<std::mutex> lock(write_mutex_);
+  return write_all(fd, frame.data(), frame.size());
+}
+
+void MonitorLink::read_frames() {
+  int fd;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fd = fd_;
+  }
+  std::string message;
+  int message_opcode = 0;
+  for (;;) {
+    unsigned char head[2];
+    if (!read_all(fd, reinterpret_cast<char*>(head), 2)) break;
+    const bool fin = (head[0] & 0x80) != 0;
+    const int opcode = head[0] & 0x0f;
+    std::uint64_t n = head[1] & 0x7f;
+    if ((head[1] & 0x80) != 0) break;  // a server's frames are never masked
+    if (n == 126 || n == 127) {
+      unsigned char ext[8];
+      const int bytes = n == 126 ? 2 : 8;
+      if (!read_all(fd, reinterpret_cast<char*>(ext), bytes)) break;
+      n = 0;
+      for (int i = 0; i < bytes; ++i) n = (n << 8) | ext[i];
+    }
+    if (n > kMaxMessage || message.size() + n > kMaxMessage) break;
+    std::string payload(static_cast<std::size_t>(n), '\0');
+    if (!read_all(fd, payload.data(), payload.size())) break;
+    if (opcode == kOpClose) break;
+    if (opcode == kOpPing) {
+      send_frame(0xA, payload);
+      continue;
+    }
+    if (opcode >= 8) continue;  // a pong
+    if (opcode != kOpContinuation) {
+      message.clear();
+      message_opcode = opcode;
+    }
+    message += payload;
+    if (!fin) continue;
+    take_message(message_opcode, message);
+    message.clear();
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_ || conn_ == nullptr) return false;
-  return mg_websocket_client_write(conn_, MG_WEBSOCKET_OPCODE_TEXT, text.data(), text.size()) > 0;
+  open_ = false;
+}
+
+void MonitorLink::take_message(int opcode, const std::string& payload) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (opcode == kOpBinary && payload.size() >= 16) {
+    std::uint32_t head[4];
+    std::memcpy(head, payload.data(), sizeof head);
+    const std::uint32_t m = head[1], k = head[2];
+    const std::size_t offset = 16 + 4 * (m + (m % 2));
+    if (head[0] != kSampleFrame || m > 4096 || k == 0 ||
+        offset + 8 * static_cast<std::size_t>(k) * (m + 2) > payload.size())
+      return;
+    const char* last_row = payload.data() + offset + 8 * static_cast<std::size_t>(k - 1) * (m + 2);
+    for (std::uint32_t i = 0; i < m; ++i) {
+      std::uint32_t signal;
+      double value;
+      std::memcpy(&signal, payload.data() + 16 + 4 * i, 4);
+      std::memcpy(&value, last_row + 8 * (2 + i), 8);
+      values_[static_cast<int>(signal)] = value;
+    }
+    return;
+  }
+  if (opcode != kOpText) return;
+  const nlohmann::json m = nlohmann::json::parse(payload, nullptr, false);
+  if (!m.is_object() || !m.contains("type") || !m["type"].is_string()) return;
+  const std::string type = m["type"];
+  if (type == "model") model_ = payload;
+  else if (type == "set_result" && results_.size() < 256) results_.push_back(payload);
 }
 
 bool MonitorLink::set(const std::string& param, double value) {
@@ -92,12 +254,12 @@ bool MonitorLink::set(const std::string& param, double value) {
     id = next_id_++;
   }
   const nlohmann::json m = {{"type", "set"}, {"id", id}, {"param", param}, {"value", value}};
-  return send_text(m.dump());
+  return send_frame(kOpText, m.dump());
 }
 
 bool MonitorLink::watch(const std::vector<int>& signals) {
   const nlohmann::json m = {{"type", "watch"}, {"signals", signals}};
-  return send_text(m.dump());
+  return send_frame(kOpText, m.dump());
 }
 
 std::map<int, double> MonitorLink::values() const {
@@ -115,57 +277,6 @@ std::vector<std::string> MonitorLink::take_results() {
 std::string MonitorLink::model_message() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return model_;
-}
-
-int MonitorLink::on_data(mg_connection*, int bits, char* data, std::size_t len, void* self_ptr) {
-  auto* self = static_cast<MonitorLink*>(self_ptr);
-  const int opcode = bits & 0x0f;
-  const bool fin = (bits & 0x80) != 0;
-  std::lock_guard<std::mutex> lock(self->mutex_);
-  if (opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE) {
-    self->open_ = false;
-    return 0;
-  }
-  if (opcode == MG_WEBSOCKET_OPCODE_BINARY && len >= 16) {
-    std::uint32_t head[4];
-    std::memcpy(head, data, sizeof head);
-    const std::uint32_t m = head[1], k = head[2];
-    const std::size_t offset = 16 + 4 * (m + (m % 2));
-    if (head[0] != kSampleFrame || m > 4096 || k == 0 ||
-        offset + 8 * static_cast<std::size_t>(k) * (m + 2) > len)
-      return 1;
-    const char* last_row = data + offset + 8 * static_cast<std::size_t>(k - 1) * (m + 2);
-    for (std::uint32_t i = 0; i < m; ++i) {
-      std::uint32_t signal;
-      double value;
-      std::memcpy(&signal, data + 16 + 4 * i, 4);
-      std::memcpy(&value, last_row + 8 * (2 + i), 8);
-      self->values_[static_cast<int>(signal)] = value;
-    }
-    return 1;
-  }
-  if (opcode == MG_WEBSOCKET_OPCODE_TEXT || opcode == MG_WEBSOCKET_OPCODE_CONTINUATION) {
-    if (self->text_buffer_.size() + len > kMaxText) {
-      self->text_buffer_.clear();
-      return 1;
-    }
-    self->text_buffer_.append(data, len);
-    if (!fin) return 1;
-    std::string text;
-    text.swap(self->text_buffer_);
-    const nlohmann::json m = nlohmann::json::parse(text, nullptr, false);
-    if (!m.is_object() || !m.contains("type") || !m["type"].is_string()) return 1;
-    const std::string type = m["type"];
-    if (type == "model") self->model_ = text;
-    else if (type == "set_result" && self->results_.size() < 256) self->results_.push_back(text);
-  }
-  return 1;
-}
-
-void MonitorLink::on_close(const mg_connection*, void* self_ptr) {
-  auto* self = static_cast<MonitorLink*>(self_ptr);
-  std::lock_guard<std::mutex> lock(self->mutex_);
-  self->open_ = false;
 }
 
 }  // namespace orvel::studio

@@ -1,14 +1,15 @@
 // The studio's connection to the monitor of the model program it runs: the
 // page's live writes go through it, and it keeps the latest value of the
-// signals the page hovers, so the page never talks to another origin.
+// signals the page hovers, so the page never talks to another origin. A
+// WebSocket client of its own (RFC 6455: masked frames, a Host header with
+// the port), over loopback to the program the studio started.
 #pragma once
 
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
-
-struct mg_connection;
 
 namespace orvel::studio {
 
@@ -19,13 +20,13 @@ class MonitorLink {
   MonitorLink(const MonitorLink&) = delete;
   MonitorLink& operator=(const MonitorLink&) = delete;
 
-  // `url` is the line the program printed: http://HOST:PORT/?token=T.
+  // `url` is the line the program printed: http://127.0.0.1:PORT/?token=T.
   bool open(const std::string& url, std::string& error);
   void close();
   bool connected() const;
 
   // Sends {"type":"set","param":P,"value":V}; the answer arrives as a
-  // set_result message, kept for results().
+  // set_result message, kept for take_results().
   bool set(const std::string& param, double value);
   // Watches these signals (by number in the model table) from now on.
   bool watch(const std::vector<int>& signals);
@@ -37,18 +38,19 @@ class MonitorLink {
   std::string model_message() const;  // the monitor's `model` message, "" before it
 
  private:
-  static int on_data(mg_connection* conn, int bits, char* data, std::size_t len, void* self);
-  static void on_close(const mg_connection* conn, void* self);
-  bool send_text(const std::string& text);
+  void read_frames();
+  void take_message(int opcode, const std::string& payload);
+  bool send_frame(int opcode, const std::string& payload);
 
   mutable std::mutex mutex_;
-  mg_connection* conn_ = nullptr;
+  std::mutex write_mutex_;
+  int fd_ = -1;
   bool open_ = false;
   int next_id_ = 1;
+  std::thread reader_;
   std::map<int, double> values_;
   std::vector<std::string> results_;
   std::string model_;
-  std::string text_buffer_;  // a text message arriving in fragments
 };
 
 }  // namespace orvel::studio

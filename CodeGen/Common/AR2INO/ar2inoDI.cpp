@@ -9,8 +9,14 @@ namespace {
 
 using namespace orvel::ar2ino;
 
-void init(python_block* b) {
-  require_pin_in_range(b, "ar2inoDI");
+// The slots, ports and pin init and the output step use; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_io_block(b, "ar2inoDI", {0, 1, 0, 1});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   send_pin_mode("ar2inoDI", b->intPar[0], kModeInput, PinRole::kDigitalInput);
 }
 void inout(python_block* b) {
@@ -26,4 +32,5 @@ extern "C" void ar2inoDI(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

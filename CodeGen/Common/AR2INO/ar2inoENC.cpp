@@ -9,8 +9,14 @@ namespace {
 
 using namespace orvel::ar2ino;
 
-void init(python_block* b) {
-  require_pin_in_range(b, "ar2inoENC");
+// The slots, ports and pin init and the output step use; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_io_block(b, "ar2inoENC", {0, 3, 0, 1});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   if (b->intPar[2] != 0) send_pin_mode("ar2inoENC", b->intPar[0], kModeEncoder, PinRole::kEncoder);
   else note_role(b->intPar[0], PinRole::kEncoder);
 }
@@ -27,4 +33,5 @@ extern "C" void ar2inoENC(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

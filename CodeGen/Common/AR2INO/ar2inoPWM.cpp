@@ -8,8 +8,14 @@ namespace {
 
 using namespace orvel::ar2ino;
 
-void init(python_block* b) {
-  require_pin_in_range(b, "ar2inoPWM");
+// The slots, ports and pin init and the output step use; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_io_block(b, "ar2inoPWM", {2, 1, 1, 0});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   send_pin_mode("ar2inoPWM", b->intPar[0], kModeOutput, PinRole::kOutput);
 }
 void inout(python_block* b) {
@@ -24,4 +30,5 @@ extern "C" void ar2inoPWM(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

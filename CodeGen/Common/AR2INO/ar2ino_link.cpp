@@ -1,20 +1,20 @@
 // The link's shared state, its reader and sending through it.
 #include "ar2ino_link.hpp"
 
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "block_params.hpp"
 #include "env_text.hpp"
 #include "open_failure.hpp"
 #include "device_write.hpp"
 #include "reader_thread.hpp"
+#include "serial_open.hpp"
 
 namespace orvel::ar2ino {
 std::atomic<int> fdSerial{0};
@@ -65,20 +65,23 @@ void read_answers(ReaderThread& reader, int fd, const char* path) {
 
 }  // namespace
 
-void open_link_or_exit(python_block* setup) {
+bool open_link(python_block* setup, const speed_t* speed) {
   Link& l = link();
   l.reader.stop();  // a reader of an earlier set-up reads no more
-  l.path = env_text_or_exit(setup->str);
+  if (!env_text(setup->str, l.path)) return false;
   l.writer = DeviceWriter(l.path.c_str());
   l.gone = false;
-  const int fd = open(l.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  std::string error;
+  const int fd = open_serial_line(
+      l.path, [speed](termios& t) { if (speed != nullptr) configure_link(t, *speed); }, error);
   if (fd < 0) {
-    const int err = errno;
     std::fputs(" Error opening USB\n", stderr);
-    report_open_failure("ar2inoSetup", l.path, err);
-    std::exit(1);
+    report_start_failure(setup, "ar2inoSetup", error);
+    fail_start(1);
+    return false;
   }
   fdSerial.store(fd);
+  return true;
 }
 
 void start_reader() {
@@ -97,11 +100,15 @@ void start_reader() {
 
 void stop_reader() { link().reader.stop(); }
 
-void require_pin_in_range(const python_block* b, const char* block_name) {
+bool check_io_block(python_block* b, const char* block_name, Layout layout) {
+  const params::Checks check{b, block_name, params::Wording::kSentence};
+  if (!check.real_count_at_least(layout.reals) || !check.int_count_at_least(layout.ints) ||
+      !check.inputs_at_least(layout.inputs) || !check.outputs_at_least(layout.outputs))
+    return false;
   const int pin = b->intPar[0];
-  if (pin_in_range(pin)) return;
-  std::fprintf(stderr, "%s: pin %d is outside 0 ... %d\n", block_name, pin, kPinCount - 1);
-  std::exit(1);
+  if (pin_in_range(pin)) return true;
+  params::refuse(b, block_name, "pin %d is outside 0 ... %d", pin, kPinCount - 1);
+  return false;
 }
 
 void send_request(const char* block, unsigned char command, int pin, std::int16_t value) {

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include <termios.h>
+
 #include "ar2ino_protocol.hpp"
+#include "block_params.hpp"
 #include "pyblock.h"
 
 namespace orvel::ar2ino {
@@ -33,11 +36,12 @@ using orvel::ar2ino::pins;
 
 namespace orvel::ar2ino {
 
-// Opens the line named by the set-up block's text (a path or "$VARIABLE"),
-// non-blocking, and discards what an earlier run left on it; ends the
-// process with status 1 after " Error opening USB" and a line naming the
-// path and the reason.
-void open_link_or_exit(python_block* setup);
+// Opens the line named by the set-up block's text (a path or "$VARIABLE")
+// through the one serial opener, with the link's settings at `speed` (or the
+// settings the device has, when null). False after failing the block's
+// start with status 1: " Error opening USB" and a line naming the instance
+// and what failed, on standard error.
+bool open_link(python_block* setup, const speed_t* speed);
 // Starts the one reader on the open line, stopping the reader of an earlier
 // set-up first.
 void start_reader();
@@ -45,9 +49,14 @@ void start_reader();
 // output blocks.
 void stop_reader();
 
-// Ends the process with status 1 after a message naming the block, when the
-// block's pin (intPar[0]) has no entry in `pins`.
-void require_pin_in_range(const python_block* b, const char* block_name);
+// What an I/O block's init and output step read: at least so many real and
+// integer parameter slots, inputs and outputs.
+struct Layout {
+  int reals, ints, inputs, outputs;
+};
+// The checks of an I/O block's init, which also answer FLAG_CHECK: its
+// layout, and a pin (intPar[0]) that has an entry in `pins`.
+bool check_io_block(python_block* b, const char* block_name, Layout layout);
 // Fills BuffOut and writes it to the line for `block`; a lost frame is not
 // resent. A board that stops reading holds the write until it reads again or
 // the run is stopped; a line that has gone is reported once and no longer

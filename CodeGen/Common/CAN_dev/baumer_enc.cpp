@@ -18,8 +18,15 @@ int16_t read_count(python_block* b) {
                               0xFFFF);
 }
 
-void init(python_block* b) {
-  open_bus_or_exit(b);
+constexpr const char* kType = "baumer_enc";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {1, 2, 0, 1});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b) || !open_bus(b)) return;
   registerMsg(answer_cob(b), kBaumerPosition, 0);
   // A non-zero switch takes the position at start as zero; from here on
   // intPar[1] holds the offset.
@@ -45,4 +52,5 @@ extern "C" void baumer_enc(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

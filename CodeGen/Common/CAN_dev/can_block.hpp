@@ -5,27 +5,45 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
 #include <string>
 
 #include "block_io.hpp"
+#include "block_params.hpp"
 #include "can_pause.hpp"
 #include "canopen.h"
 #include "canopen_ids.hpp"
 #include "env_text.hpp"
+#include "open_failure.hpp"
 
 namespace orvel::canblk {
 
 using Frame = std::array<uint8_t, 8>;
 
-// A device that cannot start ends the model; canOpenTH has said which and
-// why. The text may name the device through an environment variable
-// ("$CAN_DEVICE"), as the network blocks name their host.
-inline void open_bus_or_exit(python_block* b) {
-  std::string device = orvel::env_text_or_exit(b->str);
-  if (canOpenTH(device.data()) != 0) std::exit(1);
+// What a CAN block's init and output step read: at least so many real and
+// integer parameter slots, inputs and outputs.
+struct Layout {
+  int reals, ints, inputs, outputs;
+};
+// The checks of a CAN block's init, which also answer FLAG_CHECK.
+inline bool check_layout(python_block* b, const char* type, Layout l) {
+  const orvel::params::Checks check{b, type, orvel::params::Wording::kSentence};
+  return check.real_count_at_least(l.reals) && check.int_count_at_least(l.ints) &&
+         check.inputs_at_least(l.inputs) && check.outputs_at_least(l.outputs);
+}
+
+// Opens the bus the block's text names (through an environment variable,
+// "$CAN_DEVICE", as the network blocks name their host). A device that
+// cannot start fails the block's start with status 1, with no message of its
+// own (canOpenTH has said which device and why): false then, the bus not
+// open.
+inline bool open_bus(python_block* b) {
+  std::string device;
+  if (!orvel::env_text(b->str, device)) return false;
+  if (canOpenTH(device.data()) == 0) return true;
+  orvel::fail_start(1);
+  return false;
 }
 
 // COB-IDs are 16-bit sums of a base and a node ID.

@@ -9,8 +9,15 @@ using namespace orvel::canblk;
 uint16_t index_of(python_block* b) { return static_cast<uint16_t>(b->intPar[1] & 0xFFFF); }
 uint8_t subindex_of(python_block* b) { return static_cast<uint8_t>(b->intPar[2] & 0xFF); }
 
-void init(python_block* b) {
-  open_bus_or_exit(b);
+constexpr const char* kType = "can_sdo_recv";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {1, 3, 0, 1});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b) || !open_bus(b)) return;
   register_object(b->intPar[0], index_of(b), subindex_of(b));
 }
 
@@ -28,4 +35,5 @@ extern "C" void can_sdo_recv(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -20,7 +20,16 @@ void inout(python_block* b) {
   if (b->nout == 1) orvel::out(b, 0) = u;
 }
 
-void init(python_block* b) { open_bus_or_exit(b); }
+constexpr const char* kType = "can_sdo_send";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {0, 5, 1, 0});  // the output is optional
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (check(b)) open_bus(b);
+}
 
 // The object is left at 0 when the model stops.
 void end(python_block* b) {
@@ -35,4 +44,5 @@ extern "C" void can_sdo_send(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

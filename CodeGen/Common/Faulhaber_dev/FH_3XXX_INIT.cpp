@@ -6,4 +6,5 @@
 extern "C" void FH_3XXX_INIT(int flag, python_block* block) {
   if (flag == FLAG_END) canClose();
   else if (flag == FLAG_INIT) orvel::faulhaber::start_up(block, false);
+  else if (flag == FLAG_CHECK) orvel::faulhaber::check_start_up(block, false);
 }

@@ -13,8 +13,15 @@ constexpr Frame pos_mode = sdo(kSdoDownload1, kModesOfOperation, 0, kModeProfile
 constexpr Frame write_init = sdo(kSdoDownload2, kControlword, 0, kCwEnableOperation);
 constexpr Frame write_exec = sdo(kSdoDownload2, kControlword, 0, 0x3F);
 
-void init(python_block* b) {
-  open_bus_or_exit(b);
+constexpr const char* kType = "FH_5XXX_X";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {0, 1, 1, 0});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b) || !open_bus(b)) return;
   send(to_node(b->intPar[0]), pos_mode);
   pause_after_frame();
 }
@@ -36,4 +43,5 @@ extern "C" void FH_5XXX_X(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

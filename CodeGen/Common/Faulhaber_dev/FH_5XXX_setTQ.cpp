@@ -16,8 +16,15 @@ void write_torque(python_block* b, int32_t torque) {
   send(to_node(b->intPar[0]), write_value);
 }
 
-void init(python_block* b) {
-  open_bus_or_exit(b);
+constexpr const char* kType = "FH_5XXX_setTQ";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {0, 1, 1, 0});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b) || !open_bus(b)) return;
   send(to_node(b->intPar[0]), torque_mode);
   pause_after_frame();
 }
@@ -37,4 +44,5 @@ extern "C" void FH_5XXX_setTQ(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

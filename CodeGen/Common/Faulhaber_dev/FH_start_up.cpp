@@ -50,8 +50,12 @@ void controller(uint16_t to_drive, uint16_t index, double p1, double p2) {
 
 }  // namespace
 
+bool check_start_up(python_block* b, bool series5) {
+  return check_layout(b, series5 ? "FH_5XXX_INIT" : "FH_3XXX_INIT", {series5 ? 6 : 4, 2, 0, 0});
+}
+
 void start_up(python_block* b, bool series5) {
-  open_bus_or_exit(b);
+  if (!check_start_up(b, series5) || !open_bus(b)) return;
   const int n = b->intPar[0];
   const uint16_t to_drive = to_node(n);
   const double* p = b->realPar;

@@ -8,8 +8,15 @@ using namespace orvel::canblk;
 
 using orvel::canopen::kPositionActual;
 
-void init(python_block* b) {
-  open_bus_or_exit(b);
+constexpr const char* kType = "epos_canopen_enc";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {1, 1, 0, 1});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b) || !open_bus(b)) return;
   register_object(b->intPar[0], kPositionActual, 0);
 }
 
@@ -27,4 +34,5 @@ extern "C" void epos_canopen_enc(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,5 +1,6 @@
 // Brings a Maxon EPOS drive from power-up into operation. All its work is
-// done at init; the drive then runs in the mode given by intPar[1].
+// done at init; the drive then runs in the mode given by intPar[1] until the
+// end pass shuts it down.
 #include "blocks.h"
 #include "can_block.hpp"
 
@@ -17,8 +18,16 @@ constexpr std::array<Frame, 8> kUnsetPdo = {
     sdo(kDownload, kTxPdoMapping1 + 2, 0), sdo(kDownload, kTxPdoMapping1 + 3, 0)};
 constexpr Frame kClearErrors = sdo(kDownload, kErrorField, 0);
 
-void init(python_block* b) {
-  open_bus_or_exit(b);
+constexpr const char* kType = "init_epos_Mot";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {2, 2, 0, 0});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b) || !open_bus(b)) return;
+  b->ptrPar = b;  // started: the end pass disables the drive
   const int n = b->intPar[0];
   const uint16_t to_drive = to_node(n);
 
@@ -48,11 +57,20 @@ void init(python_block* b) {
   }
 }
 
-void end(python_block*) { canClose(); }
+// Shutdown (controlword 0x06): the drive leaves operation enabled and stops
+// applying current, whatever the set-point blocks left it with, also when a
+// later block's refusal ended the start.
+ORVEL_INIT_ROUTINE void end(python_block* b) {
+  if (b->ptrPar == nullptr) return;  // never started
+  b->ptrPar = nullptr;
+  send(to_node(b->intPar[0]), sdo(kDownload, kControlword, 0, kCwShutdown));
+  canClose();
+}
 
 }  // namespace
 
 extern "C" void init_epos_Mot(int flag, python_block* block) {
   if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

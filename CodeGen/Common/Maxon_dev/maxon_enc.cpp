@@ -11,8 +11,15 @@ using namespace orvel::canblk;
 constexpr Frame kStart = {0x00, 0x05, 0x01, 0, 0, 0, 0, 0};
 constexpr Frame kRequest = {0x00, 0x14, 0x88, 0, 0x01, 0, 0, 0};
 
-void init(python_block* b) {
-  open_bus_or_exit(b);
+constexpr const char* kType = "maxon_enc";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {1, 1, 0, 1});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b) || !open_bus(b)) return;
   registerMsg(from_node(b->intPar[0]), 0, 0);
   send(to_node(b->intPar[0]), kStart);
 }
@@ -31,4 +38,5 @@ extern "C" void maxon_enc(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -15,8 +15,15 @@ void write_setpoint(python_block* b, int32_t v) {
   send(to_node(b->intPar[0]), f);
 }
 
-void init(python_block* b) {
-  open_bus_or_exit(b);
+constexpr const char* kType = "maxon_mot";
+
+// The slots and ports init and the output step read; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return check_layout(b, kType, {2, 1, 1, 0});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b) || !open_bus(b)) return;
   std::array<Frame, 5> frames = {Frame{0x00, 0x05, 0x00, 0, 0, 0, 0, 0},
                                  Frame{0x00, 0x15, 0x02, 0, 0, 0, 0, 0},
                                  Frame{0x00, 0x15, 0x03, 0, 0, 0, 0, 0},
@@ -43,4 +50,5 @@ extern "C" void maxon_mot(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

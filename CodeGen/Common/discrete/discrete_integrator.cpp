@@ -75,7 +75,7 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const Checks check{b, kType, Wording::kField};
   if (!check.int_count(kIntCount) || !check.real_count(kRealCount)) return false;
   if (b->nin != 1 && b->nin != 2) {
-    refuse(kType, "inputs: expects 1 or 2, has %d", b->nin);
+    refuse(b, kType, "inputs: expects 1 or 2, has %d", b->nin);
     return false;
   }
   if (!check.outputs(1) || !check.mode(kMethod, "method", kMethodCount)) return false;

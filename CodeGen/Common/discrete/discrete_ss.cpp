@@ -78,12 +78,12 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   if (!check.int_count(kIntCount)) return false;
   const int n = b->intPar[kStates];
   if (n < 1) {
-    refuse(kType, "n: needs at least 1 state, is %d", n);
+    refuse(b, kType, "n: needs at least 1 state, is %d", n);
     return false;
   }
   if (!check.inputs_at_least(1)) return false;
   if (b->nout < 1) {
-    refuse(kType, "outputs: expects at least 1, has %d", b->nout);
+    refuse(b, kType, "outputs: expects at least 1, has %d", b->nout);
     return false;
   }
   const Layout l = layout(b);

@@ -61,17 +61,17 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   if (!check.int_count(kIntCount) || !check.ports(1, 1)) return false;
   const int nb = num_count(b), na = den_count(b);
   if (nb < 1) {
-    refuse(kType, "nb: needs at least 1 numerator coefficient, is %d", nb);
+    refuse(b, kType, "nb: needs at least 1 numerator coefficient, is %d", nb);
     return false;
   }
   if (na < 1) {
-    refuse(kType, "na: needs at least 1 denominator coefficient, is %d", na);
+    refuse(b, kType, "na: needs at least 1 denominator coefficient, is %d", na);
     return false;
   }
   if (!check.real_count(nb + na)) return false;
   if (!check.all_finite(num(b), nb, "b") || !check.all_finite(den(b), na, "a")) return false;
   if (den(b)[0] == 0.0) {
-    refuse(kType, "a: a[0] must not be 0");
+    refuse(b, kType, "a: a[0] must not be 0");
     return false;
   }
   return true;

@@ -64,15 +64,17 @@ void orvel_set_block_rate(int every);
 int orvel_block_rate(void);
 int get_priority_for_com(void); /* -p option of the program, 0 when not given */
 
-/* The one way for a block to end a run after the init pass: the model loop
- * stops after the current period, the message (one line, or null) is printed
- * on stderr, the end pass runs for every block (recordings completed, drives
- * zeroed, devices released), and the program exits with the status. The
- * first request wins; later ones are ignored. Safe from any thread: it
- * neither allocates, locks nor prints. The message is copied (its first 1023
- * characters), so it may live in the caller's stack. A request made during
- * the init pass ends the program at once with the status, after printing
- * the message; one made during the end pass still sets the status. */
+/* The one way for a block to end a run, during the init pass or after it:
+ * the init pass ends after the requesting block (the main program runs no
+ * period then), or the model loop stops after the current period; the
+ * message (one line, or null) is printed on stderr, the end pass runs for
+ * every block whose init completed, last first (recordings completed,
+ * drives zeroed, devices released), and the program exits with the status.
+ * A block never calls exit. The first request wins; later ones are ignored.
+ * Safe from any thread: it neither allocates, locks nor prints. The message
+ * is copied (its first 1023 characters), so it may live in the caller's
+ * stack. One made during the end pass still sets the status. (The host's
+ * side: orvel_host.h.) */
 void orvel_stop_run(int status, const char *message);
 /* Non-zero once a stop has been requested (by orvel_stop_run or SIGINT,
  * SIGTERM, SIGHUP). The signal handlers are installed without SA_RESTART: a

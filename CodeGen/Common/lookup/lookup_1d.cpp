@@ -41,7 +41,7 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   if (!check.int_count(kIntCount) || !check.ports(1, 1)) return false;
   const int n = b->intPar[kCount];
   if (n < 2) {
-    refuse(kType, "n: needs at least 2 breakpoints, is %d", n);
+    refuse(b, kType, "n: needs at least 2 breakpoints, is %d", n);
     return false;
   }
   if (!check.mode(kEnds, "ends", 2) || !check.real_count(2 * n)) return false;

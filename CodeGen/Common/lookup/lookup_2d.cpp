@@ -48,11 +48,11 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   if (!check.int_count(kIntCount) || !check.ports(2, 1)) return false;
   const int nr = b->intPar[kRows], nc = b->intPar[kColumns];
   if (nr < 2) {
-    refuse(kType, "nr: needs at least 2 breakpoints, is %d", nr);
+    refuse(b, kType, "nr: needs at least 2 breakpoints, is %d", nr);
     return false;
   }
   if (nc < 2) {
-    refuse(kType, "nc: needs at least 2 breakpoints, is %d", nc);
+    refuse(b, kType, "nc: needs at least 2 breakpoints, is %d", nc);
     return false;
   }
   if (!check.mode(kEnds, "ends", 2) || !check.real_count(nr + nc + nr * nc)) return false;

@@ -65,18 +65,18 @@ void inout(python_block* b) {
 ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (b->intParNum != kIntCount) {
-    orvel::params::refuse(kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
+    orvel::params::refuse(b, kType, "expects 2 integer parameters (rows, cols), the model gives %d", b->intParNum);
     return false;
   }
   const int rows = b->intPar[kRows], cols = b->intPar[kCols];
   if (rows < 0 || cols < 0 || (rows == 0) != (cols == 0)) {
-    orvel::params::refuse(kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
+    orvel::params::refuse(b, kType, "parameters rows and cols (intPar[0], intPar[1]) are %d and %d: "
                           "both 0 for a scalar gain, or both positive for a matrix", rows, cols);
     return false;
   }
   const int entries = rows == 0 ? 1 : rows * cols;
   if (b->realParNum != entries) {
-    orvel::params::refuse(kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
+    orvel::params::refuse(b, kType, "parameter K (realPar) has %d entries, %s needs %d", b->realParNum,
                           rows == 0 ? "a scalar gain" : "the rows x cols matrix", entries);
     return false;
   }

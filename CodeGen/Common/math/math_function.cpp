@@ -55,7 +55,7 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const char* name = check.text();
   const Choice* choice = orvel::params::choice_named(kChoices, name);
   if (choice == nullptr) {
-    orvel::params::refuse(kType, "parameter function (str) \"%s\" is none of sqrt, exp, log, log10, "
+    orvel::params::refuse(b, kType, "parameter function (str) \"%s\" is none of sqrt, exp, log, log10, "
                           "pow, reciprocal, square, hypot", name);
     return false;
   }

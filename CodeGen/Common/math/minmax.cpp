@@ -35,7 +35,7 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   if (!check.counts(0, 0) || !check.combines_inputs()) return false;
   const char* mode = check.text();
   if (std::strcmp(mode, "min") != 0 && std::strcmp(mode, "max") != 0) {
-    orvel::params::refuse(kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
+    orvel::params::refuse(b, kType, "parameter function (str) \"%s\" is neither \"min\" nor \"max\"", mode);
     return false;
   }
   return true;

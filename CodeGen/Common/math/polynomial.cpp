@@ -24,11 +24,11 @@ void inout(python_block* b) {
 ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
   if (b->intParNum != 0) {
-    orvel::params::refuse(kType, "expects no integer parameters, the model gives %d", b->intParNum);
+    orvel::params::refuse(b, kType, "expects no integer parameters, the model gives %d", b->intParNum);
     return false;
   }
   if (b->realParNum < 1) {
-    orvel::params::refuse(kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
+    orvel::params::refuse(b, kType, "parameter coefficients (realPar) is empty, at least one coefficient is needed");
     return false;
   }
   return check.elementwise() && check.all_finite(b->realPar, b->realParNum, "coefficients");

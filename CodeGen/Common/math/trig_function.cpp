@@ -55,7 +55,7 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   const char* name = check.text();
   const Choice* choice = orvel::params::choice_named(kChoices, name);
   if (choice == nullptr) {
-    orvel::params::refuse(kType, "parameter function (str) \"%s\" is none of sin, cos, tan, asin, "
+    orvel::params::refuse(b, kType, "parameter function (str) \"%s\" is none of sin, cos, tan, asin, "
                           "acos, atan, atan2, sinh, cosh, tanh", name);
     return false;
   }

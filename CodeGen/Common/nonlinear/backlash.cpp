@@ -30,7 +30,7 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
       !check.finite(kInitial, "initial"))
     return false;
   if (b->realPar[kWidth] < 0) {
-    orvel::params::refuse(kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
+    orvel::params::refuse(b, kType, "parameter width (realPar[0]) = %g is negative", b->realPar[kWidth]);
     return false;
   }
   return true;

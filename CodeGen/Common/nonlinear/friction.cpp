@@ -28,11 +28,11 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
       !check.finite(kViscous, "viscous"))
     return false;
   if (b->realPar[kCoulomb] < 0) {
-    orvel::params::refuse(kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
+    orvel::params::refuse(b, kType, "parameter coulomb (realPar[0]) = %g is negative, friction opposes motion", b->realPar[kCoulomb]);
     return false;
   }
   if (b->realPar[kViscous] < 0) {
-    orvel::params::refuse(kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
+    orvel::params::refuse(b, kType, "parameter viscous (realPar[1]) = %g is negative, friction opposes motion", b->realPar[kViscous]);
     return false;
   }
   return true;

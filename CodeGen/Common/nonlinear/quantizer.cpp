@@ -22,7 +22,7 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
       !check.finite(kInterval, "interval"))
     return false;
   if (!(b->realPar[kInterval] > 0)) {
-    orvel::params::refuse(kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
+    orvel::params::refuse(b, kType, "parameter interval (realPar[0]) = %g, a positive step is needed",
                           b->realPar[kInterval]);
     return false;
   }

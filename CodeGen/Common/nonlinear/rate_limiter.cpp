@@ -36,11 +36,11 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
     return false;
   const double* p = b->realPar;
   if (p[kRising] < 0) {
-    orvel::params::refuse(kType, "parameter rising (realPar[0]) = %g is negative, a rise rate is >= 0", p[kRising]);
+    orvel::params::refuse(b, kType, "parameter rising (realPar[0]) = %g is negative, a rise rate is >= 0", p[kRising]);
     return false;
   }
   if (p[kFalling] > 0) {
-    orvel::params::refuse(kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
+    orvel::params::refuse(b, kType, "parameter falling (realPar[1]) = %g is positive, a fall rate is <= 0", p[kFalling]);
     return false;
   }
   return true;

@@ -35,13 +35,13 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
     return false;
   const double* p = b->realPar;
   if (p[kOnPoint] < p[kOffPoint]) {
-    orvel::params::refuse(kType, "parameter on_point (realPar[0]) = %g is below off_point (realPar[1]) = %g",
+    orvel::params::refuse(b, kType, "parameter on_point (realPar[0]) = %g is below off_point (realPar[1]) = %g",
                           p[kOnPoint], p[kOffPoint]);
     return false;
   }
   const int initial = b->intPar[kInitialOn];
   if (initial != 0 && initial != 1) {
-    orvel::params::refuse(kType, "parameter initial (intPar[0]) is %d, 0 (off) or 1 (on) is needed", initial);
+    orvel::params::refuse(b, kType, "parameter initial (intPar[0]) is %d, 0 (off) or 1 (on) is needed", initial);
     return false;
   }
   return true;

@@ -11,14 +11,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <memory>
 #include <new>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "TCPdqf.h"
 #include "block_io.hpp"
 #include "net_common.hpp"
+#include "open_failure.hpp"
 #include "pyblock.h"
 #include "reader_thread.hpp"
 
@@ -209,23 +211,45 @@ bool start_worker(pthread_t* thread, void* (*body)(void*), python_block* b, int 
   return false;
 }
 
+constexpr const char* kType = "TCPsocketAsync";
+
+// The port intPar[0], the queue length intPar[1] and the decimation's count
+// and counter intPar[3], intPar[4]; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::params::Checks{b, kType, orvel::params::Wording::kSentence}.int_count_at_least(5);
+}
+
 template <typename T>
-T* allocate_or_exit(std::size_t count) {
+T* allocate(python_block* b, std::size_t count) {
   T* p = new (std::nothrow) T[count]();
   if (p == nullptr) {
     std::printf("TCPsocketAsync: cannot allocate %zu values\n", count);
-    std::exit(1);
+    orvel::report_start_failure(b, kType, "no memory for its buffers");
+    orvel::fail_start(1);
   }
   return p;
 }
 
-void init(python_block* b) {
+// Frees what init made when it fails half-way.
+void discard(AsyncState* s) {
+  delete[] s->buff;
+  for (auto* rx : s->rxbuff) delete[] rx;
+  close(s->sockfd);
+  pthread_cond_destroy(&s->tcp_cond);
+  pthread_mutex_destroy(&s->tcp_lock);
+  delete s;
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  std::string host;
+  in_addr addr{};
+  if (!orvel::net::host_text(b->str, host) || !orvel::net::resolve(host, addr)) return;
+  const int fd = orvel::net::connect_to(host, addr, b->intPar[0]);
+  if (fd < 0) return;
   auto owned = std::make_unique<AsyncState>();
   tcp_txrx_state_t* s = owned.get();
-
-  const std::string host = orvel::net::host_text_or_exit(b->str);
-  const in_addr addr = orvel::net::resolve_or_exit(host);
-  s->sockfd = orvel::net::connect_or_exit(host, addr, b->intPar[0]);
+  s->sockfd = fd;
 
   const uint32_t capacity = queue_capacity(b->intPar[1]);
   pthread_cond_init(&s->tcp_cond, nullptr);
@@ -233,12 +257,15 @@ void init(python_block* b) {
   s->tx_terminate = s->tx_terminated = 0;
   s->rx_terminate = s->rx_terminated = 0;
 
-  if (b->nin > 0) s->buff = allocate_or_exit<double>(capacity);
+  bool allocated = true;
+  if (b->nin > 0) allocated = (s->buff = allocate<double>(b, capacity)) != nullptr;
   if (b->nout > 0) {
-    for (auto& rx : s->rxbuff) rx = allocate_or_exit<double>(static_cast<std::size_t>(b->nout));
+    for (auto& rx : s->rxbuff)
+      if (allocated) allocated = (rx = allocate<double>(b, static_cast<std::size_t>(b->nout))) != nullptr;
     s->rxbuff_in_apply = 1;
     s->rxbuff_to_apply = 2;  // no fresh frame yet; the reader starts on buffer 0
   }
+  if (!allocated) return discard(owned.release());
   tcp_dqf_init(s, capacity - 1);
   // Said once, here: every step would drop its frame.
   if (b->nin > 0 && static_cast<uint32_t>(b->nin) > capacity)
@@ -341,4 +368,5 @@ extern "C" void TCPsocketAsync(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "net_common.hpp"
@@ -90,10 +91,18 @@ void stopped_waiting(TxRxState* s, const char* what) {
 TxRxState* state(python_block* b) { return static_cast<TxRxState*>(b->ptrPar); }
 int socket_of(python_block* b) { return b->intPar[1]; }
 
-void init(python_block* b) {
-  const std::string host = orvel::net::host_text_or_exit(b->str);
-  const in_addr addr = orvel::net::resolve_or_exit(host);
-  b->intPar[1] = orvel::net::connect_or_exit(host, addr, b->intPar[0]);
+constexpr const char* kType = "TCPsocketTxRx";
+
+ORVEL_INIT_ROUTINE bool check(python_block* b) { return orvel::net::check_client(b, kType); }
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  std::string host;
+  in_addr addr{};
+  if (!orvel::net::host_text(b->str, host) || !orvel::net::resolve(host, addr)) return;
+  const int fd = orvel::net::connect_to(host, addr, b->intPar[0]);
+  if (fd < 0) return;
+  b->intPar[1] = fd;
   auto* s = new TxRxState;
   s->peer = host + ":" + std::to_string(b->intPar[0] & 0xffff);
   s->request.resize(static_cast<std::size_t>(b->nin));
@@ -139,4 +148,5 @@ extern "C" void TCPsocketTxRx(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

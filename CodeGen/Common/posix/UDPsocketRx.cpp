@@ -8,12 +8,16 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "net_common.hpp"
+#include "open_failure.hpp"
 #include "pyblock.h"
 #include "reader_thread.hpp"
 
@@ -73,27 +77,56 @@ void UDP_data_read(RxState* s, orvel::ReaderThread& reader) {
   }
 }
 
-void init(python_block* b) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) std::exit(1);
-  b->intPar[1] = fd;
+constexpr const char* kType = "UDPsocketRx";
+
+// The port intPar[0] and the socket's slot intPar[1]; also answers
+// FLAG_CHECK. The address is a dotted one: a text that is none would
+// otherwise bind to the broadcast address by accident.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  if (!orvel::net::check_client(b, kType)) return false;
+  in_addr address{};
+  if (b->str != nullptr && inet_aton(b->str, &address) != 0) return true;
+  orvel::params::refuse(b, kType, "local address (str) \"%s\" is not a dotted IPv4 address",
+                        b->str != nullptr ? b->str : "");
+  return false;
+}
+
+// Status 1 after a line naming the instance and what failed.
+void failed(python_block* b, const char* what, int fd) {
+  orvel::report_start_failure(b, kType, std::string(what) + ": " + std::strerror(errno));
+  if (fd >= 0) close(fd);
+  orvel::fail_start(1);
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return failed(b, "no socket", -1);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = orvel::net::port_of(b->intPar[0]);
-  // Dotted addresses only; a text that is none would otherwise bind to the
-  // broadcast address by accident.
-  if (b->str == nullptr || inet_aton(b->str, &local.sin_addr) == 0) std::exit(1);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) std::exit(1);
+  inet_aton(b->str, &local.sin_addr);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) {
+    const std::string where = std::string("cannot bind to ") + b->str + ":" +
+                              std::to_string(b->intPar[0] & 0xffff);
+    return failed(b, where.c_str(), fd);
+  }
 
-  auto* s = new RxState;
+  auto s = std::make_unique<RxState>();
   s->fd = fd;
   const std::size_t n = b->nout > 0 ? static_cast<std::size_t>(b->nout) : 0;
   s->datagram.assign(n, 0.0);
   s->latest.values.assign(n, 0.0);
   for (Snapshot& slot : s->slots) slot.values.assign(n, 0.0);
-  b->ptrPar = s;
   // A receiver without its reader could never show a value.
-  if (s->reader.start([s](orvel::ReaderThread& r) { UDP_data_read(s, r); }) != 0) std::exit(1);
+  RxState* raw = s.get();
+  if (const int rc = s->reader.start([raw](orvel::ReaderThread& r) { UDP_data_read(raw, r); });
+      rc != 0) {
+    errno = rc;
+    return failed(b, "no reader thread", fd);
+  }
+  b->intPar[1] = fd;
+  b->ptrPar = s.release();
 }
 
 void inout(python_block* b) {
@@ -119,4 +152,5 @@ extern "C" void UDPsocketRx(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

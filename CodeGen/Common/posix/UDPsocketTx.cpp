@@ -2,12 +2,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "net_common.hpp"
+#include "open_failure.hpp"
 #include "pyblock.h"
 
 namespace {
@@ -23,11 +27,21 @@ struct TxState {
 
 TxState* state(python_block* b) { return static_cast<TxState*>(b->ptrPar); }
 
-void init(python_block* b) {
-  const std::string host = orvel::net::host_text_or_exit(b->str);
-  const in_addr addr = orvel::net::resolve_or_exit(host);
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) std::exit(1);
+constexpr const char* kType = "UDPsocketTx";
+
+ORVEL_INIT_ROUTINE bool check(python_block* b) { return orvel::net::check_client(b, kType); }
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  std::string host;
+  in_addr addr{};
+  if (!orvel::net::host_text(b->str, host) || !orvel::net::resolve(host, addr)) return;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    orvel::report_start_failure(b, kType, std::string("no socket: ") + std::strerror(errno));
+    orvel::fail_start(1);
+    return;
+  }
   b->intPar[1] = fd;
   auto* s = new TxState;
   s->destination.sin_family = AF_INET;
@@ -58,4 +72,5 @@ extern "C" void UDPsocketTx(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

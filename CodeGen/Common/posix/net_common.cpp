@@ -7,33 +7,35 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "block_params.hpp"
 #include "env_text.hpp"
+#include "open_failure.hpp"
 
 namespace orvel::net {
 
-std::string host_text_or_exit(const char* text) { return orvel::env_text_or_exit(text); }
+bool host_text(const char* text, std::string& host) { return orvel::env_text(text, host); }
 
-in_addr resolve_or_exit(const std::string& host) {
+bool resolve(const std::string& host, in_addr& addr) {
   const hostent* he = gethostbyname(host.c_str());
   if (he == nullptr || he->h_addrtype != AF_INET || he->h_addr_list[0] == nullptr) {
     std::printf("gethostbyname failure \"%s\" unresolved\n", host.c_str());
-    std::exit(1);
+    orvel::fail_start(1);
+    return false;
   }
-  in_addr addr{};
   std::memcpy(&addr, he->h_addr_list[0], sizeof addr);
-  return addr;
+  return true;
 }
 
 in_port_t port_of(int port_param) { return htons(static_cast<uint16_t>(port_param & 0xffff)); }
 
-int connect_or_exit(const std::string& host, in_addr addr, int port_param) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+int connect_to(const std::string& host, in_addr addr, int port_param) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     std::printf("client socket failure %d\n", errno);
-    std::exit(1);
+    orvel::fail_start(1);
+    return -1;
   }
   sockaddr_in server{};
   server.sin_family = AF_INET;
@@ -43,9 +45,14 @@ int connect_or_exit(const std::string& host, in_addr addr, int port_param) {
     const int err = errno;
     std::printf("client: connect to \"%s\" failure: %d\n", host.c_str(), err);
     close(fd);
-    std::exit(1);
+    orvel::fail_start(1);
+    return -1;
   }
   return fd;
+}
+
+bool check_client(python_block* b, const char* type) {
+  return orvel::params::Checks{b, type, orvel::params::Wording::kSentence}.int_count_at_least(2);
 }
 
 Transfer send_all(int fd, const void* data, std::size_t size) {

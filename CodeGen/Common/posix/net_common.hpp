@@ -7,23 +7,30 @@
 #include <cstddef>
 #include <string>
 
+#include "pyblock.h"
+
 namespace orvel::net {
 
 // Host named by a client block's text, by the "$NAME" rule that every device
 // path shares (env_text.hpp): the text itself, or the value of the
-// environment variable named by the rest. An unset variable ends the process
-// with status 1 after the message "environment variable \"NAME\" not set\n"
-// on standard output.
-std::string host_text_or_exit(const char* text);
+// environment variable named by the rest. An unset variable fails the
+// block's start with status 1 after the message
+// "environment variable \"NAME\" not set\n" on standard output: false then.
+bool host_text(const char* text, std::string& host);
 
 // First IPv4 address of `host` (a name or a dotted address). An unresolvable
-// host ends the process with status 1 after
+// host fails the block's start with status 1 after
 // "gethostbyname failure \"HOST\" unresolved\n" on standard output.
-in_addr resolve_or_exit(const std::string& host);
+bool resolve(const std::string& host, in_addr& addr);
 
-// Connected TCP client socket (blocking, no options set), or the process
-// ends with status 1 after the fixed socket or connect message.
-int connect_or_exit(const std::string& host, in_addr addr, int port_param);
+// Connected TCP client socket (blocking, no options set), or -1 after
+// failing the block's start with status 1 and the fixed socket or connect
+// message.
+int connect_to(const std::string& host, in_addr addr, int port_param);
+
+// The checks of a client block's init, which also answer FLAG_CHECK: the
+// port intPar[0] and the socket's slot intPar[1].
+bool check_client(python_block* b, const char* type);
 
 // The port parameter's low 16 bits in network byte order.
 in_port_t port_of(int port_param);

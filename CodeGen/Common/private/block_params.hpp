@@ -2,10 +2,12 @@
 // and the per-instance state kept behind ptrPar: one set for every block
 // family that refuses a bad configuration at init.
 //
-// A refusal ends the run with status 1 through orvel_stop_run: during the
-// init pass that happens at once, before the first period, after the message
-// "TYPE: what is wrong" is printed. Every check returns false after
-// refusing, so that init can return without touching anything.
+// A refusal ends the run with status 1 through orvel_stop_run: the init
+// pass ends after the refusing block, no period runs, the blocks initialised
+// before it are ended and the message "NAME (TYPE): what is wrong" is
+// printed (block_label below).
+// Every check returns false after refusing, so that init can return without
+// touching anything.
 //
 // Two wordings of the messages are in use, and users (and their scripts)
 // see them, so each family keeps its own:
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <new>
 
+#include "model_table.h"
 #include "pyblock.h"
 
 // Marks a block's init and end routines: out of line, so that the dispatcher
@@ -44,19 +47,34 @@ struct CheckCapture {
 };
 CheckCapture& check_capture();
 
-// Stops the run with status 1 and "TYPE: <formatted text>" (or, during a
-// check, keeps that text for the asker). The text lives in one static
-// buffer for the whole library: refusals happen in the init pass, on the
-// model's thread, the first request is the one that counts, and the main
-// program may print it after init has returned.
-[[gnu::format(printf, 2, 3)]] inline void refuse(const char* type, const char* format, ...) {
+// How a message this library adds names the block it is about: the
+// instance's name from the model table with its type, "pid_q (pid_controller)",
+// or the type alone when the record is in no table (a module without one, a
+// test). Written into `text`; returns the length written (as snprintf).
+inline int block_label(char* text, std::size_t size, const python_block* b, const char* type) {
+  if (const orvel_model_table* table = orvel_get_model_table()) {
+    for (int i = 0; i < table->nblocks; ++i)
+      if (table->blocks[i].record == b && table->blocks[i].name != nullptr)
+        return std::snprintf(text, size, "%s (%s)", table->blocks[i].name, type);
+  }
+  return std::snprintf(text, size, "%s", type);
+}
+
+// The one refusal of the library: stops the run with status 1 and
+// "LABEL: <formatted text>" (LABEL as block_label gives it), or, during a
+// check, keeps that text for the asker. The run's text is copied by the
+// stop request.
+[[gnu::format(printf, 3, 4)]] inline void refuse(const python_block* b, const char* type,
+                                                 const char* format, ...) {
   CheckCapture& capture = check_capture();
-  static char run_text[320];
-  char* text = capture.active ? capture.text : run_text;
-  const std::size_t size = capture.active ? sizeof capture.text : sizeof run_text;
   if (capture.active && capture.refused) return;  // the first reason is the one given
-  int used = std::snprintf(text, size, "%s: ", type);
+  char run_text[sizeof capture.text];
+  char* text = capture.active ? capture.text : run_text;
+  const std::size_t size = sizeof run_text;
+  int used = block_label(text, size, b, type);
   if (used < 0 || used >= static_cast<int>(size)) used = 0;
+  used += std::snprintf(text + used, size - static_cast<std::size_t>(used), ": ");
+  if (used >= static_cast<int>(size)) used = 0;
   va_list args;
   va_start(args, format);
   std::vsnprintf(text + used, size - static_cast<std::size_t>(used), format, args);
@@ -77,19 +95,33 @@ class Checks {
   bool real_count(int needed) const {
     if (b_->realParNum == needed && (needed == 0 || b_->realPar != nullptr)) return true;
     if (wording_ == Wording::kSentence)
-      refuse(type_, "expects %d real parameter%s, the model gives %d", needed, plural(needed),
+      refuse(b_, type_, "expects %d real parameter%s, the model gives %d", needed, plural(needed),
              b_->realParNum);
     else
-      refuse(type_, "real parameters: expects %d entries, has %d", needed, b_->realParNum);
+      refuse(b_, type_, "real parameters: expects %d entries, has %d", needed, b_->realParNum);
     return false;
   }
   bool int_count(int needed) const {
     if (b_->intParNum == needed && (needed == 0 || b_->intPar != nullptr)) return true;
     if (wording_ == Wording::kSentence)
-      refuse(type_, "expects %d integer parameter%s, the model gives %d", needed, plural(needed),
+      refuse(b_, type_, "expects %d integer parameter%s, the model gives %d", needed, plural(needed),
              b_->intParNum);
     else
-      refuse(type_, "integer parameters: expects %d entries, has %d", needed, b_->intParNum);
+      refuse(b_, type_, "integer parameters: expects %d entries, has %d", needed, b_->intParNum);
+    return false;
+  }
+  // At least `needed` entries (the layout's leading slots, the rest the
+  // block's own).
+  bool real_count_at_least(int needed) const {
+    if (b_->realParNum >= needed && (needed == 0 || b_->realPar != nullptr)) return true;
+    refuse(b_, type_, "expects at least %d real parameter%s, the model gives %d", needed,
+           plural(needed), b_->realParNum);
+    return false;
+  }
+  bool int_count_at_least(int needed) const {
+    if (b_->intParNum >= needed && (needed == 0 || b_->intPar != nullptr)) return true;
+    refuse(b_, type_, "expects at least %d integer parameter%s, the model gives %d", needed,
+           plural(needed), b_->intParNum);
     return false;
   }
   // Real parameters first, then integer ones.
@@ -98,37 +130,42 @@ class Checks {
   // Input and output counts a block's layout requires (inputs first).
   bool inputs(int needed) const {
     if (b_->nin == needed) return true;
-    refuse(type_, "inputs: expects %d, has %d", needed, b_->nin);
+    refuse(b_, type_, "inputs: expects %d, has %d", needed, b_->nin);
     return false;
   }
   bool inputs_at_least(int needed) const {
     if (b_->nin >= needed) return true;
-    refuse(type_, "inputs: expects at least %d, has %d", needed, b_->nin);
+    refuse(b_, type_, "inputs: expects at least %d, has %d", needed, b_->nin);
+    return false;
+  }
+  bool outputs_at_least(int needed) const {
+    if (b_->nout >= needed) return true;
+    refuse(b_, type_, "outputs: expects at least %d, has %d", needed, b_->nout);
     return false;
   }
   bool outputs(int needed) const {
     if (b_->nout == needed) return true;
-    refuse(type_, "outputs: expects %d, has %d", needed, b_->nout);
+    refuse(b_, type_, "outputs: expects %d, has %d", needed, b_->nout);
     return false;
   }
   bool ports(int nin, int nout) const {
     if (wording_ == Wording::kField) return inputs(nin) && outputs(nout);
     if (b_->nin == nin && b_->nout == nout) return true;
-    refuse(type_, "expects %d input%s and %d output%s, the model gives %d and %d", nin, plural(nin),
+    refuse(b_, type_, "expects %d input%s and %d output%s, the model gives %d and %d", nin, plural(nin),
            nout, plural(nout), b_->nin, b_->nout);
     return false;
   }
   // One output per input, at least one of each.
   bool elementwise() const {
     if (b_->nin >= 1 && b_->nout == b_->nin) return true;
-    refuse(type_, "works input by input: needs as many outputs as inputs (at least one), the "
+    refuse(b_, type_, "works input by input: needs as many outputs as inputs (at least one), the "
            "model gives %d inputs and %d outputs", b_->nin, b_->nout);
     return false;
   }
   // At least one input, one output (a block that combines its inputs).
   bool combines_inputs() const {
     if (b_->nin >= 1 && b_->nout == 1) return true;
-    refuse(type_, "expects at least 1 input and 1 output, the model gives %d and %d", b_->nin,
+    refuse(b_, type_, "expects at least 1 input and 1 output, the model gives %d and %d", b_->nin,
            b_->nout);
     return false;
   }
@@ -136,8 +173,8 @@ class Checks {
   // realPar[k] is a number (infinities allowed).
   bool not_nan(int k, const char* name) const {
     if (!std::isnan(b_->realPar[k])) return true;
-    if (wording_ == Wording::kSentence) refuse(type_, "parameter %s (realPar[%d]) is NaN", name, k);
-    else refuse(type_, "%s: is NaN", name);
+    if (wording_ == Wording::kSentence) refuse(b_, type_, "parameter %s (realPar[%d]) is NaN", name, k);
+    else refuse(b_, type_, "%s: is NaN", name);
     return false;
   }
   // realPar[k] is a finite number.
@@ -145,9 +182,9 @@ class Checks {
     const double v = b_->realPar[k];
     if (std::isfinite(v)) return true;
     if (wording_ == Wording::kSentence)
-      refuse(type_, "parameter %s (realPar[%d]) is %g, a finite value is needed", name, k, v);
+      refuse(b_, type_, "parameter %s (realPar[%d]) is %g, a finite value is needed", name, k, v);
     else
-      refuse(type_, "%s: must be finite, is %g", name, v);
+      refuse(b_, type_, "%s: must be finite, is %g", name, v);
     return false;
   }
   // The n entries of an array parameter (inside realPar) finite; the
@@ -156,10 +193,10 @@ class Checks {
     for (int i = 0; i < n; ++i) {
       if (std::isfinite(v[i])) continue;
       if (wording_ == Wording::kSentence)
-        refuse(type_, "parameter %s (realPar[%d]) is %g, a finite value is needed", name,
+        refuse(b_, type_, "parameter %s (realPar[%d]) is %g, a finite value is needed", name,
                static_cast<int>(v - b_->realPar) + i, v[i]);
       else
-        refuse(type_, "%s: entry %d must be finite, is %g", name, i, v[i]);
+        refuse(b_, type_, "%s: entry %d must be finite, is %g", name, i, v[i]);
       return false;
     }
     return true;
@@ -171,24 +208,24 @@ class Checks {
     const double lo = b_->realPar[lower], hi = b_->realPar[upper];
     if (lo <= hi) return true;
     if (wording_ == Wording::kSentence)
-      refuse(type_, "parameter %s (realPar[%d]) = %g is above %s (realPar[%d]) = %g", lower_name,
+      refuse(b_, type_, "parameter %s (realPar[%d]) = %g is above %s (realPar[%d]) = %g", lower_name,
              lower, lo, upper_name, upper, hi);
     else
-      refuse(type_, "%s: %g is above %s %g", lower_name, lo, upper_name, hi);
+      refuse(b_, type_, "%s: %g is above %s %g", lower_name, lo, upper_name, hi);
     return false;
   }
   // realPar[k] finite and not negative (a time constant).
   bool finite_not_negative(int k, const char* name) const {
     const double v = b_->realPar[k];
     if (v >= 0 && std::isfinite(v)) return true;
-    refuse(type_, "%s: must be finite and not negative, is %g", name, v);
+    refuse(b_, type_, "%s: must be finite and not negative, is %g", name, v);
     return false;
   }
   // intPar[k] at least `least` (a count of periods or samples).
   bool int_at_least(int k, const char* name, int least) const {
     const int v = b_->intPar[k];
     if (v >= least) return true;
-    refuse(type_, "%s: must be at least %d, is %d", name, least, v);
+    refuse(b_, type_, "%s: must be at least %d, is %d", name, least, v);
     return false;
   }
   // The model's sampling period, which the block divides or multiplies by,
@@ -196,14 +233,14 @@ class Checks {
   bool sampling_period(double& step) const {
     step = get_Tsamp();
     if (step > 0) return true;
-    refuse(type_, "sampling period: must be positive, is %g", step);
+    refuse(b_, type_, "sampling period: must be positive, is %g", step);
     return false;
   }
   // A mode selector intPar[k]: an integer in [0, count).
   bool mode(int k, const char* name, int count) const {
     const int v = b_->intPar[k];
     if (v >= 0 && v < count) return true;
-    refuse(type_, "%s: must be 0 to %d, is %d", name, count - 1, v);
+    refuse(b_, type_, "%s: must be 0 to %d, is %d", name, count - 1, v);
     return false;
   }
   // Breakpoints strictly increasing and finite (NaN fails the comparison too).
@@ -211,7 +248,7 @@ class Checks {
     if (!all_finite(x, n, name)) return false;
     for (int i = 0; i + 1 < n; ++i) {
       if (x[i] < x[i + 1]) continue;
-      refuse(type_, "%s: not strictly increasing at entry %d (%g then %g)", name, i + 1, x[i],
+      refuse(b_, type_, "%s: not strictly increasing at entry %d (%g then %g)", name, i + 1, x[i],
              x[i + 1]);
       return false;
     }
@@ -227,11 +264,11 @@ class Checks {
     const char* ops = text();
     const std::size_t n = std::strlen(ops);
     if (n != 0 && n != static_cast<std::size_t>(b_->nin)) {
-      refuse(type_, "parameter %s (str) \"%s\" has %zu %s for %d inputs", name, ops, n, name, b_->nin);
+      refuse(b_, type_, "parameter %s (str) \"%s\" has %zu %s for %d inputs", name, ops, n, name, b_->nin);
       return false;
     }
     if (std::strspn(ops, pair) != n) {
-      refuse(type_, "parameter %s (str) \"%s\" may hold only '%c' and '%c'", name, ops, pair[0], pair[1]);
+      refuse(b_, type_, "parameter %s (str) \"%s\" may hold only '%c' and '%c'", name, ops, pair[0], pair[1]);
       return false;
     }
     return true;
@@ -247,8 +284,8 @@ class Checks {
     try {
       s = new State(static_cast<Args&&>(args)...);
     } catch (const std::bad_alloc&) {
-      if (wording_ == Wording::kSentence) refuse(type_, "no memory for the block's state");
-      else refuse(type_, "state: cannot be allocated");
+      if (wording_ == Wording::kSentence) refuse(b_, type_, "no memory for the block's state");
+      else refuse(b_, type_, "state: cannot be allocated");
     }
     b_->ptrPar = s;
     return s;

@@ -8,21 +8,29 @@
 #include <cstdlib>
 #include <string>
 
+#include "open_failure.hpp"
+
 namespace orvel {
 
-// The text itself, or the variable's value. An unset variable ends the
-// process with status 1 after the message
-// "environment variable \"NAME\" not set\n" on standard output (start-up only).
-inline std::string env_text_or_exit(const char* text) {
+// The text itself, or the variable's value, into `out`. An unset variable
+// fails the block's start: the message
+// "environment variable \"NAME\" not set\n" on standard output, then a stop
+// request with status 1 (the init pass ends there); false then.
+inline bool env_text(const char* text, std::string& out) {
   if (text == nullptr) text = "";
-  if (text[0] != '$') return text;
+  if (text[0] != '$') {
+    out = text;
+    return true;
+  }
   const char* name = text + 1;
   const char* value = std::getenv(name);
   if (value == nullptr) {
     std::printf("environment variable \"%s\" not set\n", name);
-    std::exit(1);
+    fail_start(1);
+    return false;
   }
-  return value;
+  out = value;
+  return true;
 }
 
 }  // namespace orvel

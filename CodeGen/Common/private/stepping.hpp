@@ -11,9 +11,9 @@
 // explicitly.
 #pragma once
 
-#include <cstdio>
 #include <cstring>
 
+#include "block_params.hpp"
 #include "pyblock.h"
 
 namespace orvel {
@@ -38,13 +38,10 @@ inline bool stepping_of(const python_block* b, const char* block_type, Stepping*
   } else if (std::strcmp(text, "cash-karp") == 0) {
     *chosen = Stepping::cash_karp;
   } else {
-    // The stop request keeps the pointer: the text must outlive this call.
-    static char message[160];
-    std::snprintf(message, sizeof message,
-                  "%s: unknown stepping \"%.60s\" (the text parameter is empty, \"exact\" or "
-                  "\"cash-karp\")",
-                  block_type, text);
-    orvel_stop_run(1, message);
+    params::refuse(b, block_type,
+                   "unknown stepping \"%.60s\" (the text parameter is empty, \"exact\" or "
+                   "\"cash-karp\")",
+                   text);
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
-# The block protocol's services that belong to the library: the one check
-# of a block's parameters and the table of dispatchers by type name.
+# The block protocol's services that belong to the library: the host
+# services blocks call (orvel_host.h), the one check of a block's parameters
+# and the table of dispatchers by type name.
 #
 # Run as a script (cmake -P) it writes that table from blocks.h (HEADER) to
 # OUT, so that a dispatcher declared there is found by name without a second
@@ -42,6 +43,7 @@ target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/block_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_rate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find_dispatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_services.cpp
   ${orvel_dispatcher_table})
 set_source_files_properties(${orvel_dispatcher_table} PROPERTIES
   INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR})

@@ -29,6 +29,8 @@
 #include "blocks.h"
 #include "model_table.h"
 #include "block_io.hpp"
+#include "block_params.hpp"
+#include "open_failure.hpp"
 #include "orvel_recording.h"
 
 namespace {
@@ -222,16 +224,19 @@ std::string header_text(const python_block* b) {
   return header + "\n";
 }
 
-// A record that cannot be created ends the program: a run without its
+// A record that cannot be created fails the start: a run without its
 // recording would look like a success and leave nothing behind.
-void init(python_block* b) {
+ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (recording(b)) return;
-  std::vector<char> path(std::strlen(b->str) + sizeof ".csv");
-  std::snprintf(path.data(), path.size(), "%s.csv", b->str);
+  const char* name = b->str != nullptr ? b->str : "";
+  std::vector<char> path(std::strlen(name) + sizeof ".csv");
+  std::snprintf(path.data(), path.size(), "%s.csv", name);
   const int fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    std::fprintf(stderr, "toFile: cannot create \"%s\": %s\n", path.data(), std::strerror(errno));
-    std::exit(1);
+    orvel::report_start_failure(
+        b, "toFile", "cannot create \"" + std::string(path.data()) + "\": " + std::strerror(errno));
+    orvel::fail_start(1);
+    return;
   }
   auto* r = new Recording(std::move(path), fd, b->nin, orvel_recording_cap());
   // The header goes in as one piece: under a cap it is kept whole or not at all.

@@ -24,11 +24,11 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
   if (!check.counts(0, kIntCount) || !check.ports(0, 1)) return false;
   const int* n = b->intPar;
   if (n[kUpper] < 0) {
-    orvel::params::refuse(kType, "parameter upper (intPar[0]) is %d, it must not be negative", n[kUpper]);
+    orvel::params::refuse(b, kType, "parameter upper (intPar[0]) is %d, it must not be negative", n[kUpper]);
     return false;
   }
   if (n[kInitial] < 0 || n[kInitial] > n[kUpper]) {
-    orvel::params::refuse(kType, "parameter initial (intPar[1]) is %d, it must lie in 0..upper (%d)",
+    orvel::params::refuse(b, kType, "parameter initial (intPar[1]) is %d, it must lie in 0..upper (%d)",
                           n[kInitial], n[kUpper]);
     return false;
   }

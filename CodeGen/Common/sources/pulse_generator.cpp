@@ -37,16 +37,16 @@ ORVEL_INIT_ROUTINE bool check(python_block* b) {
     return false;
   const int* n = b->intPar;
   if (n[kPeriod] < 1) {
-    orvel::params::refuse(kType, "parameter period (intPar[0]) is %d, at least 1 period is needed", n[kPeriod]);
+    orvel::params::refuse(b, kType, "parameter period (intPar[0]) is %d, at least 1 period is needed", n[kPeriod]);
     return false;
   }
   if (n[kWidth] < 0 || n[kWidth] > n[kPeriod]) {
-    orvel::params::refuse(kType, "parameter width (intPar[1]) is %d, it must lie in 0..period (%d)",
+    orvel::params::refuse(b, kType, "parameter width (intPar[1]) is %d, it must lie in 0..period (%d)",
                           n[kWidth], n[kPeriod]);
     return false;
   }
   if (n[kDelay] < 0) {
-    orvel::params::refuse(kType, "parameter delay (intPar[2]) is %d, it must not be negative", n[kDelay]);
+    orvel::params::refuse(b, kType, "parameter delay (intPar[2]) is %d, it must not be negative", n[kDelay]);
     return false;
   }
   return true;

@@ -7,7 +7,7 @@
 
 namespace orvel::comedi {
 
-void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_par,
+bool acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_par,
                             const AnalogKind& kind) {
   r.channel = static_cast<unsigned int>(int_par[0]);
   r.range = static_cast<unsigned int>(int_par[1]);
@@ -16,18 +16,21 @@ void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_pa
   SubdeviceRequest request;
   request.type = kind.subdevice_type;
   request.missing_message = kind.missing_message;
-  const Claim claim = claim_subdevice(path, request);
+  Claim claim = claim_subdevice(path, request);
+  if (claim.dev == nullptr) return false;
   r.dev = claim.dev;
   r.subdev = claim.subdev;
 
   const int n = comedi_get_n_channels(r.dev, r.subdev);
   if (n < 0) {
     std::printf("Comedi get_n_channels failed for subdevice %d\n", r.subdev);
-    unlock_close_and_exit(r.dev, r.subdev, -1);
+    fail_claim(claim, -1);
+    return false;
   }
   if (r.channel >= static_cast<unsigned int>(n)) {
     std::printf("Comedi channel not available for subdevice %d\n", r.subdev);
-    unlock_close_and_exit(r.dev, r.subdev, 1);
+    fail_claim(claim, 1);
+    return false;
   }
   if (kind.reads_maxdata) r.maxdata = comedi_get_maxdata(r.dev, r.subdev, r.channel);
 
@@ -35,9 +38,11 @@ void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_pa
   // Written so that a NaN bound is refused as well.
   if (r.lnx_range == nullptr || !(r.lnx_range->min < r.lnx_range->max)) {
     std::printf("Comedi get range failed for subdevice %d\n", r.subdev);
-    unlock_close_and_exit(r.dev, r.subdev, -1);
+    fail_claim(claim, -1);
+    return false;
   }
   count_user(claim.device, kind.kind_in_use);
+  return true;
 }
 
 double raw_to_volts(lsampl_t data, lsampl_t maxdata, double range_min, double range_max) {

@@ -30,7 +30,8 @@ struct AnalogKind {
 // Claims channel intPar[0] with range intPar[1] and reference intPar[2] on
 // the board named by path, up to and including the range check, and counts
 // the block among the board's users; every failure ends the process.
-void acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_par,
+// False after failing the block's start (the family's message printed).
+bool acquire_analog_channel(ComediAnalog& r, const char* path, const int* int_par,
                             const AnalogKind& kind);
 
 // Volts of a raw sample, in the order data/maxdata, times the span, plus min.

@@ -1,11 +1,12 @@
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "comedi_analog.hpp"
 #include "comedi_registry.hpp"
+#include "open_failure.hpp"
 
 namespace {
 
@@ -14,17 +15,30 @@ using orvel::out;
 
 ComediAnIn& record(python_block* b) { return *static_cast<ComediAnIn*>(b->ptrPar); }
 
-void init(python_block* b) {
+constexpr const char* kType = "comedi_analog_input";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::comedi::check_layout(b, kType, {0, 3, 0, 1});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   auto* r = new (std::nothrow) ComediAnIn{};
   if (r == nullptr) {
     std::printf("Error by malloc\n");
-    std::exit(-1);
+    orvel::fail_start(-1);
+    return;
   }
-  b->ptrPar = r;
-  orvel::comedi::acquire_analog_channel(
+  if (!orvel::comedi::acquire_analog_channel(
       *r, b->str, b->intPar,
       {COMEDI_SUBD_AI, "Comedi find_subdevice failed (No analog input)\n", false,
-       ComediDev_AIInUse});
+       ComediDev_AIInUse})) {
+    delete r;
+    return;
+  }
+  b->ptrPar = r;
 
   r->range_min = r->lnx_range->min;
   r->range_max = r->lnx_range->max;
@@ -57,4 +71,5 @@ extern "C" void comedi_analog_input(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,11 +1,12 @@
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "comedi_analog.hpp"
 #include "comedi_registry.hpp"
+#include "open_failure.hpp"
 
 namespace {
 
@@ -19,17 +20,30 @@ void write_volts(const ComediAnOut& r, double u) {
   comedi_data_write(r.dev, r.subdev, r.channel, r.range, r.aref, code);  // result not examined
 }
 
-void init(python_block* b) {
+constexpr const char* kType = "comedi_analog_output";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::comedi::check_layout(b, kType, {0, 3, 1, 0});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   auto* r = new (std::nothrow) ComediAnOut{};
   if (r == nullptr) {
     std::printf("Error by malloc\n");
-    std::exit(-1);
+    orvel::fail_start(-1);
+    return;
   }
-  b->ptrPar = r;
-  orvel::comedi::acquire_analog_channel(
+  if (!orvel::comedi::acquire_analog_channel(
       *r, b->str, b->intPar,
       {COMEDI_SUBD_AO, "Comedi find_subdevice failed (No analog output)\n", true,
-       ComediDev_AOInUse});
+       ComediDev_AOInUse})) {
+    delete r;
+    return;
+  }
+  b->ptrPar = r;
 
   r->range_min = r->lnx_range->min;
   r->range_max = r->lnx_range->max;
@@ -56,4 +70,5 @@ extern "C" void comedi_analog_output(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

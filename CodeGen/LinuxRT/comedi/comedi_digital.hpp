@@ -16,7 +16,8 @@ struct DigitalKind {
 
 // Claims `channel` on the board named by path and counts the block among the
 // board's digital users; every failure ends the process with status -1.
-void acquire_digital_line(comedi_t*& dev, int& subdev, unsigned int channel, const char* path,
+// False after failing the block's start (the family's message printed).
+bool acquire_digital_line(comedi_t*& dev, int& subdev, unsigned int channel, const char* path,
                           const DigitalKind& kind);
 
 }  // namespace orvel::comedi

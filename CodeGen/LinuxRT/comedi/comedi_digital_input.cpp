@@ -1,11 +1,12 @@
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "comedi_digital.hpp"
 #include "comedi_registry.hpp"
+#include "open_failure.hpp"
 
 namespace {
 
@@ -19,18 +20,31 @@ struct ComediDigIn {
 
 ComediDigIn& record(python_block* b) { return *static_cast<ComediDigIn*>(b->ptrPar); }
 
-void init(python_block* b) {
+constexpr const char* kType = "comedi_digital_input";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::comedi::check_layout(b, kType, {0, 1, 0, 1});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   auto* r = new (std::nothrow) ComediDigIn{};
   if (r == nullptr) {
     std::printf("Error by malloc\n");
-    std::exit(-1);
+    orvel::fail_start(-1);
+    return;
   }
-  b->ptrPar = r;
   r->channel = static_cast<unsigned int>(b->intPar[0]);
-  orvel::comedi::acquire_digital_line(
+  if (!orvel::comedi::acquire_digital_line(
       r->dev, r->subdev, r->channel, b->str,
       {COMEDI_SUBD_DI, "Comedi find_subdevice failed (No digital input) -  trying digital I/O\n",
-       "Comedi find_subdevice failed (No digital I/O)\n", COMEDI_INPUT});
+       "Comedi find_subdevice failed (No digital I/O)\n", COMEDI_INPUT})) {
+    delete r;
+    return;
+  }
+  b->ptrPar = r;
 }
 
 void inout(python_block* b) {
@@ -55,4 +69,5 @@ extern "C" void comedi_digital_input(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

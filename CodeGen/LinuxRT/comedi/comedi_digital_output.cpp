@@ -1,11 +1,12 @@
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "comedi_digital.hpp"
 #include "comedi_registry.hpp"
+#include "open_failure.hpp"
 
 namespace {
 
@@ -24,19 +25,32 @@ void write_level(const ComediDigOut& r, unsigned int level) {
   comedi_dio_write(r.dev, r.subdev, r.channel, level);  // result not examined
 }
 
-void init(python_block* b) {
+constexpr const char* kType = "comedi_digital_output";
+
+// The slots and ports init and the output step read; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::comedi::check_layout(b, kType, {1, 1, 1, 0});
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   auto* r = new (std::nothrow) ComediDigOut{};
   if (r == nullptr) {
     std::printf("Error by malloc\n");
-    std::exit(-1);
+    orvel::fail_start(-1);
+    return;
   }
-  b->ptrPar = r;
   r->channel = static_cast<unsigned int>(b->intPar[0]);
   r->threshold = b->realPar[0];
-  orvel::comedi::acquire_digital_line(
+  if (!orvel::comedi::acquire_digital_line(
       r->dev, r->subdev, r->channel, b->str,
       {COMEDI_SUBD_DO, nullptr, "Comedi find_subdevice failed (No digital Output)\n",
-       COMEDI_OUTPUT});
+       COMEDI_OUTPUT})) {
+    delete r;
+    return;
+  }
+  b->ptrPar = r;
   write_level(*r, 0);
 }
 
@@ -60,4 +74,5 @@ extern "C" void comedi_digital_output(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,10 +1,11 @@
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "comedi_registry.hpp"
+#include "open_failure.hpp"
 
 namespace {
 
@@ -64,13 +65,27 @@ void announce_counter(int subdev, const void* context) {
   std::printf("channel %d\n", static_cast<int>(r->channel));
 }
 
-void init(python_block* b) {
+constexpr const char* kType = "comedi_encoder";
+
+// The channel intPar[0] and the one output; also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::comedi::check_layout(b, kType, {0, 1, 0, 1});
+}
+
+// A failed step after the claim: the message is out, the claim given back.
+void failed(ComediEnc* r, orvel::comedi::Claim& claim, int status) {
+  orvel::comedi::fail_claim(claim, status);
+  delete r;
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
   auto* r = new (std::nothrow) ComediEnc{};
   if (r == nullptr) {
     std::printf("Error by malloc\n");
-    std::exit(-1);
+    orvel::fail_start(-1);
+    return;
   }
-  b->ptrPar = r;
   r->channel = static_cast<unsigned int>(b->intPar[0]);
   r->a = 0;
   r->b = 1;
@@ -82,7 +97,11 @@ void init(python_block* b) {
   request.missing_message = "Comedi find_subdevice failed (No Incremental counter)\n";
   request.announce = announce_counter;
   request.context = r;
-  const orvel::comedi::Claim claim = orvel::comedi::claim_subdevice(b->str, request);
+  orvel::comedi::Claim claim = orvel::comedi::claim_subdevice(b->str, request);
+  if (claim.dev == nullptr) {
+    delete r;
+    return;
+  }
   r->dev = claim.dev;
   r->subdev = claim.subdev;
   if (claim.opened) std::puts("Comedi locked");
@@ -90,20 +109,21 @@ void init(python_block* b) {
   const int n = comedi_get_n_channels(r->dev, r->subdev);
   if (n < 0) {
     std::printf("Comedi get_n_channels failed for subdevice %d\n", r->subdev);
-    orvel::comedi::unlock_close_and_exit(r->dev, r->subdev, -1);
+    return failed(r, claim, -1);
   }
   std::printf("n_channels: %d\n", n);
   if (r->channel >= static_cast<unsigned int>(n)) {
     std::printf("Comedi channel not available for subdevice %d\n", r->subdev);
-    orvel::comedi::unlock_close_and_exit(r->dev, r->subdev, 1);
+    return failed(r, claim, 1);
   }
 
-  orvel::comedi::count_user(claim.device, ComediDev_CNTInUse);
   std::puts("Comedi started...");
   if (ni_gpct_start_encoder(r->dev, r->subdev, r->initial_value, r->a, r->b, r->z) < 0) {
     std::printf("Error by starting encoder\n");
-    orvel::comedi::unlock_close_and_exit(r->dev, r->subdev, -1);
+    return failed(r, claim, -1);
   }
+  orvel::comedi::count_user(claim.device, ComediDev_CNTInUse);
+  b->ptrPar = r;
   std::printf("Inizialization ok\n");
 }
 
@@ -130,4 +150,5 @@ extern "C" void comedi_encoder(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

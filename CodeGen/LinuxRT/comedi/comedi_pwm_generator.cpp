@@ -1,16 +1,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include <comedilib.h>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
+#include "comedi_registry.hpp"
 #include "env_text.hpp"
+#include "open_failure.hpp"
 
 namespace {
 
@@ -134,14 +136,27 @@ void report(int result, const char* failure_format, const char* devname, const c
   else std::fprintf(stderr, "%s", ok_text);
 }
 
-void comedi_pwm_init(python_block* b) {
+constexpr const char* kType = "comedi_pwm_generator";
+
+// The prescaler and output line intPar[1], intPar[2] and the duty input;
+// also answers FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::comedi::check_layout(b, kType, {0, 3, 1, 0});
+}
+
+ORVEL_INIT_ROUTINE void comedi_pwm_init(python_block* b) {
+  if (!check(b)) return;
   auto* pwm = new (std::nothrow) comedi_pwm{};
   if (pwm == nullptr) {
     std::fprintf(stderr, "Mem alloc error in comedi_pwm_init\n");
-    std::exit(-1);
+    orvel::fail_start(-1);
+    return;
+  }
+  if (!orvel::env_text(b->str, pwm->path)) {
+    delete pwm;
+    return;
   }
   b->ptrPar = pwm;
-  pwm->path = orvel::env_text_or_exit(b->str);
   pwm->devname = pwm->path.c_str();
   const auto prescaler = static_cast<unsigned int>(b->intPar[1]);
   pwm->prescaler = prescaler > kMaxPrescaler ? kMaxPrescaler : prescaler;
@@ -153,7 +168,8 @@ void comedi_pwm_init(python_block* b) {
     std::fprintf(stderr, "Error opening %s! Exiting...\n", pwm->devname);
     b->ptrPar = nullptr;
     delete pwm;
-    std::exit(-1);
+    orvel::fail_start(-1);
+    return;
   }
 
   // From here on a refused instruction is reported and the start goes on.
@@ -210,4 +226,5 @@ extern "C" void comedi_pwm_generator(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) comedi_pwm_out(block);
   else if (flag == FLAG_END) comedi_pwm_end(block);
   else if (flag == FLAG_INIT) comedi_pwm_init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -6,6 +6,8 @@
 
 #include <comedilib.h>
 
+#include "pyblock.h"
+
 extern "C" {
 // Indexed by the device number N of /dev/comediN; zero at program start.
 extern void* ComediDev[];          // the open comedi_t*, null while closed
@@ -24,8 +26,9 @@ inline constexpr int kRegistryDevices = 10;
 // environment variable (the rule of every device path, env_text.hpp).
 //
 // Device number of a /dev/comediN path: the digit at position 11. A path too
-// short to have it, or with anything but a digit there, ends the process
-// with status -1 rather than index the registry out of its bounds.
+// short to have it, or with anything but a digit there, fails the block's
+// start with status -1 rather than index the registry out of its bounds:
+// -1 then.
 int device_number(const char* path);
 
 // What a block asks of a registry board: a subdevice of one type, or, when
@@ -53,18 +56,27 @@ struct Claim {
 // The one way a registry block takes its part of a board. The first block
 // that names the board opens it, searches, checks and locks its subdevice;
 // a board that is already open is shared, and later blocks only search
-// theirs. Failures end the process with status -1 (board closed again);
-// a board that cannot be opened is reported as "Comedi open failed" and a
-// line naming the path and the reason.
+// theirs. A failure prints the family's message and fails the block's start
+// with status -1 (a board this block opened is closed again): `dev` is then
+// null. A board that cannot be opened is reported as "Comedi open failed"
+// and a line naming the path and the reason.
 // The block is counted among the board's users (in all, and in
 // `kind_in_use`) once the rest of its start-up has succeeded, by count_user.
 Claim claim_subdevice(const char* path, const SubdeviceRequest& request);
 
-// Ends a failed init: closes the board and exits.
-[[noreturn]] void close_and_exit(comedi_t* dev, int status);
-// Ends a failed init once the block's subdevice may be locked: unlocks it,
-// closes the board and exits.
-[[noreturn]] void unlock_close_and_exit(comedi_t* dev, int subdev, int status);
+// Fails the block's start after a claim succeeded and a later step did not
+// (its message printed): a board this block opened is unlocked and closed
+// again, one it shares with blocks initialised before it stays as they have
+// it; then the stop request with `status`. `dev` is null afterwards.
+void fail_claim(Claim& c, int status);
+
+// What a block's init and output step read: at least so many real and
+// integer parameter slots, inputs and outputs.
+struct Layout {
+  int reals, ints, inputs, outputs;
+};
+// The checks of a Comedi block's init, which also answer FLAG_CHECK.
+bool check_layout(python_block* b, const char* type, Layout layout);
 
 // Counts one more user of device d, in the total and in the block's kind.
 void count_user(int d, int kind_in_use[]);

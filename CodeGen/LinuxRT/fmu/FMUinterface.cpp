@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "env_text.hpp"
+#include "open_failure.hpp"
 #include "fmu_fun.h"
 
 namespace {
@@ -67,9 +69,13 @@ struct fmustruct {
   char message[256] = {};  // of the stop request, read after the period
 };
 
+// A start-up that cannot go on: the block's message is out, the dispatcher
+// releases what init made and fails the block's start with status 1.
+struct StartFailure {};
+
 [[noreturn]] void quit(const char* message) {
   std::printf("%s", message);
-  std::exit(1);  // start-up only; the unpacked unit is removed at exit
+  throw StartFailure{};
 }
 
 const char* status_name(fmi2Status st) {
@@ -92,7 +98,7 @@ double instantiate_bound() {
   if (*end != '\0' || !(v > 0.0)) {
     std::printf("error: %s must be a positive number of seconds, not \"%s\"\n", kInstantiateVariable,
                 text);
-    std::exit(1);
+    throw StartFailure{};
   }
   return v;
 }
@@ -151,7 +157,8 @@ bool instantiate(fmustruct* s, double bound) {
       std::printf("could not instantiate model; FMUinterface %s: fmi2Instantiate did not return "
                   "within %g s (%s)\n",
                   s->path.c_str(), bound, kInstantiateVariable);
-      std::exit(1);
+      s->health = Health::kNoInstance;  // its thread may still run in the library
+      throw StartFailure{};
     }
     const timespec pause{0, kInstantiatePollNs};
     nanosleep(&pause, nullptr);
@@ -165,6 +172,16 @@ void refused(fmustruct* s, fmi2Status st, const char* message) {
   quit(message);
 }
 
+constexpr const char* kType = "FMUinterface";
+
+// The block and communication periods realPar[0], realPar[1], and the two
+// slots before the value references of the inputs and outputs; also answers
+// FLAG_CHECK.
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  const orvel::params::Checks check{b, kType, orvel::params::Wording::kSentence};
+  return check.real_count_at_least(2) && check.int_count_at_least(2 + b->nin + b->nout);
+}
+
 void init(python_block* b) {
   // A communication step that is not positive would never reach the end of
   // the block period.
@@ -175,13 +192,13 @@ void init(python_block* b) {
   s->fmu = static_cast<FMU*>(std::calloc(1, sizeof(FMU)));
   s->c = nullptr;
   s->inst = std::make_shared<Instantiation>();
-  // Held by the record from the start, so that a start-up that ends the
-  // process leaves nothing unreachable behind.
+  // Held by the record from the start, so that a start-up that fails
+  // releases everything it made (discard).
   b->ptrPar = s;
   if (s->fmu == nullptr) quit("could not instantiate model; out of memory\n");
-  s->path = orvel::env_text_or_exit(b->str);
+  if (!orvel::env_text(b->str, s->path)) throw StartFailure{};
   FMU* fmu = s->fmu;
-  loadFMU(fmu, s->path.c_str());
+  if (loadFMU(fmu, s->path.c_str()) != 0) throw StartFailure{};
   char* resourceLocation = getResourcesLocation(fmu);
   if (resourceLocation == nullptr) quit("could not instantiate model; out of memory\n");
 
@@ -297,19 +314,42 @@ void end(python_block* b) {
   b->ptrPar = nullptr;
 }
 
+
+// Releases what a failed start-up made: the block is not ended, since its
+// init did not complete.
+void discard(python_block* b) {
+  auto* s = static_cast<fmustruct*>(b->ptrPar);
+  if (s == nullptr) return;
+  if (FMU* fmu = s->fmu) {
+    if (s->health != Health::kNoInstance && fmu->dllHandle != nullptr) dlclose(fmu->dllHandle);
+    freeModelDescription(fmu->modelDescription);
+    deleteUnpackedFiles(fmu);
+    std::free(fmu);
+  }
+  delete s;
+  b->ptrPar = nullptr;
+}
+
+ORVEL_INIT_ROUTINE void start(python_block* b) {
+  if (!check(b)) return;
+  try {
+    init(b);
+    return;
+  } catch (const StartFailure&) {
+  } catch (const std::bad_alloc&) {  // nothing may be thrown to the model
+    std::printf("could not instantiate model; out of memory\n");
+  } catch (const std::exception& e) {  // no thread to instantiate on
+    std::printf("could not instantiate model; %s\n", e.what());
+  }
+  discard(b);
+  orvel::fail_start(1);
+}
+
 }  // namespace
 
 extern "C" void FMUinterface(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
-  else if (flag == FLAG_INIT) {
-    try {
-      init(block);
-    } catch (const std::bad_alloc&) {  // nothing may be thrown to the model
-      quit("could not instantiate model; out of memory\n");
-    } catch (const std::exception& e) {  // no thread to instantiate on
-      std::printf("could not instantiate model; %s\n", e.what());
-      std::exit(1);
-    }
-  }
+  else if (flag == FLAG_INIT) start(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -70,8 +70,9 @@ void remove_tree(const std::string& dir) {
   std::filesystem::remove_all(dir, ec);  // links are removed, never followed
 }
 
-// A run that ends by exit (a failing start-up of any block, or a unit
-// left behind) still removes what it unpacked.
+// A process that ends with a unit still loaded (one abandoned while it
+// instantiated, a program that never ends its blocks) still removes what it
+// unpacked.
 void remove_all_at_exit() {
   std::lock_guard<std::mutex> hold(registry_lock);
   if (registry == nullptr) return;
@@ -335,13 +336,8 @@ void undo(FMU* fmu) {
   fmu->modelDescription = nullptr;
 }
 
-[[noreturn]] void end_start_up() {
-  std::fflush(stdout);
-  std::exit(1);
-}
-
-void load(FMU* fmu, const char* fmuFileName) {
-  if (fmuFileName == nullptr) end_start_up();
+bool load(FMU* fmu, const char* fmuFileName) {
+  if (fmuFileName == nullptr) return false;
   const std::string fmuPath = fmuFileName;  // the private copy
   std::string dir;
   try {
@@ -350,14 +346,15 @@ void load(FMU* fmu, const char* fmuFileName) {
   } catch (const LoadError& e) {
     if (!dir.empty()) remove_tree(dir);
     std::fputs(e.what(), stdout);
-    end_start_up();
+    return false;
   }
   if (!open_unit(fmu, dir)) {
     undo(fmu);
     remove_tree(dir);
-    end_start_up();
+    return false;
   }
   remember(fmu, fmuPath, dir);
+  return true;
 }
 
 char* copy_of(const std::string& text) {
@@ -372,12 +369,15 @@ std::string location_of(const std::string& dir) { return "file://" + dir + "/res
 
 extern "C" {
 
-void loadFMU(FMU* fmu, const char* fmuFileName) {
+int loadFMU(FMU* fmu, const char* fmuFileName) {
+  bool loaded = false;
   try {
-    load(fmu, fmuFileName);
+    loaded = load(fmu, fmuFileName);
   } catch (...) {  // out of memory while building paths
-    end_start_up();
+    undo(fmu);
   }
+  std::fflush(stdout);
+  return loaded ? 0 : -1;
 }
 
 const char* getUnpackDirectory(const FMU* fmu) {

@@ -12,11 +12,11 @@ extern "C" {
 #endif
 
 /* Unpacks, parses, loads the library and binds the 34 co-simulation and
- * common entries; on any failure removes what it unpacked and ends the
- * process with status 1. The archive may unpack at most
- * ORVEL_FMU_MAX_UNPACKED_BYTES bytes (default 1 GiB) in at most
- * ORVEL_FMU_MAX_ENTRIES entries (default 10000). */
-void loadFMU(FMU *fmu, const char *fmuFileName);
+ * common entries: 0. On any failure it says why on standard output, removes
+ * what it unpacked, leaves `fmu` holding nothing and returns -1. The archive
+ * may unpack at most ORVEL_FMU_MAX_UNPACKED_BYTES bytes (default 1 GiB) in
+ * at most ORVEL_FMU_MAX_ENTRIES entries (default 10000). */
+int loadFMU(FMU *fmu, const char *fmuFileName);
 
 /* The directory the unit loaded into `fmu` was unpacked into, or null. */
 const char *getUnpackDirectory(const FMU *fmu);

@@ -2,8 +2,8 @@
 // with the model module into the unit's library, in place of the main
 // program: ORVEL_MODEL names the module, whose entry points, model table
 // (MODEL_table) and unit description (MODEL_fmu, written by orvel-gen --fmu)
-// this file drives. It also offers the main program's services to the
-// blocks.
+// this file drives. It configures the library's services for the blocks
+// (orvel_host.h) as a unit's host.
 //
 // The module's signals and parameters are process-wide variables, so the
 // unit can be instantiated once per process; a second instance is refused.
@@ -24,6 +24,7 @@
 #include "fmi2Functions.h"
 #include "model_table.h"
 #include "orvel_fmu_export.h"
+#include "orvel_host.h"
 #include "pyblock.h"
 
 #ifndef ORVEL_MODEL
@@ -93,12 +94,6 @@ struct Unit {
 // compare-and-swap, so that of two threads instantiating at once exactly
 // one succeeds.
 std::atomic<Unit*> the_unit{nullptr};
-
-// Stop requests of the blocks while the unit runs, possibly from a block's
-// reader thread: the first request is kept.
-std::atomic<bool> stop_claimed{false}, stop_requested{false};
-int stop_status = 0;
-const char* stop_message = nullptr;
 
 const orvel_model_table& table() { return MODEL_FN(_table); }
 const orvel_fmu_description& description() { return MODEL_FN(_fmu); }
@@ -191,42 +186,16 @@ void end_blocks(Unit& u) {
 // program, and the call that met the request fails. The message is logged
 // first: it may live in the state of the block that the end pass frees.
 fmi2Status stopped_by_block(Unit& u, const char* where) {
+  const char* stop_message = orvel_host_stop_message();
   log(&u, fmi2Error, "logStatusError", "%s: a block ended the run (status %d)%s%s", where,
-      stop_status, stop_message != nullptr ? ": " : "", stop_message != nullptr ? stop_message : "");
+      orvel_host_stop_status(), stop_message != nullptr ? ": " : "",
+      stop_message != nullptr ? stop_message : "");
   end_blocks(u);
   u.state = State::failed;
   return fmi2Error;
 }
 
-void clear_stop_request() {
-  stop_requested.store(false, std::memory_order_release);
-  stop_status = 0;
-  stop_message = nullptr;
-  stop_claimed.store(false, std::memory_order_release);
-}
-
 }  // namespace
-
-// ---- services of the main program, for the blocks -------------------------
-
-extern "C" double get_run_time(void) {
-  const Unit* u = the_unit.load(std::memory_order_acquire);
-  return u != nullptr ? u->time : 0;
-}
-extern "C" double get_Tsamp(void) { return MODEL_FN(_get_tsamp)() * orvel_block_rate(); }
-extern "C" int get_priority_for_com(void) { return 0; }
-extern "C" const orvel_model_table* orvel_get_model_table(void) { return &MODEL_FN(_table); }
-// A unit never ends its importer's process: a block's stop request becomes
-// an error status of the current call.
-extern "C" void orvel_stop_run(int status, const char* message) {
-  if (stop_claimed.exchange(true, std::memory_order_acq_rel)) return;
-  stop_status = status;
-  stop_message = message;
-  stop_requested.store(true, std::memory_order_release);
-}
-extern "C" int orvel_stop_requested(void) {
-  return stop_requested.load(std::memory_order_acquire) ? 1 : 0;
-}
 
 // ---- FMI 2.0 ---------------------------------------------------------------
 
@@ -288,7 +257,10 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
   }
   // The unit is this instance's alone from here on.
   restore_start_values();
-  clear_stop_request();
+  orvel_host_set_sampling_period(MODEL_FN(_get_tsamp)());
+  orvel_host_set_model_table(&table());
+  orvel_host_set_run_time(u->time);
+  orvel_host_clear_stop();
   return u;
 }
 
@@ -310,6 +282,7 @@ fmi2Status fmi2SetupExperiment(fmi2Component c, fmi2Boolean, fmi2Real, fmi2Real 
     return fmi2Error;
   }
   u->time = startTime;
+  orvel_host_set_run_time(u->time);
   return fmi2OK;
 }
 
@@ -345,8 +318,9 @@ fmi2Status fmi2Reset(fmi2Component c) {
   if (u == nullptr) return fmi2Error;
   end_blocks(*u);
   restore_start_values();
-  clear_stop_request();
+  orvel_host_clear_stop();
   u->time = 0;
+  orvel_host_set_run_time(u->time);
   u->state = State::instantiated;
   return fmi2OK;
 }
@@ -392,6 +366,7 @@ fmi2Status fmi2DoStep(fmi2Component c, fmi2Real currentCommunicationPoint,
   for (std::uint64_t k = 0; k < u->accepted_periods; ++k) {
     MODEL_FN(_isr)(u->time);
     u->time = u->time + tsamp;  // accumulated, as the main program does
+    orvel_host_set_run_time(u->time);
     if (orvel_stop_requested()) return stopped_by_block(*u, "fmi2DoStep");
   }
   outputs_at_step_end();

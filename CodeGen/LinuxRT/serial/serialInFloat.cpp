@@ -14,4 +14,5 @@ extern "C" void serialInFloat(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) orvel::serial::check_line_block(block, "serialInFloat", block->nout, "outputs");
 }

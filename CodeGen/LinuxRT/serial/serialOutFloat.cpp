@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "block_params.hpp"
 #include "blocks.h"
 #include "block_io.hpp"
 #include "serial_line.hpp"
@@ -11,10 +12,17 @@ namespace {
 
 using orvel::serial::Sender;
 
-void init(python_block* b) {
-  std::string path = orvel::serial::line_path_or_exit(b->str);
-  const int fd =
-      orvel::serial::open_line_or_exit("serialOutFloat", path, orvel::serial::configure_sender);
+constexpr const char* kType = "serialOutFloat";
+
+ORVEL_INIT_ROUTINE bool check(python_block* b) {
+  return orvel::serial::check_line_block(b, kType, b->nin, "inputs");
+}
+
+ORVEL_INIT_ROUTINE void init(python_block* b) {
+  if (!check(b)) return;
+  std::string path;
+  const int fd = orvel::serial::open_line(b, kType, path, orvel::serial::configure_sender);
+  if (fd < 0) return;
   tcflush(fd, TCIFLUSH);
   b->intPar[0] = fd;
   b->ptrPar = new Sender(std::move(path), b->nin);
@@ -48,4 +56,5 @@ extern "C" void serialOutFloat(int flag, python_block* block) {
   if (flag == FLAG_OUTPUT) inout(block);
   else if (flag == FLAG_END) end(block);
   else if (flag == FLAG_INIT) init(block);
+  else if (flag == FLAG_CHECK) check(block);
 }

@@ -1,6 +1,5 @@
 #include "serial_line.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,12 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "block_io.hpp"
+#include "block_params.hpp"
 #include "env_text.hpp"
 #include "open_failure.hpp"
+#include "serial_open.hpp"
 
 namespace orvel::serial {
 namespace {
@@ -68,21 +68,24 @@ void put_float(double v, unsigned char* frame, std::size_t i) {
   for (std::size_t k = 0; k < 4; ++k) frame[4 * i + k] = static_cast<unsigned char>(w >> (8 * k));
 }
 
-std::string line_path_or_exit(const char* text) { return env_text_or_exit(text); }
+bool check_line_block(python_block* b, const char* block, int values, const char* ports) {
+  const params::Checks check{b, block, params::Wording::kSentence};
+  if (!check.int_count_at_least(1)) return false;
+  if (values >= 1) return true;
+  params::refuse(b, block, "%s: expects at least 1, has %d (a frame of no values)", ports, values);
+  return false;
+}
 
-int open_line_or_exit(const char* block, const std::string& path, void (*configure)(termios&)) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    std::fputs(" Error opening USB\n", stderr);
-    report_open_failure(block, path, err);
-    std::exit(1);
-  }
-  termios t{};
-  tcgetattr(fd, &t);
-  configure(t);
-  tcsetattr(fd, TCSANOW, &t);
-  return fd;
+int open_line(const python_block* b, const char* block, std::string& path,
+              void (*configure)(termios&)) {
+  if (!env_text(b->str, path)) return -1;
+  std::string error;
+  const int fd = open_serial_line(path, configure, error);
+  if (fd >= 0) return fd;
+  std::fputs(" Error opening USB\n", stderr);
+  report_start_failure(b, block, error);
+  fail_start(1);
+  return -1;
 }
 
 Receiver::Receiver(const char* block, std::string path, int fd, int count, std::size_t value_size)
@@ -137,8 +140,10 @@ void Receiver::publish(python_block* b) const {
 }
 
 void receiver_init(python_block* b, const char* block, std::size_t value_size) {
-  std::string path = line_path_or_exit(b->str);
-  const int fd = open_line_or_exit(block, path, configure_receiver);
+  if (!check_line_block(b, block, b->nout, "outputs")) return;
+  std::string path;
+  const int fd = open_line(b, block, path, configure_receiver);
+  if (fd < 0) return;
   b->intPar[0] = fd;
   b->ptrPar = new Receiver(block, std::move(path), fd, b->nout, value_size);
 }

@@ -37,15 +37,18 @@ double float_at(const unsigned char* frame, std::size_t i);
 // Stores v, rounded to the nearest binary32, as value i of a frame.
 void put_float(double v, unsigned char* frame, std::size_t i);
 
-// The line named by a block's text (a path or "$VARIABLE").
-std::string line_path_or_exit(const char* text);
+// The checks of the three blocks' init, which also answer FLAG_CHECK: the
+// descriptor's slot intPar[0] and at least one value per frame (`ports`,
+// "inputs" or "outputs", of which the block has `values`).
+bool check_line_block(python_block* b, const char* block, int values, const char* ports);
 
-// Opens the line read-write and non-blocking (so that no read or write can
-// hold up a stop), or ends the process with status 1 after
-// " Error opening USB\n" and a line naming the path and the reason on
-// standard error; then applies `configure` to the settings the device has
-// (neither reading nor applying them is checked).
-int open_line_or_exit(const char* block, const std::string& path, void (*configure)(termios&));
+// Opens the line named by the block's text (a path or "$VARIABLE") through
+// the one serial opener and applies `configure` to the settings the device
+// has; `path` receives the path. -1 after failing the block's start with
+// status 1: " Error opening USB\n" and a line naming the instance and what
+// failed on standard error (an unset variable says so on standard output).
+int open_line(const python_block* b, const char* block, std::string& path,
+              void (*configure)(termios&));
 
 // Reads frames of `count` values of `value_size` bytes (8 or 4) on its own
 // thread. Every read that got bytes rewrites every value from the frame

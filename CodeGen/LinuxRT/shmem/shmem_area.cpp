@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "block_params.hpp"
 #include "env_text.hpp"
+#include "open_failure.hpp"
 
 namespace orvel::shmem {
 namespace {
@@ -34,13 +35,14 @@ std::size_t bytes_of(int slots) {
 
 }  // namespace
 
-int open_area_or_exit(const char* text, int slots) {
-  if (slots <= 0) std::exit(1);  // nothing to exchange
-  const std::string name = orvel::env_text_or_exit(text);
+int open_area(const char* text, int slots) {
+  std::string name;
+  if (!orvel::env_text(text, name)) return -1;
   const int fd = shm_open(name.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, kAreaMode);
   if (fd < 0) {
     std::printf("shared memory open failed\n%s: %s\n", name.c_str(), std::strerror(errno));
-    std::exit(1);
+    orvel::fail_start(1);
+    return -1;
   }
   const std::size_t bytes = bytes_of(slots);
   // Grows the object to our size but never shrinks it, so that a peer with
@@ -52,6 +54,14 @@ int open_area_or_exit(const char* text, int slots) {
   const std::vector<double> zeros(inside, 0.0);
   (void)!pwrite(fd, zeros.data(), inside * sizeof(double), 0);
   return fd;
+}
+
+bool check_block(python_block* b, const char* type, int slots, const char* ports) {
+  const orvel::params::Checks check{b, type, orvel::params::Wording::kSentence};
+  if (!check.int_count_at_least(1)) return false;
+  if (slots >= 1) return true;
+  orvel::params::refuse(b, type, "%s: expects at least 1, has %d (nothing to exchange)", ports, slots);
+  return false;
 }
 
 std::size_t read_slots(int fd, double* values, int slots) {

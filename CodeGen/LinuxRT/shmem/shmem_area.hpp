@@ -9,15 +9,22 @@
 
 #include <cstddef>
 
+#include "pyblock.h"
+
 namespace orvel::shmem {
 
 // Opens (creating it if needed) the object named by `text` (by the "$NAME"
 // rule of every device path), makes it hold at least `slots` doubles without
 // ever shrinking it and clears the slots that lie inside the object. Returns
-// the descriptor. The process ends with status 1 when there are no slots
-// (silently) or the object cannot be opened (after a line naming it and the
-// reason).
-int open_area_or_exit(const char* text, int slots);
+// the descriptor, or -1 after failing the block's start with status 1 (an
+// unset variable, or an object that cannot be opened: a line naming it and
+// the reason). The caller has checked that there are slots.
+int open_area(const char* text, int slots);
+
+// The checks of both blocks' init, which also answer FLAG_CHECK: the
+// descriptor's slot intPar[0] and at least one slot to exchange (`slots`
+// of the block's `ports`, "inputs" or "outputs").
+bool check_block(python_block* b, const char* type, int slots, const char* ports);
 
 // Reads the first `slots` slots into `values`; returns how many lay inside
 // the object (0 after a failed read).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comedi_test_support.hpp"
+#include "fake_services.hpp"
 #include "protocol_checks.hpp"
 
 namespace {
@@ -323,18 +324,24 @@ TEST_F(ComediTest, RecordAllocationFailureEndsBothAnalogBlocks) {
   }
 }
 
-TEST_F(AnalogOutput, SecondBlockOnAnOpenBoardCleansUpTheSharedHandleWhenItFails) {
+// The failing block leaves the shared board to the block initialised before
+// it, whose end pass (run next, as the model program does) unlocks its own
+// subdevice and closes the board once.
+TEST_F(AnalogOutput, SecondBlockOnAnOpenBoardLeavesTheSharedHandleToTheBlockBefore) {
   auto first = input_block(0, 0, 0);
   CapturedOutput quiet;
   comedi_analog_input(FLAG_INIT, first.record());
   quiet.stop();
   auto second = output_block(7, 0, 0);  // the board has two output channels
-  auto r = comedi_test::run_in_child([&] { comedi_analog_output(FLAG_INIT, second.record()); });
+  auto r = comedi_test::run_in_child([&] {
+    comedi_analog_output(FLAG_INIT, second.record());
+    if (orvel_test::stop_requests() == 1) comedi_analog_input(FLAG_END, first.record());
+  });
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "Comedi channel not available for subdevice 1\n");
+  EXPECT_EQ(r.out, "Comedi channel not available for subdevice 1\n\nCOMEDI /dev/comedi0 closed.\n\n");
   EXPECT_EQ(r.calls, (std::vector<std::string>{"comedi_find_subdevice_by_type(h1, 2, 0)",
                                                "comedi_get_n_channels(h1, 1)",
-                                               "comedi_unlock(h1, 1)", "comedi_close(h1)"}));
+                                               "comedi_unlock(h1, 0)", "comedi_close(h1)"}));
   CapturedOutput quiet_end;
   comedi_analog_input(FLAG_END, first.record());
 }

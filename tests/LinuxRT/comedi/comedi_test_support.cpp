@@ -1,5 +1,7 @@
 #include "comedi_test_support.hpp"
 
+#include "fake_services.hpp"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +99,7 @@ ChildResult run_in_child(const std::function<void()>& body) {
     calls_fd = fileno(calls);
     std::atexit(write_calls_at_exit);
     body();
+    orvel_test::exit_if_stopped();  // the child stands for the model program
     write_calls_at_exit();
     std::fflush(stdout);
     std::fflush(stderr);

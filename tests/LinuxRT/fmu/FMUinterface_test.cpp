@@ -313,7 +313,7 @@ TEST(FMUinterface, EndRightAfterInit) {
   EXPECT_FALSE(exists(dir));
 }
 
-// ---- start-ups that end with exit status 1 ----------------------------------
+// ---- start-ups that fail with status 1 -----------------------------------------
 
 struct FailureCase {
   const char* name;
@@ -331,7 +331,8 @@ TEST_P(StartFailure, EndsTheRunWithStatusOneItsMessageAndNothingLeftUnpacked) {
   UnitBlock u(s, c.unit, 0.1, c.dt, {0}, {2});
   auto r = run_in_child([&] {
     setenv("ORVEL_TEST_UNIT_REQUESTS", c.requests, 1);
-    u.init();
+    FMUinterface(FLAG_INIT, u.record());
+    if (u.record()->ptrPar != nullptr) std::_Exit(99);  // a failed start keeps nothing
   });
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);

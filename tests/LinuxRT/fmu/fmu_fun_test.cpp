@@ -240,10 +240,11 @@ TEST(LoadFMU, OneMissingNameIsReportedWithoutASecondPassAndEndsTheRun) {
   const std::string path = s.stage("no_string_status", "nss.fmu");
   auto r = run_in_child([&] {
     FMU fmu{};
-    loadFMU(&fmu, path.c_str());
+    std::_Exit(loadFMU(&fmu, path.c_str()) == -1 ? 1 : 0);  // refused, nothing left to the exit
   });
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(orvel_fmu_test::unpack_dirs_of(r.pid), std::vector<std::string>{});
   const auto out = lines(r.out);
   ASSERT_EQ(out.size(), 2u) << r.out;
   EXPECT_EQ(out[0].rfind("Error was: ", 0), 0u);
@@ -291,8 +292,8 @@ struct FailureCase {
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class LoadFailure : public testing::TestWithParam<FailureCase> {};
 
-// Every refusal ends the run with status 1, and whatever had been unpacked
-// is gone: a refused archive leaves nothing behind.
+// Every refusal is reported (-1, status 1 of the child), and whatever had
+// been unpacked is gone: a refused archive leaves nothing behind.
 TEST_P(LoadFailure, EndsTheRunWithStatusOneLeavingNothingBehind) {
   const auto& c = GetParam();
   Scratch s;
@@ -301,7 +302,12 @@ TEST_P(LoadFailure, EndsTheRunWithStatusOneLeavingNothingBehind) {
     for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
     if (setup.in_child) setup.in_child();
     FMU fmu{};
-    loadFMU(&fmu, setup.path.c_str());
+    // Refused, and cleaned up by loadFMU itself: the exit removes nothing.
+    std::fflush(stdout);
+    std::_Exit(loadFMU(&fmu, setup.path.c_str()) == -1 && fmu.dllHandle == nullptr &&
+                       fmu.modelDescription == nullptr
+                   ? 1
+                   : 0);
   });
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1) << r.out;

@@ -1,5 +1,7 @@
 #include "fmu_test_support.hpp"
 
+#include "fake_services.hpp"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
@@ -119,6 +121,7 @@ ChildResult run_child(void (*body)(void*), void* arg) {
     __lsan_disable();
 #endif
     body(arg);
+    orvel_test::exit_if_stopped();  // the child stands for the model program
     std::exit(0);
   }
   close(pipe_fd[1]);

@@ -45,6 +45,7 @@ orvel_add_test(FMUinterface_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/FMUinterface_
 
 # A model program with an FMU block and a recorder, run as a user runs it.
 orvel_add_model_program(fmu_model ${CMAKE_CURRENT_LIST_DIR}/fmu_model.c)
+target_include_directories(fmu_model PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 orvel_add_test(fmu_model_program_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/fmu_model_program_test.cpp
   LIBS orvel_fmu_test_support)
 add_dependencies(fmu_model_program_test fmu_model)

@@ -14,6 +14,7 @@ target_compile_definitions(linux_main_test PRIVATE
 orvel_add_model_program(probe_model
   ${CMAKE_CURRENT_LIST_DIR}/probe_model.c
   ${CMAKE_CURRENT_LIST_DIR}/probe_block.cpp)
+target_include_directories(probe_model PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 
 orvel_add_test(stop_path_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stop_path_test.cpp)
 add_dependencies(stop_path_test probe_model)

@@ -5,6 +5,7 @@
  * gives another. */
 #include <stdlib.h>
 
+#include "hand_written_model.h"
 #include "pyblock.h"
 
 void constant(int flag, python_block *block);
@@ -21,6 +22,9 @@ static int nx_2[2] = {0, 0};
 static double Node_1 = 0.0;
 static void *outptr_0[] = {&Node_1};
 static void *inptr_1[] = {&Node_1};
+
+static void (*const dispatchers[3])(int, python_block *) = {constant, toFile, probe_block};
+static int initialised;
 
 /* PROBE_TSAMP=s gives another sampling period, for tests of -R's checks. */
 double probe_model_get_tsamp(void)
@@ -55,9 +59,7 @@ void probe_model_init(void)
   set_record(&block_probe_model[1], 1, 0, nx_1, inptr_1, 0, "probe_rec");
   set_record(&block_probe_model[2], 0, 0, nx_2, 0, 0, "");
 
-  constant(FLAG_INIT, &block_probe_model[0]);
-  toFile(FLAG_INIT, &block_probe_model[1]);
-  probe_block(FLAG_INIT, &block_probe_model[2]);
+  initialised = orvel_test_init_pass(dispatchers, block_probe_model, 3);
 }
 
 void probe_model_isr(double t)
@@ -70,7 +72,5 @@ void probe_model_isr(double t)
 
 void probe_model_end(void)
 {
-  constant(FLAG_END, &block_probe_model[0]);
-  toFile(FLAG_END, &block_probe_model[1]);
-  probe_block(FLAG_END, &block_probe_model[2]);
+  orvel_test_end_pass(dispatchers, block_probe_model, initialised);
 }

@@ -125,10 +125,14 @@ TEST(StopRequestFromAThread, EndsInOrderWithItsStatus) {
   expect_complete_recording(r.recording, periods);
 }
 
-TEST(StopRequestInTheInitPass, PrintsAndExitsAtOnceWithoutPeriodsOrEndPass) {
+// The probe is the last block: the constant and the recorder before it are
+// ended (the recording is closed with its header and no row), the probe that
+// asked is not, no period runs, and the status is the request's.
+TEST(StopRequestInTheInitPass, EndsTheBlocksInitialisedBeforeWithoutPeriods) {
   const auto r = run_probe({"-f", "10"}, {"PROBE_STOP_IN_INIT=1", "PROBE_STOP_STATUS=5"});
   EXPECT_EQ(r.result.exit_status, 5);
   EXPECT_EQ(r.result.err, "probe: init\nprobe: stop requested in period 0\n");
+  EXPECT_EQ(r.recording, "time,u1\n");
 }
 
 struct FullDiskCase {

@@ -434,7 +434,7 @@ class OpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 TEST_P(OpenFailure, EndsTheProcessWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   BlockUnderTest b({0.0}, {0.0}, {}, {-1}, "/nonexistent/ttyUSB0");
-  EXPECT_EXIT(GetParam().block(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(GetParam().block(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
               "^ Error opening USB\n" + std::string(GetParam().name) +
                   ": cannot open /nonexistent/ttyUSB0: No such file or directory\n$");
 }
@@ -446,7 +446,7 @@ TEST_P(OpenFailure, PathFromAnEnvironmentVariable) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   setenv("ORVEL_TEST_SERIAL_LINE", "/nonexistent/ttyACM7", 1);
   BlockUnderTest b({0.0}, {0.0}, {}, {-1}, "$ORVEL_TEST_SERIAL_LINE");
-  EXPECT_EXIT(GetParam().block(FLAG_INIT, b.record()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(ORVEL_AS_THE_PROGRAM(GetParam().block(FLAG_INIT, b.record())), ::testing::ExitedWithCode(1),
               "cannot open /nonexistent/ttyACM7: No such file or directory\n$");
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, OpenFailure,

@@ -134,14 +134,17 @@ struct ZeroCase {
 };
 class ShmemZero : public Shmem, public ::testing::WithParamInterface<ZeroCase> {};
 
-TEST_P(ShmemZero, NoValuesEndsInitWithStatusOne) {
+// A refusal: status 1 and one line naming the block (once a silent exit).
+TEST_P(ShmemZero, NoValuesIsRefusedWithStatusOne) {
   auto child = run_in_child([&] {
     auto b = GetParam().out ? writer(0) : reader(0);
     (GetParam().out ? shmemOut : shmemIn)(FLAG_INIT, b.record());
   });
   EXPECT_EQ(child.exit_status, 1);
   EXPECT_EQ(child.out, "");
-  EXPECT_EQ(child.err, "");
+  EXPECT_EQ(child.err, std::string(GetParam().name) + ": " +
+                           (GetParam().out ? "inputs" : "outputs") +
+                           ": expects at least 1, has 0 (nothing to exchange)\n");
 }
 INSTANTIATE_TEST_SUITE_P(Blocks, ShmemZero,
                          ::testing::Values(ZeroCase{"shmemOut", true}, ZeroCase{"shmemIn", false}),

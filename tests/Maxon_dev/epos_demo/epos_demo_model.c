@@ -3,6 +3,7 @@
  * every period, and the encoder read back. The CAN device is given at build
  * time (EPOS_DEMO_CAN_DEVICE). */
 #include "blocks.h"
+#include "hand_written_model.h"
 #include "pyblock.h"
 
 python_block block_epos_demo_model[4];
@@ -30,6 +31,10 @@ static double Node_2 = 0.0;
 static void *outptr_1[] = {&Node_1};
 static void *inptr_2[] = {&Node_1};
 static void *outptr_3[] = {&Node_2};
+
+static orvel_dispatcher *const dispatchers[4] = {init_epos_Mot, constant, epos_canopen_motX,
+                                                 epos_canopen_enc};
+static int initialised;
 
 double epos_demo_model_get_tsamp(void) { return 0.0002; }
 
@@ -60,10 +65,7 @@ void epos_demo_model_init(void)
   fill(&block_epos_demo_model[3], 0, 1, nx_3, 0, outptr_3, realPar_3, 1, realParNames_3, intPar_3,
        1, intParNames_3);
 
-  init_epos_Mot(FLAG_INIT, &block_epos_demo_model[0]);
-  constant(FLAG_INIT, &block_epos_demo_model[1]);
-  epos_canopen_motX(FLAG_INIT, &block_epos_demo_model[2]);
-  epos_canopen_enc(FLAG_INIT, &block_epos_demo_model[3]);
+  initialised = orvel_test_init_pass(dispatchers, block_epos_demo_model, 4);
 }
 
 void epos_demo_model_isr(double t)
@@ -77,8 +79,5 @@ void epos_demo_model_isr(double t)
 
 void epos_demo_model_end(void)
 {
-  init_epos_Mot(FLAG_END, &block_epos_demo_model[0]);
-  constant(FLAG_END, &block_epos_demo_model[1]);
-  epos_canopen_motX(FLAG_END, &block_epos_demo_model[2]);
-  epos_canopen_enc(FLAG_END, &block_epos_demo_model[3]);
+  orvel_test_end_pass(dispatchers, block_epos_demo_model, initialised);
 }

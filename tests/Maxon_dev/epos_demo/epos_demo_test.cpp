@@ -45,8 +45,10 @@ TEST(EposDemoModel, RunsAgainstTheSimulatorAndStopsTheDrive) {
   auto run = orvel_test::run_program({EPOS_DEMO_MODEL_PATH, "-f", "0.01"});
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
 
-  // The end's zero set-point is the model's last frame on the bus.
-  const std::string stop = "rx 601 [8] 22 62 20 00 00 00 00 00\n";
+  // The end pass runs last block first: the set-point block's zero target,
+  // then the start-up block's shutdown, the model's last frame on the bus.
+  const std::string zero = "rx 601 [8] 22 62 20 00 00 00 00 00\n";
+  const std::string stop = zero + "rx 601 [8] 22 40 60 00 06 00 00 00\n";
   for (int k = 0; k < 1000 && read_file(log).find(stop) == std::string::npos; ++k)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(sim, SIGINT);

@@ -1,5 +1,7 @@
 #include "child_process.hpp"
 
+#include "fake_services.hpp"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -33,6 +35,7 @@ ChildResult run_in_child(const std::function<void()>& body, double timeout_secon
     close(out_pipe[0]);
     close(err_pipe[0]);
     body();
+    exit_if_stopped();  // the child stands for the model program
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);

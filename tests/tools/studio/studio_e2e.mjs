@@ -262,7 +262,7 @@ async function main() {
     check((await findings()).length === 0, `${model} does not check: ${JSON.stringify(await findings())}`);
     // Saved unchanged: the same text, with the layout added.
     await page.click('#save');
-    await waitFor('the save', async () => /saved/.test(await state()));
+    await waitFor('the save', async () => (await state()) === `saved ${copy}`);
     const back = fs.readFileSync(copy, 'utf8');
     const originalText = fs.readFileSync(original, 'utf8');
     check(back.startsWith(originalText) && /^layout:\n/.test(back.slice(originalText.length).replace(/^\n/, '')), `${model}: saving unchanged rewrote the text`);

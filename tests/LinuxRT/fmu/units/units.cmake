@@ -58,5 +58,5 @@ orvel_add_test_fmu(refuse_step IDENTIFIER refuse_step MODEL ${orvel_feedthrough}
 add_library(orvel_fmu_test_support STATIC ${orvel_units_src}/../fmu_test_support.cpp)
 target_include_directories(orvel_fmu_test_support PUBLIC ${orvel_units_src}/.. ${LibArchive_INCLUDE_DIRS})
 target_compile_definitions(orvel_fmu_test_support PUBLIC FMU_UNITS_DIR="${ORVEL_TEST_FMU_DIR}")
-target_link_libraries(orvel_fmu_test_support PUBLIC ${LibArchive_LIBRARIES})
+target_link_libraries(orvel_fmu_test_support PUBLIC ${LibArchive_LIBRARIES} orvel_test_support)
 add_dependencies(orvel_fmu_test_support orvel_test_fmus)

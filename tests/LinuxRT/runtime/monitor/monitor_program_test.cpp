@@ -467,9 +467,9 @@ TEST(MonitorProgram, LiveWritesPassTheBlocksOwnCheckAndARefusalSaysTheBlocksReas
   };
   // The texts are the ones init gives for the same values.
   for (const Refused& r :
-       {Refused{"sat.lower", 20, "saturation: parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11"},
-        Refused{"sat.upper", -1, "saturation: parameter lower (realPar[0]) = 0 is above upper (realPar[1]) = -1"},
-        Refused{"pid.Tf", -1, "pid_controller: Tf: must be finite and not negative, is -1"},
+       {Refused{"sat.lower", 20, "sat (saturation): parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11"},
+        Refused{"sat.upper", -1, "sat (saturation): parameter lower (realPar[0]) = 0 is above upper (realPar[1]) = -1"},
+        Refused{"pid.Tf", -1, "pid (pid_controller): Tf: must be finite and not negative, is -1"},
         Refused{"pid.I0", 1, "read at init only: set it at start with -P"}}) {
     const std::string a = set_answer(c, r.param, r.param, r.value);
     EXPECT_NE(a.find(std::string(R"("ok":false,"error":")") + r.error + "\""), std::string::npos)
@@ -501,8 +501,8 @@ TEST(MonitorProgram, StartValuesTheBlockRefusesEndTheProgramWithTheBlocksReason)
     const char* reason;
   };
   for (const Case& k :
-       {Case{"sat.lower=20", "saturation: parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11"},
-        Case{"pid.Tf=-1", "pid_controller: Tf: must be finite and not negative, is -1"}}) {
+       {Case{"sat.lower=20", "sat (saturation): parameter lower (realPar[0]) = 20 is above upper (realPar[1]) = 11"},
+        Case{"pid.Tf=-1", "pid (pid_controller): Tf: must be finite and not negative, is -1"}}) {
     TempDir dir;
     orvel_test::RunOptions o;
     o.working_dir = dir.path.string();
