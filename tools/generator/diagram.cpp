@@ -739,6 +739,9 @@ void Reader::read_subsystem(const YAML::Node& n, Model& m) {
                     " includes itself (a subsystem cannot contain its own diagram)");
     return;
   }
+  if (std::find(m.subsystem_files.begin(), m.subsystem_files.end(), canonical) ==
+      m.subsystem_files.end())
+    m.subsystem_files.push_back(canonical);
   YAML::Node root;
   try {
     root = YAML::LoadFile(sub_path.string());

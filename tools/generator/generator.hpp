@@ -155,6 +155,7 @@ struct Model {
   int substeps = 1;
   bool dataflow = true;
   std::vector<std::pair<std::string, double>> parameters;  // the diagram's, in file order
+  std::vector<std::string> subsystem_files;  // every file an instance read, once each
   std::vector<Block> blocks;         // in table order
   std::vector<std::string> signals;  // Node_(K+1) carries signals[K]
 };
