@@ -739,6 +739,12 @@ void Reader::read_subsystem(const YAML::Node& n, Model& m) {
                     " includes itself (a subsystem cannot contain its own diagram)");
     return;
   }
+  // A FIFO or a device would block the generator or feed it without end.
+  if (!std::filesystem::is_regular_file(sub_path, ec)) {
+    error(file, "subsystem '" + path + "': cannot read " + sub_path.string() +
+                    " (not a regular file)");
+    return;
+  }
   if (std::find(m.subsystem_files.begin(), m.subsystem_files.end(), canonical) ==
       m.subsystem_files.end())
     m.subsystem_files.push_back(canonical);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 
 #include "generator.hpp"
 
@@ -44,7 +45,23 @@ class ExpressionParser {
   void fail(const std::string& why) {
     if (error_.empty()) error_ = why;
   }
+  // Parentheses, function calls and powers nest by recursion: a bound keeps
+  // a hostile expression from exhausting the stack.
+  static constexpr int kDeepest = 200;
+  bool too_deep() {
+    if (depth_ < kDeepest) return false;
+    fail("the expression nests deeper than " + std::to_string(kDeepest) + " levels");
+    pos_ = s_.size();
+    return true;
+  }
   double sum() {
+    if (too_deep()) return 0;
+    ++depth_;
+    const double v = sum_of_products();
+    --depth_;
+    return v;
+  }
+  double sum_of_products() {
     double v = product();
     for (;;) {
       if (eat('+')) v = v + unsigned_product();
@@ -86,8 +103,12 @@ class ExpressionParser {
   }
   double power() {
     const double base = atom();
-    if (eat('^')) return std::pow(base, signed_power());
-    return base;
+    if (!eat('^')) return base;
+    if (too_deep()) return 0;
+    ++depth_;
+    const double exponent = signed_power();
+    --depth_;
+    return std::pow(base, exponent);
   }
   double atom() {
     skip();
@@ -112,6 +133,7 @@ class ExpressionParser {
       char* end = nullptr;
       const double v = std::strtod(literal.c_str(), &end);
       if (end != literal.c_str() + literal.size()) fail("'" + literal + "' is not a number");
+      else if (!std::isfinite(v)) fail("'" + literal + "' is beyond the range of a double");
       return v;
     }
     std::string word;
@@ -144,6 +166,7 @@ class ExpressionParser {
   const std::string& s_;
   const Scope& scope_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   std::string error_;
 };
 

@@ -143,16 +143,25 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   for (std::size_t k = 1; k <= m.signals.size(); ++k)
     o << "static double Node_" << k << " = 0.0;\n";
   o << "\n";
-  // Several rates: the period count, modulo the longest cycle of the rates,
-  // says which blocks run in this period.
-  unsigned long cycle = 1;
-  for (const Block& b : m.blocks) cycle = std::lcm(cycle, static_cast<unsigned long>(b.every));
-  const bool multirate = cycle > 1;
+  // Several rates: the period count, modulo the common cycle of the rates,
+  // says which blocks run in this period. Rates whose cycle is beyond 10^15
+  // periods let the 64-bit count run on instead (it wraps after 5e5 years
+  // at 1 MHz).
+  const bool multirate =
+      std::any_of(m.blocks.begin(), m.blocks.end(), [](const Block& b) { return b.every > 1; });
+  unsigned long long cycle = 1;
+  for (const Block& b : m.blocks) {
+    const auto every = static_cast<unsigned long long>(std::max(b.every, 1));
+    if (cycle != 0) cycle = cycle / std::gcd(cycle, every) > 1000000000000000ULL / every
+                                ? 0
+                                : cycle / std::gcd(cycle, every) * every;
+  }
   const std::string tick = M + "_tick";
   if (multirate)
-    o << "/* Periods since init, modulo " << cycle << ": a block with a rate runs when its\n"
+    o << "/* Periods since init" << (cycle != 0 ? ", modulo " + std::to_string(cycle) : "")
+      << ": a block with a rate runs when its\n"
       << " * tick falls in this period and holds its outputs in between. */\n"
-      << "static unsigned long " << tick << " = 0;\n\n";
+      << "static unsigned long long " << tick << " = 0;\n\n";
 
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
@@ -319,7 +328,9 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     o << "  for (i = 0; i < " << m.substeps << "; i++) {\n" << sub_steps << "  }\n";
   }
   if (multirate)
-    o << "  " << tick << " = " << tick << " + 1 == " << cycle << "UL ? 0 : " << tick << " + 1;\n";
+    o << "  " << tick << " = "
+      << (cycle != 0 ? tick + " + 1 == " + std::to_string(cycle) + "ULL ? 0 : " : "") << tick
+      << " + 1;\n";
   o << "}\n\n";
 
   // Last first: a block ends before the blocks it may rely on (a drive

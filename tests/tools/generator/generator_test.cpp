@@ -520,8 +520,45 @@ INSTANTIATE_TEST_SUITE_P(
                       "sensor.yaml", "4:42: in instance 's': subsystem 's.again': sensor.yaml includes itself"},
         SubsystemCase{"a missing file",
                       kParentHead + "  - {name: s, type: subsystem, file: nowhere.yaml, in: [u], out: [y]}\n",
-                      kSensor, "m.yaml", "5:38: subsystem 's': cannot read"}),
+                      kSensor, "m.yaml", "5:38: subsystem 's': cannot read"},
+        SubsystemCase{"a device in place of a file",
+                      kParentHead + "  - {name: s, type: subsystem, file: /dev/zero, in: [u], out: [y]}\n",
+                      kSensor, "m.yaml", "5:38: subsystem 's': cannot read /dev/zero (not a regular file)"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Hostile expressions: nesting that would exhaust the stack, a power tower,
+// a huge literal, stray bytes; each is refused with a reason, none crashes.
+TEST(ModuleText, HostileExpressionsAreRefusedWithAReason) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(100000, '(') + "1" + std::string(100000, ')'), "nests deeper than 200 levels"},
+      {[] {
+         std::string s = "2";
+         for (int i = 0; i < 100000; ++i) s += "^2";
+         return s;
+       }(),
+       "nests deeper than 200 levels"},
+      {"1e999*0", "'1e999' is beyond the range of a double"},
+      {"sqrt(-1)", "the expression gives NaN"},
+      {"2 * (3", "missing ')'"},
+      {"sin 3", "sin needs its argument in parentheses"},
+      {"3 $ 4", "unexpected '$ 4'"},
+      {"1 +", "an operand is missing"},
+  };
+  for (const auto& [expression, reason] : cases) {
+    orvel_test::TempWorkingDir dir;
+    std::ofstream(dir.path() / "m.yaml")
+        << "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: ['"
+        << expression << "']}\n";
+    // Quoted, a text is not a number: the same expression as a plain scalar.
+    std::string text = read_file(dir.path() / "m.yaml");
+    text.replace(text.find("['"), 2, "[");
+    text.replace(text.rfind("']"), 2, "]");
+    std::ofstream(dir.path() / "m.yaml") << text;
+    const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+    EXPECT_EQ(r.exit_status, 1) << expression.substr(0, 40);
+    EXPECT_NE(r.err.find(reason), std::string::npos) << expression.substr(0, 40) << ": " << r.err.substr(0, 300);
+  }
+}
 
 // Every number reaches the module as text that reads back as the same double
 // (sign of zero included), and integers keep their value in any base.
