@@ -12,6 +12,30 @@
 # In the source tree the adapter, the generator and the packer come from the
 # tree; an installed package sets ORVEL_FMU_ADAPTER_SOURCE, ORVEL_GENERATOR and
 # ORVEL_FMU_PACKER before including this file.
+#
+# A unit runs in its importer's process, so a unit whose library refers to a
+# function that ends the process (a block that calls exit when it fails) is
+# not built: after linking, this file run as a script
+#   cmake -DORVEL_UNIT_LIBRARY=LIB.so -DORVEL_NM=nm -P OrvelModelFmu.cmake
+# lists the library's undefined symbols, and removes it with a message if
+# one of them is exit, _exit, _Exit or quick_exit.
+if(CMAKE_SCRIPT_MODE_FILE)
+  execute_process(COMMAND "${ORVEL_NM}" -D --undefined-only "${ORVEL_UNIT_LIBRARY}"
+                  OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot list the symbols of ${ORVEL_UNIT_LIBRARY} with ${ORVEL_NM}")
+  endif()
+  string(REGEX MATCH "[ \n]U (exit|_exit|_Exit|quick_exit)(@|\n)" ending "\n${symbols}")
+  if(ending)
+    file(REMOVE "${ORVEL_UNIT_LIBRARY}")
+    get_filename_component(unit "${ORVEL_UNIT_LIBRARY}" NAME)
+    message(FATAL_ERROR "${unit} refers to ${CMAKE_MATCH_1}: a block of the model ends the "
+            "process when it fails, which would end the importer's; the unit is not built")
+  endif()
+  return()
+endif()
+set(ORVEL_FMU_CMAKE_FILE "${CMAKE_CURRENT_LIST_FILE}")
+
 if(NOT DEFINED ORVEL_FMU_ADAPTER_SOURCE)
   set(ORVEL_FMU_ADAPTER_SOURCE "${CMAKE_CURRENT_LIST_DIR}/../CodeGen/LinuxRT/fmu_export/fmi2_unit.cpp")
 endif()
@@ -59,6 +83,10 @@ function(orvel_add_model_fmu model diagram)
   target_compile_definitions(${library} PRIVATE ORVEL_MODEL=${model})
   target_link_libraries(${library} PRIVATE orvel::blocks)
   target_link_options(${library} PRIVATE "-Wl,--version-script=${script}" -Wl,--no-undefined)
+  add_custom_command(TARGET ${library} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DORVEL_UNIT_LIBRARY=$<TARGET_FILE:${library}>"
+            "-DORVEL_NM=${CMAKE_NM}" -P "${ORVEL_FMU_CMAKE_FILE}"
+    VERBATIM)
 
   set(archive "${CMAKE_CURRENT_BINARY_DIR}/${model}.fmu")
   add_custom_command(OUTPUT "${archive}"

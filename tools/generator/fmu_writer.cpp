@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iomanip>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -37,6 +38,14 @@ std::string guid_of(const std::string& text) {
     << ((h1 >> 16) & 0xffff) << '-' << std::setw(4) << (h1 & 0xffff) << '-' << std::setw(4)
     << (h2 >> 48) << '-' << std::setw(12) << (h2 & 0xffffffffffffull) << '}';
   return o.str();
+}
+
+// FMI 2.0's structured convention, without quoted names and der():
+// identifiers with optional [i,j,...] indices, joined by dots.
+bool is_structured_name(const std::string& name) {
+  static const std::regex pattern(
+      R"([A-Za-z_][A-Za-z0-9_]*(\[[0-9]+(,[0-9]+)*\])?(\.[A-Za-z_][A-Za-z0-9_]*(\[[0-9]+(,[0-9]+)*\])?)*)");
+  return std::regex_match(name, pattern);
 }
 
 int signal_index(const Model& m, const std::string& name) {
@@ -228,7 +237,13 @@ std::string fmu_description_text(const Model& m, const FmuExport& fmu) {
     << "<fmiModelDescription fmiVersion=\"2.0\" modelName=\"" << xml_attribute(m.name)
     << "\" guid=\"" << fmu.guid << "\"";
   if (!m.description.empty()) o << " description=\"" << xml_attribute(m.description) << "\"";
-  o << " generationTool=\"orvel-gen\" variableNamingConvention=\"structured\""
+  // Structured names only when every name follows that convention's rules
+  // (a signal may be named with any text); an importer may split them.
+  const bool structured =
+      std::all_of(fmu.variables.begin(), fmu.variables.end(),
+                  [](const FmuVariable& v) { return is_structured_name(v.name); });
+  o << " generationTool=\"orvel-gen\" variableNamingConvention=\""
+    << (structured ? "structured" : "flat") << "\""
     << " numberOfEventIndicators=\"0\">\n"
     // The module's signals are process-wide variables: one instance per process.
     << "  <CoSimulation modelIdentifier=\"" << xml_attribute(m.name) << "\""

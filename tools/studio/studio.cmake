@@ -9,8 +9,8 @@ orvel_embed_files(OUT ${CMAKE_CURRENT_BINARY_DIR}/studio_assets.cpp NAMESPACE or
   "/studio.js|text/javascript|${orvel_studio_web}/studio.js"
   "/studio.css|text/css|${orvel_studio_web}/studio.css"
   "/dagre.min.js|text/javascript|${orvel_studio_web}/vendor/dagre.min.js")
-add_executable(orvel-studio
-  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+# The server's parts as a library, for the program and for the tests.
+add_library(orvel_studio_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/studio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagram_doc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/checker.cpp
@@ -19,6 +19,9 @@ add_executable(orvel-studio
   ${CMAKE_CURRENT_LIST_DIR}/project.cpp
   ${CMAKE_CURRENT_LIST_DIR}/monitor_link.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/studio_assets.cpp)
-target_include_directories(orvel-studio PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(orvel-studio PRIVATE orvel_gen_reader CivetWeb::CivetWeb nlohmann_json::nlohmann_json Threads::Threads)
+target_include_directories(orvel_studio_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(orvel_studio_core PUBLIC orvel_gen_reader CivetWeb::CivetWeb
+                      nlohmann_json::nlohmann_json Threads::Threads)
+add_executable(orvel-studio ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(orvel-studio PRIVATE orvel_studio_core)
 install(TARGETS orvel-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

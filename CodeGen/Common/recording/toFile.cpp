@@ -23,14 +23,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "blocks.h"
 #include "model_table.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
-#include "open_failure.hpp"
 #include "orvel_recording.h"
 
 namespace {
@@ -233,9 +231,10 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   std::snprintf(path.data(), path.size(), "%s.csv", name);
   const int fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    orvel::report_start_failure(
-        b, "toFile", "cannot create \"" + std::string(path.data()) + "\": " + std::strerror(errno));
-    orvel::fail_start(1);
+    // The reason is the stop request's message: the main program prints it,
+    // an exported unit logs it for its importer.
+    orvel::params::refuse(b, "toFile", "cannot create \"%s\": %s", path.data(),
+                          std::strerror(errno));
     return;
   }
   auto* r = new Recording(std::move(path), fd, b->nin, orvel_recording_cap());

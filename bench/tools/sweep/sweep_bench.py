@@ -9,7 +9,10 @@ local pool, and on a Dask LocalCluster of as many single-threaded workers.
 Defaults: 100 cases of 0.5 s model time, PARAM the first live real
 parameter that the program's -L lists. Goals: the pool at least 0.6 x
 slots times as fast as -j 1; the Dask path at least as fast as the pool.
-Each figure is the best of R runs (default 3), whole runs of the tool.
+With --final-time 50 (and --cases 32) each case takes about half a second
+of wall time, the other end of what the pool and Dask are for.
+Each figure is the best of R runs (default 3) of the whole tool; the cases'
+share is the whole run less that of a one-case sweep of the same kind.
 """
 import argparse
 import os
@@ -44,15 +47,17 @@ def main():
         param = next(line.split()[0] for line in listing.splitlines() if line.endswith(", live") and "(real[" in line)
     values = [1.0 + i * 1e-3 for i in range(a.cases)]
     with tempfile.TemporaryDirectory() as d:
-        sweep = os.path.join(d, "s.yaml")
-        with open(sweep, "w", encoding="utf-8") as f:
-            f.write(f"program: {a.program}\nfinal_time: {a.final_time!r}\n"
-                    f"grid:\n  {param}: [{', '.join(map(repr, values))}]\n" + METRICS)
+        sweeps = {}
+        for name, grid in (("all", values), ("one", values[:1])):
+            sweeps[name] = os.path.join(d, f"{name}.yaml")
+            with open(sweeps[name], "w", encoding="utf-8") as f:
+                f.write(f"program: {a.program}\nfinal_time: {a.final_time!r}\n"
+                        f"grid:\n  {param}: [{', '.join(map(repr, grid))}]\n" + METRICS)
 
-        def timed(*extra):
+        def timed(name, *extra):
             out = os.path.join(d, "out")
             start = time.monotonic()
-            subprocess.run([SWEEP, sweep, "-o", out, "--no-plots", *extra],
+            subprocess.run([SWEEP, sweeps[name], "-o", out, "--no-plots", *extra],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             elapsed = time.monotonic() - start
             subprocess.run(["rm", "-rf", out], check=True)
@@ -60,20 +65,28 @@ def main():
 
         from distributed import LocalCluster  # noqa: PLC0415
 
-        # Interleaved, so that a change in the machine's load falls on all three.
-        one, pool, dask = float("inf"), float("inf"), float("inf")
+        # Interleaved, so that a change in the machine's load falls on all;
+        # a one-case sweep of each kind gives its fixed cost (start-up,
+        # the program's -L check, the pool or the cluster's client).
+        best = {}
         with LocalCluster(n_workers=a.jobs, threads_per_worker=1, dashboard_address=None) as cluster:
+            kinds = {"-j 1": ["-j", "1"], f"-j {a.jobs}": ["-j", str(a.jobs)],
+                     "Dask": ["--scheduler", cluster.scheduler_address, "-j", str(a.jobs)]}
             for _ in range(a.repeat):
-                one = min(one, timed("-j", "1"))
-                pool = min(pool, timed("-j", str(a.jobs)))
-                dask = min(dask, timed("--scheduler", cluster.scheduler_address, "-j", str(a.jobs)))
-    speedup = one / pool
+                for kind, extra in kinds.items():
+                    for name in ("all", "one"):
+                        best[kind, name] = min(best.get((kind, name), float("inf")), timed(name, *extra))
+    one, pool, dask = (best[k, "all"] for k in kinds)
+    phase = {k: best[k, "all"] - best[k, "one"] for k in kinds}
+    p1, pn, pd = phase.values()
     print(f"{a.cases} cases of {a.final_time} s model time, varying {param}, three metrics; "
           f"{a.jobs} slots ({os.cpu_count()} cores); best of {a.repeat}")
-    print(f"  local pool, -j 1   : {one:7.2f} s")
-    print(f"  local pool, -j {a.jobs:<3} : {pool:7.2f} s   {speedup:5.2f}x -j 1 = {speedup / a.jobs:.2f} x slots "
-          f"(goal 0.6 x slots)")
-    print(f"  Dask, {a.jobs} workers  : {dask:7.2f} s   {pool / dask:5.2f}x the local pool per slot (goal 1.0)")
+    print("                      whole run   fixed cost   the cases")
+    for kind in kinds:
+        print(f"  {kind:<18}  {best[kind, 'all']:7.3f} s   {best[kind, 'one']:7.3f} s   {phase[kind]:7.3f} s")
+    print(f"  pool -j {a.jobs} against -j 1: {one / pool:5.2f}x whole run ({one / pool / a.jobs:.2f} x slots), "
+          f"{p1 / pn:5.2f}x the cases ({p1 / pn / a.jobs:.2f} x slots); goal 0.6 x slots")
+    print(f"  Dask against the pool, same slots: {pool / dask:5.2f}x whole run, {pn / pd:5.2f}x the cases; goal 1.0")
 
 
 if __name__ == "__main__":

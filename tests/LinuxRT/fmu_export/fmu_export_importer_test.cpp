@@ -352,10 +352,51 @@ TEST(StepEndUnitThroughFmuInterface, TheBlockDelaysAsTheUnitsBlocksDoThemselves)
   EXPECT_EQ(orvel_test::stop_requests(), 0);
 }
 
+// A unit's toFile that cannot create its recording fails the call that ran
+// its init, with the reason in the log; the importer goes on, and can make
+// a new instance.
+class RecordingUnit : public ::testing::Test, public UnitImporter {
+ protected:
+  void SetUp() override { load(RECORDING_UNIT_LIBRARY, RECORDING_UNIT_DESCRIPTION); }
+  orvel_test::TempWorkingDir dir;  // holds no missing_directory
+};
+
+TEST_F(RecordingUnit, ARecordingThatCannotBeCreatedFailsInitialisationAndTheImporterLivesOn) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    fmi2Component c = make();
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(setup(c, fmi2False, 0, 0, fmi2False, 0), fmi2OK);
+    ASSERT_EQ(enter_init(c), fmi2OK);
+    EXPECT_EQ(exit_init(c), fmi2Error);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(statuses.back(), fmi2Error);
+    EXPECT_EQ(log.back().rfind("fmi2ExitInitializationMode: a block ended the run", 0), 0u)
+        << log.back();
+    EXPECT_NE(log.back().find("missing_directory/record.csv"), std::string::npos) << log.back();
+    EXPECT_EQ(do_step(c, 0, kPeriod, fmi2True), fmi2Error);  // no step after a failure
+    free_instance(c);
+  }
+  // Where the directory exists, the same unit records: the end pass closed
+  // the file with every period in it.
+  std::filesystem::create_directory("missing_directory");
+  fmi2Component c = ready();
+  const fmi2ValueReference x[] = {1};
+  const fmi2Real half[] = {0.5};
+  ASSERT_EQ(set_real(c, x, 1, half), fmi2OK);
+  ASSERT_EQ(do_step(c, 0, 2 * kPeriod, fmi2True), fmi2OK);
+  ASSERT_EQ(terminate(c), fmi2OK);
+  free_instance(c);
+  std::ifstream in("missing_directory/record.csv");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "time,u1\n0,0.5\n0.001,0.5\n");
+}
+
 // No unit built here may end its importer: none of their libraries refers to
 // a function that ends the process.
 TEST(UnitLibraries, ReferToNoFunctionThatEndsTheProcess) {
-  for (const char* library : {FMU_LIBRARY, DELAY_UNIT_LIBRARY}) {
+  for (const char* library : {FMU_LIBRARY, RECORDING_UNIT_LIBRARY, DELAY_UNIT_LIBRARY}) {
     SCOPED_TRACE(library);
     const auto r = orvel_test::run_program({ORVEL_NM, "-D", "--undefined-only", library});
     ASSERT_EQ(r.exit_status, 0) << r.err;

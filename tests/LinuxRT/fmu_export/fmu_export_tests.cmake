@@ -35,3 +35,11 @@ target_compile_definitions(fmu_export_importer_test PRIVATE
   DELAY_UNIT_DESCRIPTION="${CMAKE_CURRENT_BINARY_DIR}/delay_unit_fmu/delay_unit_gen/modelDescription.xml"
   ORVEL_NM="${CMAKE_NM}")
 target_include_directories(fmu_export_importer_test PRIVATE ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/fmu/parser)
+
+# A unit whose library could end its importer's process is not built.
+add_library(exiting_block MODULE ${CMAKE_CURRENT_LIST_DIR}/exiting_block.c)
+add_test(NAME UnitThatCanEndItsImporterIsRemoved
+  COMMAND /bin/sh ${CMAKE_CURRENT_LIST_DIR}/unit_exit_check.sh ${CMAKE_COMMAND}
+          ${PROJECT_SOURCE_DIR}/cmake/OrvelModelFmu.cmake ${CMAKE_NM}
+          $<TARGET_FILE:exiting_block> $<TARGET_FILE:pi_controller_fmu_library>
+          ${CMAKE_CURRENT_BINARY_DIR}/unit_exit_check)

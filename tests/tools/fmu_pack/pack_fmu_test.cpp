@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,23 @@ TEST_F(PackFmu, InputsItCannotPackAreRefusedAndNothingIsLeftBehind) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(previous), {}), "the previous archive");
   }
   EXPECT_EQ(pack({"u.fmu", "d.xml"}).exit_status, 2);  // usage
+}
+
+// A file the user may not read is found only while packing: the archive
+// begun is removed again. Run as an unprivileged user, as builds run it.
+TEST_F(PackFmu, AnUnreadableInputFailsThePackingAndLeavesNothingBehind) {
+  write("secret.txt", "not for nobody");
+  fs::permissions("secret.txt", fs::perms::none);
+  fs::permissions(".", fs::perms::all);  // the unprivileged user writes here
+  std::vector<std::string> args = {PACK_FMU, "u.fmu", "d.xml", "u.so", "secret.txt"};
+  if (::geteuid() == 0)
+    args.insert(args.begin(),
+                {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  const std::set<std::string> before = listing(".");
+  const auto r = orvel_test::run_program(args);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err, "orvel-pack-fmu: cannot read secret.txt: Permission denied\n");
+  EXPECT_EQ(listing("."), before);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ usage: hostile_text_fuzz.py ORVEL_GEN CATALOGUE CC NM OBJDUMP INCLUDE_DIR ROUNDS
 import ctypes
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -40,6 +41,9 @@ PIECES = [
 # rest of the file valid C.
 INJECTION = ('y */ }; int system(const char *); __attribute__((constructor)) static void f(void) '
              '{ system("touch hacked"); } const int g[] = { 0, /*')
+
+# FMI 2.0's structured names, as far as the unit uses them.
+STRUCTURED = r'[A-Za-z_]\w*(\[\d+(,\d+)*\])?(\.[A-Za-z_]\w*(\[\d+(,\d+)*\])?)*'
 
 FIELDS = ['description', 'sig_a', 'sig_b', 'sig_out', 'label', 'str', 'in_description', 'in_unit',
           'out_description', 'out_unit']
@@ -187,6 +191,9 @@ def check_description(path, t):
         doc = xml.dom.minidom.parseString(f.read())  # raises when not well formed
     root = doc.documentElement
     assert root.getAttribute('description') == t['description']
+    names = [t['sig_a'], t['sig_b'], t['sig_out']]
+    structured = all(re.fullmatch(STRUCTURED, n, re.ASCII) for n in names)
+    assert root.getAttribute('variableNamingConvention') == ('structured' if structured else 'flat')
     variables = doc.getElementsByTagName('ScalarVariable')
     assert [v.getAttribute('name') for v in variables] == [t['sig_a'], t['sig_b'], t['sig_out']]
     assert variables[0].getAttribute('description') == t['in_description']

@@ -58,8 +58,19 @@ async function addFromPalette(type) {
   return page.evaluate(() => window.studio.doc.blocks[window.studio.doc.blocks.length - 1].name);
 }
 
+// Where an element is now, read in one step in the page: the page redraws
+// the diagram after every check, which detaches element handles.
+async function boxOf(selector) {
+  return waitFor(selector, () => page.evaluate((sel) => {
+    const e = document.querySelector(sel);
+    if (!e) return null;
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  }, selector), 10000);
+}
+
 async function select(name) {
-  const box = await (await page.$(`g.block[data-block="${name}"] rect.body`)).boundingBox();
+  const box = await boxOf(`g.block[data-block="${name}"] rect.body`);
   await page.mouse.click(box.x + 30, box.y + box.height / 2);
   await page.waitForSelector('#panel-block:not([hidden])');
 }
@@ -74,8 +85,8 @@ async function rename(name, to) { await param(name, 'name', to); }
 async function layout() { await page.click('#layout'); await sleep(100); await page.click('#fit'); await sleep(100); }
 
 async function wire(from, j, to, i) {
-  const a = await (await page.$(`circle[data-block="${from}"][data-out="${j}"]`)).boundingBox();
-  const b = await (await page.$(`circle[data-block="${to}"][data-in="${i}"]`)).boundingBox();
+  const a = await boxOf(`circle[data-block="${from}"][data-out="${j}"]`);
+  const b = await boxOf(`circle[data-block="${to}"][data-in="${i}"]`);
   await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
   await page.mouse.down();
   await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });

@@ -149,6 +149,9 @@ class Limits(SweepFileCase):
             "aliases past the value limit": (HEAD + "grid:\n  a.Value: &a [" + ", ".join(map(str, range(1000)))
                                              + "]\n" + "".join(f"  p{i}.Value: *a\n" for i in range(1100)),
                                              "more than 1000000 values"),
+            "lists nested too deeply": (HEAD + "grid: {a.Value: " + "[" * 50000 + "]" * 50000 + "}\n",
+                                        "nested too deeply"),
+            "a file of 17 MiB": (HEAD + "grid:\n  a.Value: [" + "1, " * (6 * 1024 * 1024) + "2]\n", "more than 16 MiB"),
             "huge count": (HEAD + "grid:\n  a.Value: {from: 0, to: 1, count: 1e12}\n", "count 1000000000000"),
             "huge product": (HEAD + "grid:\n" + "".join(f"  p{i}.Value: {{from: 0, to: 1, count: 50}}\n"
                                                           for i in range(8)), "cases"),
@@ -172,6 +175,7 @@ class Limits(SweepFileCase):
     def test_the_tool_answers_hostile_files_with_a_message_and_no_traceback(self):
         with tempfile.TemporaryDirectory() as d:
             for i, (text, _, message) in enumerate(REFUSED[:12] + [(ALIAS_BOMB, "", "unknown key"),
+                                                           (HEAD + "grid: " + "[" * 50000, "", "nested too deeply"),
                                                            (GRID_BOMB, "", "not a list")]):
                 with self.subTest(text=text[:60]):
                     path = os.path.join(d, f"s{i}.yaml")

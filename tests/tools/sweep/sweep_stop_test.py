@@ -35,13 +35,13 @@ class Stop(unittest.TestCase):
         self.sweep = os.path.join(self.dir.name, "s.yaml")
         write(self.sweep, f"program: {self.fake}\nfinal_time: 1\ngrid:\n  a.Value: [1, 2, 3, 4, 5, 6]\n")
 
-    def start(self, *args, stops=True, cases=2):
+    def start(self, *args, stops=True, cases=2, group=False):
         env = dict(os.environ)
         env.pop("FAKE_STOPS", None)
         if stops:
             env["FAKE_STOPS"] = "1"
         p = subprocess.Popen([SWEEP, self.sweep, "-o", self.out, "-j", str(cases), "--no-plots", *args], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=group)
         self.addCleanup(lambda: p.poll() is None and p.kill())
         wait_for(lambda: len(self.marks("pid.txt")) == cases, "running cases")
         return p
@@ -89,6 +89,12 @@ class Stop(unittest.TestCase):
                                  ["failed"] * 6)  # each ran to its time limit this time
                 subprocess.run(["rm", "-rf", self.out], check=True)
 
+    def test_ctrl_c_at_a_terminal_reaches_the_whole_group_and_stops_the_sweep_once(self):
+        # A terminal sends SIGINT to the sweep and its worker processes alike.
+        p = self.start(group=True)
+        os.killpg(p.pid, signal.SIGINT)
+        self.check_stopped(p, signal.SIGINT, "interrupted (SIGINT)")
+
     def test_cases_that_ignore_sigint_are_killed_after_the_grace_bound(self):
         p = self.start("--grace", "1", stops=False)
         p.send_signal(signal.SIGINT)
@@ -122,6 +128,22 @@ class Stop(unittest.TestCase):
         p.kill()  # no handler runs: the workers see their sweep gone
         p.communicate(timeout=BOUND_S)
         wait_for(lambda: not any(alive(pid) for pid in pids), "end of the orphaned cases")
+
+    def test_a_worker_that_dies_fails_its_case_and_takes_it_along(self):
+        p = self.start(stops=False)
+        pids = {c: int(v) for c, v in self.marks("pid.txt").items()}
+        case, pid = sorted(pids.items())[0]
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
+            worker = int(f.read().rsplit(")", 1)[1].split()[1])
+        os.kill(worker, signal.SIGKILL)
+        out, err = p.communicate(timeout=BOUND_S)
+        self.assertEqual(p.returncode, 1, err)
+        self.assertNotIn("Traceback", err)
+        rows = dict(table(os.path.join(self.out, "results.csv")))
+        self.assertEqual(rows[case]["outcome"], "failed")
+        self.assertIn("the case could not run", rows[case]["error"])
+        self.assertIn("not run", out)
+        wait_for(lambda: not any(alive(p) for p in pids.values()), "end of every case")
 
     def test_the_dask_path_passes_the_stop_on_to_its_workers_cases(self):
         from distributed import LocalCluster  # noqa: PLC0415

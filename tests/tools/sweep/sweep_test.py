@@ -11,7 +11,7 @@ import tempfile
 import unittest
 from html.parser import HTMLParser
 
-from sweep_support import PARAM_MODEL, SWEEP, run_sweep, table, write
+from sweep_support import PARAM_MODEL, run_sweep, table, write
 
 from orvel_sweep import metrics, sweep_file  # noqa: E402
 
@@ -227,6 +227,11 @@ class Resume(SweepRun):
             ("a truncated last row", [header, r1, r2, r3, r4[:-9]], ["line 5: a row cut short"], [3]),
             ("a damaged header", [b"cas\xe9,a.Va" + header[9:], r1, r2, r3, r4], ["line 1: the header is damaged"], []),
             ("a lost header", [r1, r2, r3, r4], ["line 1: the header is damaged"], []),
+            ("the table of another sweep", [header.replace(b"b.Value", b"b.Vale"), r1, r2, r3, r4],
+             ["line 1: no column b.Value (the table of another sweep): its cases run again"], [0, 1, 2, 3]),
+            ("a column this sweep does not have", [header.replace(b",error", b",error,note"),
+                                                   *(r.replace(b"\n", b",x\n") for r in (r1, r2, r3, r4))],
+             ["line 1: columns this sweep does not have (note): they are left out"], []),
             ("bytes that are not UTF-8", [header, r1, r2[:20] + b"\xff\xfe" + r2[22:], r3, r4],
              ["line 3: a damaged row (bytes that are not UTF-8 text)"], [1]),
             ("a row with too few fields and a missing newline", [header, r1, b"abc,1\n", r3, r4.rstrip(b"\n")],
@@ -256,6 +261,23 @@ class Resume(SweepRun):
                 quiet = self.run_sweep("--resume")
                 self.assertEqual((quiet.returncode, quiet.stderr.count("damaged")), (0, 0), quiet.stderr)
                 self.assertEqual(table(self.results), rows)
+
+
+def png_description(path):
+    """The Description text of a PNG file (its tEXt chunk)."""
+    import struct  # noqa: PLC0415
+
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at = 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"tEXt" and body.startswith(b"Description\0"):
+            return body.split(b"\0", 1)[1].decode("latin-1")
+        at += 12 + length
+    return None
 
 
 class TextCollector(HTMLParser):
@@ -313,6 +335,29 @@ class Summary(SweepRun):
             for param in ("a.Value", "b.Value"):
                 self.assertIn(f"plots/{metric}_vs_{param}.png", page.links)
             self.assertIn(f"plots/best_worst_{metric}.png", page.links)
+        # As a browser shows it: the same rows, the markup in an error as text.
+        with tempfile.TemporaryDirectory() as profile:
+            flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     f"--user-data-dir={profile}"] + (["--no-sandbox"] if os.geteuid() == 0 else [])
+            shown = subprocess.run(["/usr/bin/chromium", *flags, "--dump-dom",
+                                    "file://" + os.path.join(self.out, "summary.html")],
+                                   capture_output=True, text=True, timeout=120, check=False)
+        self.assertEqual(shown.returncode, 0, shown.stderr[-2000:])
+        dom = TextCollector()
+        dom.feed(shown.stdout)
+        self.assertEqual(dom.rows, page.rows)
+        self.assertEqual(dom.scripts, 0)
+        # Log axes for the log range, a line per value of the other
+        # parameter, best and worst (lowest and highest) traces by their values.
+        plots = os.path.join(self.out, "plots")
+        self.assertEqual(png_description(os.path.join(plots, "total_vs_a.Value.png")),
+                         "x: log; y: linear; b.Value = 0.25")
+        self.assertEqual(png_description(os.path.join(plots, "total_vs_b.Value.png")),
+                         "x: linear; y: linear; a.Value = 1 | a.Value = 10 | a.Value = 100")
+        self.assertEqual(png_description(os.path.join(plots, "best_worst_total.png")),
+                         "x: linear; y: linear; best: a.Value = 1, b.Value = 0.25 (total = 1.25) | "
+                         "worst: a.Value = 100, b.Value = 0.25 (total = 100.25)")
         # best.yaml runs the best case as it is: the real program reads it.
         with tempfile.TemporaryDirectory() as run:
             ran = subprocess.run([PARAM_MODEL, "-f", "3e-3", "-P", os.path.join(self.out, "best.yaml")], cwd=run,

@@ -38,7 +38,7 @@ class Progress:
 
     def case_finished(self, row):
         self.done += 1
-        self.failed += row["outcome"] != runner.DONE
+        self.failed += row["outcome"] == runner.FAILED
         elapsed = time.monotonic() - self.start
         left = elapsed / self.done * (self.total - self.done)
         width = 30
@@ -102,13 +102,28 @@ def _job(sweep, out_dir, case, params, time_limit, grace):
 # its case instead of leaving it behind.
 _shared_level = None
 _sweep_pid = None
+_busy = False
+_terminated = False
+
+
+def _prctl_death_signal(signo):
+    ctypes.CDLL(None, use_errno=True).prctl(1, signo, 0, 0, 0)  # PR_SET_PDEATHSIG
 
 
 def _die_with_sweep(signo):
-    """An idle worker ends with its sweep (PR_SET_PDEATHSIG); a busy one
-    must first kill its case, so it is not killed but looks for its sweep."""
-    ctypes.CDLL(None, use_errno=True).prctl(1, signo, 0, 0, 0)
-    if signo and os.getppid() != _sweep_pid:
+    """An idle worker ends with its sweep; a busy one must first kill its
+    case, so it is not killed but looks for its sweep."""
+    _prctl_death_signal(signo)
+    if signo and (os.getppid() != _sweep_pid or _terminated):
+        os._exit(1)
+
+
+def _terminate(*_):
+    """SIGTERM to a worker (the pool shutting down after a worker died):
+    an idle worker ends at once, a busy one kills its case first."""
+    global _terminated  # noqa: PLW0603
+    _terminated = True
+    if not _busy:
         os._exit(1)
 
 
@@ -116,18 +131,24 @@ def _worker_start(level, sweep_pid):
     global _shared_level, _sweep_pid  # noqa: PLW0603
     for signo in STOP_SIGNALS:  # the sweep decides what its cases get
         signal.signal(signo, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, _terminate)
     _shared_level, _sweep_pid = level, sweep_pid
     _die_with_sweep(signal.SIGKILL)
 
 
 def _local_level():
-    return runner.KILL if os.getppid() != _sweep_pid else _shared_level.value
+    return runner.KILL if _terminated or os.getppid() != _sweep_pid else _shared_level.value
 
 
 def _run_local(job):
+    global _busy  # noqa: PLW0603
+    _busy = True
     _die_with_sweep(0)
-    row = runner.run_case(job, _local_level)
+    # A case dies with its worker: the worker is single-threaded, so the
+    # death signal can be set between fork and exec.
+    row = runner.run_case(job, _local_level, before_exec=lambda: _prctl_death_signal(signal.SIGKILL))
     _die_with_sweep(signal.SIGKILL)
+    _busy = False
     return row
 
 
@@ -196,15 +217,17 @@ def run(sweep, out_dir, cases, on_row, workers=None, scheduler=None, time_limit=
             # A case queued on each worker thread behind the running one
             # hides the round trip to the scheduler; a stop still starts
             # no queued case (it is recorded as stopped before it starts).
-            slots = 2 * (workers or max(1, sum(client.nthreads().values())))
+            threads = workers or max(1, sum(client.nthreads().values()))
+            slots = 2 * threads
             submit = lambda batch: client.submit(_run_dask, [job(c, p) for c, p in batch], name, pure=False)  # noqa: E731
 
             def batch_size(left, mean):
                 """Cases per task: about DASK_BATCH_S of work, and still two
-                tasks per slot for what is left, so the last ones spread out."""
+                tasks per worker thread for what is left, so that the last
+                ones spread out."""
                 if mean is None:
                     return 1
-                return max(1, min(int(DASK_BATCH_S / max(mean, 1e-6)), left // (2 * slots)))
+                return max(1, min(int(DASK_BATCH_S / max(mean, 1e-6)), left // (2 * threads)))
 
             def wait(futures, return_when, timeout):
                 try:
@@ -227,7 +250,12 @@ def _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on, b
         while pending and not stop.requested and len(running) < slots and should_go_on():
             size = batch_size(len(pending), busy / finished if finished else None)
             batch = [pending.pop() for _ in range(min(size, len(pending)))]
-            running[submit(batch)] = batch
+            try:
+                running[submit(batch)] = batch
+            except Exception as e:  # noqa: BLE001 - a pool that broke runs nothing more
+                sys.stderr.write(f"\nsweep: no more cases can be handed out: {type(e).__name__}: {e}\n")
+                _failed(batch, e, on_row, progress)
+                pending.clear()
         if not running:
             break
         # The timeout lets a stop signal's handler run while nothing ends.
@@ -240,10 +268,18 @@ def _drive(pending, submit, slots, stop, progress, on_row, wait, should_go_on, b
                 rows = future.result()
                 rows = rows if isinstance(rows, list) else [rows]
             except Exception as e:  # noqa: BLE001 - a worker that died fails its cases
-                rows = [dict(params, status=-1, outcome=runner.FAILED, run_time_s=0.0,
-                             error=f"the case could not run: {type(e).__name__}: {e}") for _, params in batch]
+                _failed(batch, e, on_row, progress)
+                continue
             for (case, _), row in zip(batch, rows):
                 finished += 1
                 busy += float(row.get("run_time_s") or 0.0)
                 on_row(case, row)
                 progress.case_finished(row)
+
+
+def _failed(batch, error, on_row, progress):
+    for case, params in batch:
+        row = dict(params, status=-1, outcome=runner.FAILED, run_time_s=0.0,
+                   error=f"the case could not run: {type(error).__name__}: {error}")
+        on_row(case, row)
+        progress.case_finished(row)

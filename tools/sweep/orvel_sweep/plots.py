@@ -38,6 +38,15 @@ def ranked(rows, metric, highest_first=False):
     return sorted(out, key=lambda t: t[0], reverse=highest_first)
 
 
+def _save(fig, ax, path):
+    """Saves a figure; its axis scales and legend go into the PNG's text
+    (Description), where a reader or a test finds them without the image."""
+    legend = ax.get_legend()
+    labels = [t.get_text() for t in legend.get_texts()] if legend else []
+    fig.savefig(path, dpi=100, bbox_inches="tight",
+                metadata={"Description": f"x: {ax.get_xscale()}; y: {ax.get_yscale()}; " + " | ".join(labels)})
+
+
 def _against(plt, sweep, rows, metric, param, path):
     others = [p for p in sweep["parameters"] if p != param]
     second = others[0] if others else None
@@ -66,7 +75,7 @@ def _against(plt, sweep, rows, metric, param, path):
     ax.set_xlabel(param)
     ax.set_ylabel(metric)
     ax.grid(True, which="both", alpha=0.4)
-    fig.savefig(path, dpi=100, bbox_inches="tight")
+    _save(fig, ax, path)
     plt.close(fig)
     return True
 
@@ -97,7 +106,7 @@ def _traces(plt, out_dir, sweep, rows, metric, wanted, path):
     ax.set_ylabel(f"{wanted['recording']} {wanted['column']}")
     ax.legend(fontsize="small")
     ax.grid(True)
-    fig.savefig(path, dpi=100, bbox_inches="tight")
+    _save(fig, ax, path)
     plt.close(fig)
     return True
 

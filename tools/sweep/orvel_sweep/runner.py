@@ -114,10 +114,12 @@ def _clear(case_dir):
                 os.unlink(entry.path)
 
 
-def run_case(job, stop_level=lambda: GO_ON):
+def run_case(job, stop_level=lambda: GO_ON, before_exec=None):
     """The case's row: parameters, metrics, status, outcome, run time, error.
     job: program, final_time, options, params, metrics, case_dir,
-    time_limit (s, None for none), grace (s)."""
+    time_limit (s, None for none), grace (s). before_exec runs in the
+    case's process before the program starts (only where no other thread
+    runs)."""
     case_dir = job["case_dir"]
     row = dict(job["params"])
     if stop_level() >= STOP:  # handed out just before the stop
@@ -131,7 +133,7 @@ def run_case(job, stop_level=lambda: GO_ON):
         with open(err_path, "wb") as err:
             proc = subprocess.Popen(command(job["program"], job["final_time"], job["options"], job["params"]),
                                     cwd=case_dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=err, start_new_session=True)
+                                    stderr=err, start_new_session=True, preexec_fn=before_exec)
         ended, killed = _wait(proc, stop_level, job["time_limit"], job["grace"])
         status = proc.returncode
         error = _tail(err_path)

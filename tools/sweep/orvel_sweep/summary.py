@@ -74,7 +74,7 @@ def write(out_dir, sweep, rows, params, sort, images, title):
     elif sort is not None:
         parts.append(f"<p>No case has a value of {e(sort[0])}: no best case.</p>")
     parts.append(f"<p>Sorted by {e(sort[0]) + (' (highest first)' if sort[1] else ' (lowest first)') if sort else 'the sweep file'}"
-                 "; failed and stopped cases last.</p><table><thead><tr>" +
+                 "; cases without a value of it last.</p><table><thead><tr>" +
                  "".join(f"<th>{e(h)}</th>" for h in header) + "</tr></thead><tbody>")
     for case, row in listed:
         classes = [row.get("outcome", "")] + (["best"] if best and case == best[0] else [])

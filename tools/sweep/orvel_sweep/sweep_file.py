@@ -18,6 +18,8 @@ import yaml
 DEFAULT_MAX_CASES = 100_000
 # Values (aliases counted each time they are used) a sweep file may hold.
 MAX_VALUES = 1_000_000
+# Bytes a sweep file may have: room for the longest lists of values.
+MAX_BYTES = 16 * 1024 * 1024
 
 REDUCES = ("rms", "mean", "max", "min", "final", "max_abs", "iae", "ise", "overshoot", "settling_time")
 TOP_KEYS = ("program", "final_time", "options", "grid", "random", "metrics")
@@ -271,9 +273,11 @@ def case_id(params):
 def _document(path):
     try:
         with open(path, "rb") as f:
-            data = f.read()
+            data = f.read(MAX_BYTES + 1)
     except OSError as e:
         raise SweepError(f"cannot read {path}: {e.strerror}") from e
+    if len(data) > MAX_BYTES:
+        raise SweepError(f"{path}: more than {MAX_BYTES // (1024 * 1024)} MiB: not a sweep file this tool reads")
     try:
         text = data.decode("utf-8")
     except UnicodeDecodeError as e:
@@ -284,6 +288,9 @@ def _document(path):
         return loader, loader.get_single_node()
     except yaml.YAMLError as e:
         raise SweepError(f"{path}: {_short(e, 400)}") from e
+    except RecursionError as e:
+        raise SweepError(f"{path}:{loader.get_mark().line + 1}: lists or maps nested too deeply: "
+                         "not a sweep file this tool reads") from e
     finally:
         loader.dispose()
 

@@ -98,8 +98,19 @@ def read(path, header):
     if found == header:
         body = records[1:]
         layout = header
-    elif "case" in found and not any(_undecodable(f) for f in found) and set(found) <= set(header) | {"outcome"}:
-        body, layout = records[1:], found  # another layout of the same sweep: read by name
+    elif "case" in found and not any(_undecodable(f) for f in found) and len(set(found)) == len(found):
+        # Another layout: an older table (no outcome), or the table of a
+        # sweep file since changed. Rows are read by name; a table without
+        # a column this sweep needs gives no rows, so that its cases run again.
+        body, layout = records[1:], found
+        missing = [c for c in header if c not in found and c != "outcome"]
+        if missing:
+            damaged.append(f"{name} line 1: no column {', '.join(missing)[:200]} (the table of another sweep): "
+                           "its cases run again")
+            body = []
+        elif set(found) - {"outcome"} != set(header) - {"outcome"}:
+            damaged.append(f"{name} line 1: columns this sweep does not have "
+                           f"({', '.join(c for c in found if c not in header)[:200]}): they are left out")
     else:
         damaged.append(f"{name} line 1: the header is damaged (expected {','.join(header)[:200]}); "
                        "rows are read by position")
