@@ -197,29 +197,36 @@ const char* signal_name(const void* address) {
   return nullptr;
 }
 
-// A CSV field: quoted, with doubled quotes, where a comma, quote or line
-// break would split it.
-std::string csv_field(const char* text) {
-  std::string s = text;
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string quoted = "\"";
-  for (char c : s) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+// Appends a CSV field: quoted, with doubled quotes, where a comma, quote or
+// line break would split it.
+void append_csv_field(std::vector<char>& out, const char* text) {
+  const bool quote = std::strpbrk(text, ",\"\r\n") != nullptr;
+  if (quote) out.push_back('"');
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '"') out.push_back('"');
+    out.push_back(*c);
   }
-  return quoted + "\"";
+  if (quote) out.push_back('"');
 }
 
-// "time,u1,u2,...", or with intPar[0] = 1 the names of the input signals.
-std::string header_text(const python_block* b) {
+// "time,u1,u2,...", or with intPar[0] = 1 the names of the input signals;
+// NUL-terminated.
+std::vector<char> header_text(const python_block* b) {
   const bool by_name = b->intParNum >= 1 && b->intPar[0] == 1;
-  std::string header = "time";
+  std::vector<char> header = {'t', 'i', 'm', 'e'};
   for (int i = 0; i < b->nin; ++i) {
-    const char* name = by_name ? signal_name(b->u[i]) : nullptr;
-    header += ',';
-    header += name != nullptr ? csv_field(name) : "u" + std::to_string(i + 1);
+    header.push_back(',');
+    if (const char* name = by_name ? signal_name(b->u[i]) : nullptr) {
+      append_csv_field(header, name);
+    } else {
+      char column[16];
+      std::snprintf(column, sizeof column, "u%d", i + 1);
+      append_csv_field(header, column);
+    }
   }
-  return header + "\n";
+  header.push_back('\n');
+  header.push_back('\0');
+  return header;
 }
 
 // A record that cannot be created fails the start: a run without its
@@ -239,8 +246,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   }
   auto* r = new Recording(std::move(path), fd, b->nin, orvel_recording_cap());
   // The header goes in as one piece: under a cap it is kept whole or not at all.
-  const std::string header = header_text(b);
-  r->text(header.c_str());
+  r->text(header_text(b).data());
   b->ptrPar = r;
 }
 
