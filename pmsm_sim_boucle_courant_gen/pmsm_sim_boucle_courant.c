@@ -1056,4 +1056,4 @@ static const orvel_signal_info pmsm_sim_boucle_courant_signals[] = {
   {"speed", &Node_99},
   {"theta_elec", &Node_100},
 };
-const orvel_model_table pmsm_sim_boucle_courant_table = {"pmsm_sim_boucle_courant", 0.0002, 88, pmsm_sim_boucle_courant_blocks, 100, pmsm_sim_boucle_courant_signals};
+const orvel_model_table pmsm_sim_boucle_courant_table = {"pmsm_sim_boucle_courant", 0.0002, 88, pmsm_sim_boucle_courant_blocks, 100, pmsm_sim_boucle_courant_signals, 0, 0};

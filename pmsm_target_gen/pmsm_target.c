@@ -662,4 +662,4 @@ static const orvel_signal_info pmsm_target_signals[] = {
   {"speed", &Node_62},
   {"theta_elec", &Node_63},
 };
-const orvel_model_table pmsm_target_table = {"pmsm_target", 0.0002, 56, pmsm_target_blocks, 63, pmsm_target_signals};
+const orvel_model_table pmsm_target_table = {"pmsm_target", 0.0002, 56, pmsm_target_blocks, 63, pmsm_target_signals, 0, 0};

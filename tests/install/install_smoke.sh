@@ -103,6 +103,7 @@ cmake --build "$work/drive" >/dev/null
 (cd "$work" && "$work/drive/drive" -f 0.9995)
 python3 "$src/tests/install/check_drive.py" "$work/drive.csv"
 "$work/drive/drive" -L | grep -qx "block speed_loop.integral (discrete_integrator), every 10 periods (0.01 s) from period 0"
+"$work/drive/drive" -L | grep -qx "parameter Ts = 0.001"
 # Editing a subsystem's file regenerates the module at the next build.
 grep -q '{0.5, -0.025, 0.5, 0.9999, 0.5,' "$work/drive/drive_gen/drive.c"
 sed -i 's/^  R: 1.0 /  R: 1.5 /' "$work/examples/subsystems/dc_motor.yaml"

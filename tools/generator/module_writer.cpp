@@ -395,9 +395,16 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
       o << "  {" << c_string_literal(m.signals[k]) << ", &Node_" << k + 1 << "},\n";
     o << "};\n";
   }
+  if (!m.parameters.empty()) {
+    o << "static const orvel_diagram_parameter " << M << "_parameters[] = {\n";
+    for (const auto& [name, value] : m.parameters)
+      o << "  {" << c_string_literal(name) << ", " << number_text(value) << "},\n";
+    o << "};\n";
+  }
   o << "const orvel_model_table " << M << "_table = {" << c_string_literal(M) << ", "
     << number_text(m.tsamp) << ", " << m.blocks.size() << ", " << M << "_blocks, "
-    << m.signals.size() << ", " << (m.signals.empty() ? "0" : M + "_signals") << "};\n";
+    << m.signals.size() << ", " << (m.signals.empty() ? "0" : M + "_signals") << ", "
+    << m.parameters.size() << ", " << (m.parameters.empty() ? "0" : M + "_parameters") << "};\n";
   return o.str();
 }
 

@@ -48,6 +48,13 @@ typedef struct {
   double *address;     /* the signal variable */
 } orvel_signal_info;
 
+/* A number the diagram names once (its `parameters:` section), with the
+ * value its expressions gave: what the block parameters were computed from. */
+typedef struct {
+  const char *name;
+  double value;
+} orvel_diagram_parameter;
+
 typedef struct {
   const char *model;   /* model name, a C identifier */
   double tsamp;        /* sampling period in seconds */
@@ -55,6 +62,8 @@ typedef struct {
   const orvel_block_info *blocks;   /* in table order */
   int nsignals;
   const orvel_signal_info *signals; /* in signal-number order */
+  int nparameters;     /* the diagram's named numbers (0 for a table written without) */
+  const orvel_diagram_parameter *parameters;
 } orvel_model_table;
 
 /* Service of the main program: the running model's table, or null when its

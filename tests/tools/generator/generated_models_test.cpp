@@ -112,6 +112,8 @@ TEST(GeneratedModels, SlowBlocksRunOnTheirTicksAndHoldInBetween) {
   EXPECT_NE(listed.out.find("block late_add (addition), every 10 periods (0.01 s) from period 3\n"),
             std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("block one (constant)\n"), std::string::npos);
+  // and the diagram's parameters with their values.
+  EXPECT_NE(listed.out.find("signals\nparameter slow = 10\nblock "), std::string::npos) << listed.out;
 }
 
 }  // namespace

@@ -156,7 +156,8 @@ class BlockInfo(ctypes.Structure):
 class Table(ctypes.Structure):
     _fields_ = [('model', ctypes.c_char_p), ('tsamp', ctypes.c_double), ('nblocks', ctypes.c_int),
                 ('blocks', ctypes.POINTER(BlockInfo)), ('nsignals', ctypes.c_int),
-                ('signals', ctypes.POINTER(SignalInfo))]
+                ('signals', ctypes.POINTER(SignalInfo)), ('nparameters', ctypes.c_int),
+                ('parameters', ctypes.c_void_p)]
 
 
 def c_bytes(text):

@@ -30,7 +30,7 @@ struct BigModel {
     for (int i = 0; i < kBlocks; ++i)
       blocks.push_back({names[i].c_str(), "constant", nullptr, &values[i], 1, nullptr, 0, "", info, nullptr, 0, 0});
     for (int k = 0; k < kNames; ++k) wanted.push_back(names[(k * 7919) % kBlocks] + ".Value");
-    table = {"big", 1e-3, kBlocks, blocks.data(), 0, nullptr};
+    table = {"big", 1e-3, kBlocks, blocks.data(), 0, nullptr, 0, nullptr};
   }
 };
 

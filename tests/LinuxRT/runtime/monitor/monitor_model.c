@@ -96,7 +96,7 @@ static orvel_signal_info signals[3 + NFAN + 2] = {
     {"fan.15", &Node_fan[15]}, {"pid", &Node_pid}, {"sat", &Node_sat}};
 
 const orvel_model_table monitor_model_table = {"monitor_model", 0.0002, NBLOCKS, blocks,
-                                               3 + NFAN + 2, signals};
+                                               3 + NFAN + 2, signals, 0, 0};
 
 double monitor_model_get_tsamp(void) { return 0.0002; }
 

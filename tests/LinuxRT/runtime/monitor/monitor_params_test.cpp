@@ -25,7 +25,7 @@ const orvel_block_info blocks[] = {
     {"pi.speed", "discretePID", nullptr, pid_real, 8, pid_int, 2, "", pid_real_info, pid_int_info, 0, 0},
     {"plain", "constant", nullptr, plain_real, 1, plain_int, 1, "", nullptr, nullptr, 0, 0},
 };
-const orvel_model_table table = {"m", 0.0002, 2, blocks, 0, nullptr};
+const orvel_model_table table = {"m", 0.0002, 2, blocks, 0, nullptr, 0, nullptr};
 
 struct WriteCase {
   int block;

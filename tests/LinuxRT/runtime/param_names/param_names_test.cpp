@@ -29,7 +29,7 @@ const orvel_block_info blocks[] = {
     {"drive.pid", "discretePID", nullptr, pid_real, 8, pid_int, 2, "", pid_real_info, pid_int_info, 0, 0},
     {"plain", "constant", nullptr, plain_real, 1, plain_int, 1, "", nullptr, nullptr, 0, 0},
 };
-const orvel_model_table table = {"m", 0.0002, 3, blocks, 0, nullptr};
+const orvel_model_table table = {"m", 0.0002, 3, blocks, 0, nullptr, 0, nullptr};
 
 struct ResolveCase {
   const char* path;
@@ -119,7 +119,7 @@ TEST(ParamNames, TheFirstOfTwoBlocksWithOneNameIsFound) {
   const orvel_block_info twins[] = {
       {"x", "constant", nullptr, plain_real, 1, nullptr, 0, "", nullptr, nullptr, 0, 0},
       {"x", "constant", nullptr, drive_real, 1, nullptr, 0, "", nullptr, nullptr, 0, 0}};
-  const orvel_model_table t = {"m", 1e-3, 2, twins, 0, nullptr};
+  const orvel_model_table t = {"m", 1e-3, 2, twins, 0, nullptr, 0, nullptr};
   EXPECT_EQ(orvel::names::ParamIndex(t).block("x"), 0);
   EXPECT_EQ(orvel::names::ParamIndex(t).block("y"), -1);
 }

@@ -39,7 +39,7 @@ static const orvel_block_info blocks[] = {
     {"rec", "toFile", &block_param_model[4], 0, 0, 0, 0, "sum", 0, 0, 0, 0}};
 static const orvel_signal_info signals[] = {
     {"a", &Node_1}, {"b", &Node_2}, {"sum", &Node_3}, {"pid", &Node_4}};
-const orvel_model_table param_model_table = {"param_model", 0.001, 5, blocks, 4, signals};
+const orvel_model_table param_model_table = {"param_model", 0.001, 5, blocks, 4, signals, 0, 0};
 
 static void set(int n, int nin, int nout, void **u, void **y, double *rp, int nrp, int *ip,
                 int nip, char *str) {
