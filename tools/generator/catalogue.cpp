@@ -317,7 +317,8 @@ class Loader {
     if (!n["type"]) fail(n, "missing 'type'");
     b.type = text(n["type"], "type");
     if (!is_c_identifier(b.type))
-      fail(n["type"], "block type '" + b.type + "' is not a C identifier: it names the block's function");
+      fail(n["type"],
+           "block type '" + b.type + "' is not a C identifier: it names the block's function");
     if (!n["family"]) fail(n, "missing 'family'");
     b.family = text(n["family"], "family");
     if (n["summary"]) b.summary = text(n["summary"], "summary");
@@ -364,7 +365,8 @@ class Loader {
                          [&](const ParamItem& p) { return p.name == base; }))
           fail(at, "feedthrough: no parameter '" + base + "'");
       };
-      if (f["by_column"]) named(f["by_column"], r.by_column = text(f["by_column"], "by_column"), b.real);
+      if (f["by_column"])
+        named(f["by_column"], r.by_column = text(f["by_column"], "by_column"), b.real);
       if (f["unless_zero"])
         named(f["unless_zero"], r.unless_zero = text(f["unless_zero"], "unless_zero"), b.real);
       if (const YAML::Node u = f["unless"]) {

@@ -75,7 +75,6 @@ bool read_int(const YAML::Node& n, long* v) {
   return true;
 }
 
-
 void flatten(const YAML::Node& n, std::vector<YAML::Node>& out) {
   if (n.IsSequence()) {
     for (const auto& e : n) flatten(e, out);
@@ -230,7 +229,8 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
       std::string why;
       if (!number(n, &v, &why)) {
         error(n, std::string(key) + " entry '" + (n.IsScalar() ? n.Scalar() : "...") +
-                     "' of block '" + b.name + "' is not " + wanted + (why.empty() ? "" : ": " + why));
+                     "' of block '" + b.name + "' is not " + wanted +
+                     (why.empty() ? "" : ": " + why));
         ok = false;
       }
       values.push_back(v);
@@ -379,8 +379,9 @@ void Reader::read_parameters(const YAML::Node& section, Model& m) {
   for (const auto& kv : section) {
     const std::string name = kv.first.IsScalar() ? kv.first.Scalar() : "";
     if (!is_c_identifier(name) || reserved_name(name)) {
-      error(kv.first, "parameter name '" + name + "' is not an identifier free for a parameter "
-                      "(letters, digits, _; not pi, sqrt, exp, log, sin, cos)");
+      error(kv.first, "parameter name '" + name +
+                          "' is not an identifier free for a parameter "
+                          "(letters, digits, _; not pi, sqrt, exp, log, sin, cos)");
       continue;
     }
     double v = 0;
@@ -423,8 +424,8 @@ void Reader::check_duplicate_keys(const YAML::Node& n) {
       if (kv.first.IsScalar()) {
         const auto [it, fresh] = seen.emplace(kv.first.Scalar(), place_of(file_, kv.first));
         if (!fresh)
-          error(kv.first, "duplicate key '" + kv.first.Scalar() + "' (first at " +
-                              at_text(it->second) + ")");
+          error(kv.first,
+                "duplicate key '" + kv.first.Scalar() + "' (first at " + at_text(it->second) + ")");
       }
       check_duplicate_keys(kv.second);
     }
@@ -489,9 +490,10 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     m.blocks.push_back(b);
     return;
   }
-  check_keys(n, {"name", "type", "real", "int", "str", "in", "out", "substep", "labels", "every",
-                 "offset"},
-             "a block");
+  check_keys(
+      n,
+      {"name", "type", "real", "int", "str", "in", "out", "substep", "labels", "every", "offset"},
+      "a block");
   bool ok = true;
   if (const YAML::Node name = n["name"]; !name || !name.IsScalar()) {
     error(n, "a block needs a 'name'");
@@ -524,8 +526,9 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
         }
         const std::string sig = signal_name(s.Scalar());
         if (instance_ && instance_->inputs.count(s.Scalar())) {
-          error(s, "signal '" + s.Scalar() + "' is an input of the subsystem: a block inside "
-                   "cannot drive it");
+          error(s, "signal '" + s.Scalar() +
+                       "' is an input of the subsystem: a block inside "
+                       "cannot drive it");
           ok = false;
           continue;
         }
@@ -650,8 +653,9 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
 
   ok = read_rate(n, b) && ok;
   if (b.every > 1 && (t.continuous_state || b.substep)) {
-    error(n["every"], "block '" + b.name + "' is advanced by the sub-step loop every period: "
-                      "'every' applies to blocks outside it");
+    error(n["every"] ? n["every"] : n, "block '" + b.name +
+                                           "' is advanced by the sub-step loop every period: "
+                                           "'every' applies to blocks outside it");
     ok = false;
   }
 
@@ -686,7 +690,8 @@ bool Reader::read_rate(const YAML::Node& n, Block& b) {
   if (const YAML::Node e = n["every"]) {
     if (!number(e, &every, &why) || every < 1) {
       error(e, "every '" + (e.IsScalar() ? e.Scalar() : std::string("...")) +
-                   "' must be a whole number of periods, at least 1" + (why.empty() ? "" : ": " + why));
+                   "' must be a whole number of periods, at least 1" +
+                   (why.empty() ? "" : ": " + why));
       return false;
     }
   }
@@ -700,8 +705,8 @@ bool Reader::read_rate(const YAML::Node& n, Block& b) {
   }
   const long total = every * every_;
   if (total > 1000000) {
-    error(n["every"] ? n["every"] : n, "every " + std::to_string(total) +
-                                           " periods: at most 1000000");
+    error(n["every"] ? n["every"] : n,
+          "every " + std::to_string(total) + " periods: at most 1000000");
     return false;
   }
   b.every = static_cast<int>(total);
@@ -730,8 +735,7 @@ void Reader::read_subsystem(const YAML::Node& n, Model& m) {
     error(n, "subsystem '" + path + "' needs its 'file' (a diagram, relative to this one)");
     return;
   }
-  const std::filesystem::path sub_path =
-      std::filesystem::path(file_).parent_path() / file.Scalar();
+  const std::filesystem::path sub_path = std::filesystem::path(file_).parent_path() / file.Scalar();
   std::error_code ec;
   const std::string canonical = std::filesystem::weakly_canonical(sub_path, ec).string();
   if (std::find(open_files_.begin(), open_files_.end(), canonical) != open_files_.end()) {
@@ -741,8 +745,8 @@ void Reader::read_subsystem(const YAML::Node& n, Model& m) {
   }
   // A FIFO or a device would block the generator or feed it without end.
   if (!std::filesystem::is_regular_file(sub_path, ec)) {
-    error(file, "subsystem '" + path + "': cannot read " + sub_path.string() +
-                    " (not a regular file)");
+    error(file,
+          "subsystem '" + path + "': cannot read " + sub_path.string() + " (not a regular file)");
     return;
   }
   if (std::find(m.subsystem_files.begin(), m.subsystem_files.end(), canonical) ==
@@ -843,8 +847,8 @@ void Reader::read_subsystem(const YAML::Node& n, Model& m) {
       file_ = parent_file;
       instance_ = parent;
       error(n[k == 0 ? "in" : "out"] ? n[k == 0 ? "in" : "out"] : n,
-            "subsystem '" + path + "' has " + std::to_string(ports[k].size()) + " " +
-                port_keys[k] + " (" + sub_path.filename().string() + "), the diagram gives " +
+            "subsystem '" + path + "' has " + std::to_string(ports[k].size()) + " " + port_keys[k] +
+                " (" + sub_path.filename().string() + "), the diagram gives " +
                 std::to_string(given[k]->size()));
       return leave();
     }
@@ -985,8 +989,8 @@ std::optional<Model> Reader::read(const std::optional<std::string>& text) {
   const std::size_t errors_before = diags_.size();
   check_duplicate_keys(root);
   check_keys(root,
-             {"model", "description", "parameters", "tsamp", "order", "substeps", "signals", "labels",
-              "blocks", "fmu", "layout"},
+             {"model", "description", "parameters", "tsamp", "order", "substeps", "signals",
+              "labels", "blocks", "fmu", "layout"},
              "the diagram");
 
   if (const YAML::Node model = root["model"]; !model) {
@@ -1090,7 +1094,7 @@ std::optional<Model> Reader::read(const std::optional<std::string>& text) {
       auto it = number.find(sig);
       if (!drivers_.count(sig))
         error(where, "input " + std::to_string(j + 1) + " of block '" + b.name +
-                        "': no output drives signal '" + sig + "'");
+                         "': no output drives signal '" + sig + "'");
       else if (it != number.end()) b.in[j] = it->second;
     }
   }

@@ -21,7 +21,8 @@ class ExpressionParser {
     const double v = sum();
     skip();
     if (error_.empty() && pos_ != s_.size()) fail("unexpected '" + s_.substr(pos_) + "'");
-    if (error_.empty() && !std::isfinite(v)) fail("the expression gives " + std::string(std::isnan(v) ? "NaN" : "an infinite value"));
+    if (error_.empty() && !std::isfinite(v))
+      fail("the expression gives " + std::string(std::isnan(v) ? "NaN" : "an infinite value"));
     if (!error_.empty()) {
       *error = error_;
       return false;
@@ -117,10 +118,13 @@ class ExpressionParser {
       if (!eat(')')) fail("missing ')'");
       return v;
     }
-    if (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) {
+    if (pos_ < s_.size() &&
+        (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) {
       // A decimal literal: digits, a point, an exponent (signed once).
       const std::size_t start = pos_;
-      while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) ++pos_;
+      while (pos_ < s_.size() &&
+             (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.'))
+        ++pos_;
       if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
         std::size_t p = pos_ + 1;
         if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ++p;
@@ -137,7 +141,8 @@ class ExpressionParser {
       return v;
     }
     std::string word;
-    while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
+    while (pos_ < s_.size() &&
+           (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
       word += s_[pos_++];
     if (word.empty()) {
       fail(pos_ < s_.size() ? "unexpected '" + s_.substr(pos_, 1) + "'" : "an operand is missing");
@@ -145,8 +150,10 @@ class ExpressionParser {
     }
     if (word == "pi") return std::numbers::pi;
     static const std::pair<const char*, double (*)(double)> functions[] = {
-        {"sqrt", [](double x) { return std::sqrt(x); }}, {"exp", [](double x) { return std::exp(x); }},
-        {"log", [](double x) { return std::log(x); }},   {"sin", [](double x) { return std::sin(x); }},
+        {"sqrt", [](double x) { return std::sqrt(x); }},
+        {"exp", [](double x) { return std::exp(x); }},
+        {"log", [](double x) { return std::log(x); }},
+        {"sin", [](double x) { return std::sin(x); }},
         {"cos", [](double x) { return std::cos(x); }}};
     for (const auto& [name, f] : functions) {
       if (word != name) continue;

@@ -16,7 +16,8 @@ std::vector<double> real_entries(const Block& b, const std::string& name) {
   std::vector<double> values;
   const std::vector<ParamEntry> entries = parameter_entries(b, false);
   for (std::size_t k = 0; k < entries.size() && k < b.real.size(); ++k)
-    if (entries[k].name == base && (only < 0 || entries[k].index == only)) values.push_back(b.real[k]);
+    if (entries[k].name == base && (only < 0 || entries[k].index == only))
+      values.push_back(b.real[k]);
   return values;
 }
 
@@ -64,7 +65,8 @@ std::vector<bool> fed_through(const Block& b, std::vector<std::string>* deciding
       for (std::size_t k = 0; k < cols; ++k) {
         if (!reads[k]) continue;
         bool zero = true;
-        for (std::size_t row = 0; row < m.size() / cols; ++row) zero = zero && m[row * cols + k] == 0.0;
+        for (std::size_t row = 0; row < m.size() / cols; ++row)
+          zero = zero && m[row * cols + k] == 0.0;
         if (zero) {
           reads[k] = false;
           any = true;
