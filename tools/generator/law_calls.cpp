@@ -40,7 +40,10 @@ Writer scalar(const std::string& law, std::size_t nin) {
   return [law, nin](const Call& c) -> std::string {
     if (!c.shape(nin, 1)) return "";
     std::string args;
-    for (std::size_t i = 0; i < nin; ++i) args += (i ? ", " : "") + c.in(i);
+    for (std::size_t i = 0; i < nin; ++i) {
+      if (i != 0) args += ", ";
+      args += c.in(i);
+    }
     return c.out(0) + " = " + law + "(" + args + ");\n";
   };
 }

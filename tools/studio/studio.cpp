@@ -27,6 +27,28 @@ namespace {
 
 constexpr std::size_t kMaxBody = 4 << 20;  // a diagram of thousands of blocks
 
+// A diagram nests a few levels (blocks, a matrix's rows); a body nested
+// deeper is refused before parsing, since the tree is walked recursively.
+constexpr int kMaxDepth = 32;
+bool nesting_within(const std::string& text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 bool same_token(const std::string& given, const std::string& token) {
   if (given.size() != token.size()) return false;
   unsigned diff = 0;
@@ -229,7 +251,12 @@ int Studio::handle(mg_connection* conn, const std::string& method, const std::st
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
       }
-      body = Json::parse(text.substr(0, got), nullptr, false);
+      text.resize(got);
+      if (!nesting_within(text, kMaxDepth)) {
+        send_error(conn, 400, "the request nests deeper than a diagram does");
+        return 400;
+      }
+      body = Json::parse(text, nullptr, false);
       if (!body.is_object()) {
         send_error(conn, 400, "the request body is not a JSON object");
         return 400;
@@ -311,6 +338,10 @@ int Studio::api(mg_connection* conn, const std::string& method, const std::strin
     }
     send_json(conn, 200, Json{{"path", diagram_}, {"doc", doc_}});
     return 200;
+  }
+  if ((uri == "/api/check" || uri == "/api/save") && !(body.contains("doc") && body["doc"].is_object())) {
+    send_error(conn, 400, "the request needs \"doc\": the diagram as an object");
+    return 400;
   }
   if (method == "POST" && uri == "/api/check") {
     const CheckResult r = check_doc(body.at("doc"), diagram_directory(), catalogue_);

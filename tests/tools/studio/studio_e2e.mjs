@@ -12,6 +12,7 @@
 // same modules. Screenshots for docs/studio.md go to ORVEL_STUDIO_SHOTS when set.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -147,15 +148,65 @@ function compare(recorded, expected, what) {
   console.log(`${what}: ${recorded.length} rows equal to the recomputation (largest difference ${worst})`);
 }
 
-const expectedDiagram = `model: pi_loop
-tsamp: 0.01
-blocks:
-  - {name: r, type: constant, out: [r], real: {Value: 1}}
-  - {name: error, type: soustraction, in: [r, plant], out: [error]}
-  - {name: pi, type: pid_controller, in: [error], out: [pi], real: {Kp: 2, Ki: 4, lower: -10, upper: 10}, int: {anti_windup: 0}}
-  - {name: plant, type: first_order_filter, in: [pi], out: [plant], real: {tau: 0.5}}
-  - {name: rec, type: toFile, in: [r, plant, pi], str: pi_loop}
-`;
+// The diagram of docs/examples/pi_loop, without its comment and layout: what
+// the page must write for the loop drawn below.
+function expectedDiagram() {
+  const text = fs.readFileSync(path.join(sourceDir, 'docs', 'examples', 'pi_loop', 'pi_loop.yaml'), 'utf8');
+  return text.replace(/^(#.*\n)+/, '').replace(/layout:\n[\s\S]*$/, '');
+}
+
+// ---------------------------------------------------------------- a hostile client
+// Raw requests, as a page of another site or a careless script sends them:
+// each is answered with a status and a line, and the studio goes on.
+function raw(url, { method = 'GET', path: p = '/', headers = {}, body = null }) {
+  const u = new URL(url);
+  return new Promise((resolve, reject) => {
+    // Host as given, or none at all when the case leaves it out.
+    const req = http.request({ host: '127.0.0.1', port: u.port, method, path: p, headers, setHost: false }, (res) => {
+      let text = '';
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, text }));
+    });
+    req.on('error', reject);
+    if (body !== null) req.write(body);
+    req.end();
+  });
+}
+
+async function hostileRequests(url, token, work) {
+  const port = new URL(url).port;
+  const own = { 'X-Orvel-Token': token, Host: `127.0.0.1:${port}` };
+  const json = (v) => ({ ...own, 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(v) });
+  const cases = [
+    ['a rebound DNS name', { path: '/api/catalogue', headers: { ...own, Host: `evil.example:${port}` } }, 403],
+    ['no Host', { path: '/api/catalogue', headers: { 'X-Orvel-Token': token } }, 403],
+    ['another port in Host', { path: '/api/catalogue', headers: { ...own, Host: '127.0.0.1:1' } }, 403],
+    ['another origin posting', { method: 'POST', path: '/api/check', headers: { ...json('{}'), Origin: 'http://evil.example' }, body: '{}' }, 403],
+    ['no token', { path: '/api/diagram', headers: { Host: own.Host } }, 403],
+    ['a wrong token', { path: '/api/diagram', headers: { ...own, 'X-Orvel-Token': 'f'.repeat(32) } }, 403],
+    ['a page without its token', { path: '/studio.js', headers: { Host: own.Host } }, 403],
+    ['a path out of the page', { path: `/../../etc/passwd?token=${token}`, headers: { Host: own.Host } }, 404],
+    ['an unknown request', { path: '/api/nothing', headers: own }, 404],
+    ['another method', { method: 'PUT', path: '/api/save', headers: json('{}'), body: '{}' }, 400],
+    ['a body announced as 64 MiB', { method: 'POST', path: '/api/check', headers: { ...own, 'Content-Length': String(64 << 20) }, body: '{' }, 413],
+    ['a body that is not JSON', { method: 'POST', path: '/api/check', headers: json('{"doc": '), body: '{"doc": ' }, 400],
+    ['a diagram that is a number', { method: 'POST', path: '/api/check', headers: json('{"doc": 5}'), body: '{"doc": 5}' }, 400],
+    ['nesting a million deep', { method: 'POST', path: '/api/check', headers: json('['.repeat(1 << 20)), body: '['.repeat(1 << 20) }, 400],
+    ['blocks of every JSON type', { method: 'POST', path: '/api/check', headers: json('{"doc": {"blocks": [1, null, "x", [], {"name": {}}]}}'), body: '{"doc": {"blocks": [1, null, "x", [], {"name": {}}]}}' }, 200],
+    ['saving as a program', { method: 'POST', path: '/api/save', headers: json('{"doc": {}, "path": "run.sh"}'), body: '{"doc": {}, "path": "run.sh"}' }, 400],
+    ['a live write with nothing running', { method: 'POST', path: '/api/live', headers: json('{"param": "a.b", "value": 1}'), body: '{"param": "a.b", "value": 1}' }, 409],
+    ['a run before a build', { method: 'POST', path: '/api/run', headers: json('{}'), body: '{}' }, 409],
+    ['a build of an unsaved diagram', { method: 'POST', path: '/api/build', headers: json('{}'), body: '{}' }, 409],
+  ];
+  for (const [what, request, status] of cases) {
+    const r = await raw(url, request);
+    check(r.status === status, `${what}: answered ${r.status} (${r.text.trim().slice(0, 200)}), ${status} expected`);
+    check(r.text.trim().length > 0, `${what}: answered without a reason`);
+  }
+  check(!fs.existsSync(path.join(work, 'run.sh')), 'a file that is no diagram was written');
+  check((await raw(url, { path: '/api/catalogue', headers: own })).status === 200, 'the studio does not answer after the hostile requests');
+  console.log(`${cases.length} hostile requests answered as expected`);
+}
 
 // ---------------------------------------------------------------- run
 async function main() {
@@ -181,6 +232,8 @@ async function main() {
   const token = new URL(url).searchParams.get('token');
   check((await fetch(api, { headers: { 'X-Orvel-Token': token, Origin: 'http://evil.example' } })).status === 403, 'another origin is not refused');
   check((await fetch(new URL('/api/check', url), { method: 'POST', headers: { 'X-Orvel-Token': token }, body: '{"doc": ' })).status === 400, 'a malformed body is not refused');
+
+  await hostileRequests(url, token, work);
 
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -219,7 +272,7 @@ async function main() {
   await waitFor('the save', async () => /saved/.test(await state()));
   const saved = fs.readFileSync(path.join(work, 'pi_loop.yaml'), 'utf8');
   const withoutLayout = saved.slice(0, saved.indexOf('layout:\n'));
-  check(withoutLayout === expectedDiagram, `saved diagram:\n${saved}\nexpected:\n${expectedDiagram}`);
+  check(withoutLayout === expectedDiagram(), `saved diagram:\n${saved}\nexpected:\n${expectedDiagram()}`);
   check(/layout:\n(  \w+: \[-?\d+, -?\d+\]\n){5}$/.test(saved), `layout section: ${saved}`);
   await shot('studio_diagram.png');
 
@@ -243,6 +296,21 @@ async function main() {
   check(await page.$$eval('path.wire.error', (w) => w.length) >= 1, 'the loop\'s wires are not highlighted');
   await page.click('#undo');
   check((await findings()).length === 0, 'undo did not remove the loop');
+
+  // ---- a diagram parameter used by name, a misspelt one found on its block, all undone
+  const canvas = await boxOf('#canvas');
+  await page.mouse.click(canvas.x + canvas.width - 10, canvas.y + canvas.height - 10);  // nothing selected
+  await setField('#new-param-name', 'Kp0');
+  await setField('#new-param-value', '1 + 1');
+  await page.click('#new-param');
+  await param('pi', 'Kp', 'Kp0');
+  check((await findings()).length === 0, `a diagram parameter is not taken: ${JSON.stringify(await findings())}`);
+  await param('pi', 'Kp', 'Kpx');
+  const misspelt = (await findings()).find((f) => /Kpx/.test(f.message));
+  check(misspelt && misspelt.blocks.includes('pi'), `a misspelt parameter is not found on its block: ${JSON.stringify(await findings())}`);
+  for (let k = 0; k < 3; ++k) await page.click('#undo');
+  check(await page.evaluate(() => window.studio.doc.parameters === undefined &&
+                                   window.studio.doc.blocks.find((b) => b.name === 'pi').real.Kp === '2'), 'undo did not restore the diagram');
 
   // ---- tuning Kp on the running model, paced (-R) so that it runs long enough
   await setField('#final-time', '3');

@@ -566,8 +566,10 @@
     if (names.length !== 1 || !blockNamed(names[0])) {
       box.hidden = true;
       $('panel-empty').hidden = false;
+      showDiagramParameters();
       return;
     }
+    $('panel-params').hidden = true;
     const b = blockNamed(names[0]);
     const t = st.catalogue.get(b.type) || { real: [], int: [], inputs: {}, outputs: {}, summary: 'not in the catalogue' };
     box.hidden = false;
@@ -621,6 +623,44 @@
       open.addEventListener('click', () => openDiagram(b.file));
       box.appendChild(open);
     }
+  }
+
+  // The diagram's named numbers (`parameters:`), usable in any numeric
+  // field; each may use the ones above it.
+  function showDiagramParameters() {
+    const box = $('panel-params');
+    box.hidden = false;
+    box.textContent = '';
+    const head = document.createElement('h3');
+    head.textContent = 'Diagram parameters';
+    box.appendChild(head);
+    const params = st.doc.parameters && typeof st.doc.parameters === 'object' && !Array.isArray(st.doc.parameters) ? st.doc.parameters : {};
+    for (const [name, value] of Object.entries(params)) {
+      box.appendChild(row(name, 'a number or an expression of the parameters above; empty removes it', showValue(value), (text) => {
+        const p = st.doc.parameters;
+        if (text.trim() === '') delete p[name]; else p[name] = text.trim();
+        if (!Object.keys(p).length) delete st.doc.parameters;
+      }));
+    }
+    const add = document.createElement('div');
+    add.className = 'row';
+    add.innerHTML = '<label>new parameter</label><span><input id="new-param-name" size="8" placeholder="name" spellcheck="false"> = <input id="new-param-value" size="10" placeholder="value" spellcheck="false"> <button id="new-param">Add</button></span><span class="answer"></span>';
+    box.appendChild(add);
+    $('new-param').addEventListener('click', () => {
+      const name = $('new-param-name').value.trim(), value = $('new-param-value').value.trim();
+      const answer = add.querySelector('.answer');
+      if (!/^[A-Za-z_][A-Za-z0-9_]*$/.test(name) || !value) { answer.textContent = 'a name (letters, digits, _) and a value'; answer.classList.add('refused'); return; }
+      edit(() => {
+        // Written before the blocks that use it: the diagram's keys keep their order.
+        if (!st.doc.parameters) {
+          const doc = {};
+          for (const [k, v] of Object.entries(st.doc)) { if (k === 'tsamp' || k === 'blocks') doc.parameters = doc.parameters || {}; doc[k] = v; }
+          doc.parameters = doc.parameters || {};
+          st.doc = doc;
+        }
+        st.doc.parameters[name] = value;
+      });
+    });
   }
 
   // ---------------------------------------------------------------- checks
