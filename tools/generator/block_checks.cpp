@@ -70,6 +70,7 @@ void check_block_values(const Model& m, std::vector<Diagnostic>& diagnostics) {
     if (refusal == nullptr) continue;
     diagnostics.push_back(Diagnostic{refusal_place(b, refusal),
                                      "block '" + b.name + "' refuses its parameters: " + refusal});
+    diagnostics.back().blocks.push_back(b.name);
   }
 }
 

@@ -120,14 +120,17 @@ class Reader {
 
  private:
   void error(const YAML::Node& at, const std::string& message) {
-    diags_.push_back(Diagnostic{place_of(file_, at), in_instance(message)});
+    error(place_of(file_, at), message);
   }
   std::string in_instance(const std::string& message) const {
     return instance_ ? "in instance '" + instance_->path + "': " + message : message;
   }
   void error(const Place& at, const std::string& message) {
-    diags_.push_back(Diagnostic{at, in_instance(message)});
+    Diagnostic d{at, in_instance(message)};
+    if (!current_block_.empty()) d.blocks.push_back(current_block_);
+    diags_.push_back(std::move(d));
   }
+  std::string current_block_;  // the block being read, for its diagnostics
 
   void check_keys(const YAML::Node& map, const std::vector<std::string>& keys,
                   const std::string& what) {
@@ -483,6 +486,11 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
   const std::size_t index = inputs_.size();
   inputs_.emplace_back();
   outputs_.emplace_back();
+  // Diagnostics from here on are about this block, once it has a name.
+  struct ForgetBlock {
+    std::string& name;
+    ~ForgetBlock() { name.clear(); }
+  } forget{current_block_};
   Block b;
   b.where = place_of(file_, n);
   if (!n.IsMap()) {
@@ -504,6 +512,7 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     ok = false;
   } else {
     b.name = instance_ ? instance_->path + "." + name.Scalar() : name.Scalar();
+    current_block_ = b.name;
     if (auto it = block_places_.find(b.name); it != block_places_.end()) {
       error(name, "duplicate block name '" + b.name + "' (first at " + at_text(it->second) + ")");
       ok = false;
@@ -957,9 +966,10 @@ void Reader::order_dataflow(Model& m) {
       chain += m.blocks[i].name + " -> ";
     }
     chain += m.blocks[loop.front()].name;
-    error(m.blocks[loop.front()].where,
+    diags_.push_back(Diagnostic{m.blocks[loop.front()].where,
           "algebraic loop: blocks " + names + " need each other's outputs in the same call (" +
-              chain + "); break it with a delay (unitDelay) or use order: listed");
+              chain + "); break it with a delay (unitDelay) or use order: listed"});
+    for (std::size_t k : loop) diags_.back().blocks.push_back(m.blocks[k].name);
     return;
   }
   std::vector<Block> sorted;
@@ -1092,9 +1102,12 @@ std::optional<Model> Reader::read(const std::optional<std::string>& text) {
     for (std::size_t j = 0; j < inputs_[i].size(); ++j) {
       const auto& [sig, where] = inputs_[i][j];
       auto it = number.find(sig);
-      if (!drivers_.count(sig))
+      if (!drivers_.count(sig)) {
+        current_block_ = b.name;
         error(where, "input " + std::to_string(j + 1) + " of block '" + b.name +
                          "': no output drives signal '" + sig + "'");
+        current_block_.clear();
+      }
       else if (it != number.end()) b.in[j] = it->second;
     }
   }

@@ -22,9 +22,12 @@ Place place_of(const std::string& file, const YAML::Mark& mark);
 Place place_of(const std::string& file, const YAML::Node& node);
 
 // One message about a file: "FILE:LINE:COLUMN: message".
+// `blocks` names the blocks it is about, by their table names (drive.pid),
+// for an editor that marks them; empty for a message about the diagram.
 struct Diagnostic {
   Place where;
   std::string message;
+  std::vector<std::string> blocks = {};
   std::string text() const;
 };
 

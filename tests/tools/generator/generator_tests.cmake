@@ -8,6 +8,13 @@ if(TARGET orvel-gen)
                    $<TARGET_FILE:orvel-gen> ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml
                    ${CMAKE_C_COMPILER} ${CMAKE_NM} ${CMAKE_OBJDUMP}
                    ${PROJECT_SOURCE_DIR}/CodeGen/Common/include 150)
+  # The reader as a library links the whole block library (for the blocks'
+  # checks), so it is built apart from orvel_add_test's programs.
+  add_executable(reader_library_test ${CMAKE_CURRENT_LIST_DIR}/reader_library_test.cpp)
+  target_link_libraries(reader_library_test PRIVATE orvel_gen_reader GTest::gtest GTest::gtest_main)
+  target_compile_definitions(reader_library_test PRIVATE
+    ORVEL_CATALOGUE="${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml")
+  gtest_discover_tests(reader_library_test DISCOVERY_TIMEOUT 60)
   orvel_add_test(generator_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/generator_test.cpp)
   add_dependencies(generator_test orvel-gen)
   target_compile_definitions(generator_test PRIVATE
