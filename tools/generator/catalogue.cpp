@@ -360,10 +360,17 @@ class Loader {
       FeedthroughRule& r = b.feedthrough_rule;
       auto named = [&](const YAML::Node& at, const std::string& name,
                        const std::vector<ParamItem>& items) {
-        const std::string base = name.substr(0, name.find('['));
+        const std::size_t open = name.find('[');
+        const std::string base = name.substr(0, open);
         if (std::none_of(items.begin(), items.end(),
                          [&](const ParamItem& p) { return p.name == base; }))
           fail(at, "feedthrough: no parameter '" + base + "'");
+        // NAME or NAME[K], K a plain index.
+        if (open != std::string::npos &&
+            (name.size() < open + 3 || name.back() != ']' ||
+             !std::all_of(name.begin() + static_cast<long>(open) + 1, name.end() - 1,
+                          [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })))
+          fail(at, "feedthrough: '" + name + "' is neither NAME nor NAME[K]");
       };
       if (f["by_column"])
         named(f["by_column"], r.by_column = text(f["by_column"], "by_column"), b.real);

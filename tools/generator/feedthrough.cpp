@@ -2,6 +2,7 @@
 // feedthrough, narrowed by the instance's parameters where the catalogue
 // gives a rule.
 #include <algorithm>
+#include <cstdlib>
 
 #include "generator.hpp"
 
@@ -12,7 +13,8 @@ namespace {
 std::vector<double> real_entries(const Block& b, const std::string& name) {
   const std::size_t bracket = name.find('[');
   const std::string base = name.substr(0, bracket);
-  const long only = bracket == std::string::npos ? -1 : std::stol(name.substr(bracket + 1));
+  const long only =
+      bracket == std::string::npos ? -1 : std::strtol(name.c_str() + bracket + 1, nullptr, 10);
   std::vector<double> values;
   const std::vector<ParamEntry> entries = parameter_entries(b, false);
   for (std::size_t k = 0; k < entries.size() && k < b.real.size(); ++k)

@@ -100,4 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// The catalogue's feedthrough rules are checked when it loads: a rule that
+// names no parameter or a malformed entry would decide orders silently.
+TEST(ReaderLibrary, AMalformedFeedthroughRuleStopsTheCatalogue) {
+  Scratch s;
+  const std::string head =
+      "blocks:\n  - type: t\n    family: f\n    inputs: 1\n    outputs: 1\n"
+      "    real:\n      - {name: b, count: 2}\n    int:\n      - {name: mode}\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"{unless_zero: \"c[0]\"}", "feedthrough: no parameter 'c'"},
+      {"{unless_zero: \"b[x]\"}", "feedthrough: 'b[x]' is neither NAME nor NAME[K]"},
+      {"{unless_zero: \"b[0\"}", "feedthrough: 'b[0' is neither NAME nor NAME[K]"},
+      {"{by_column: mode}", "feedthrough: no parameter 'mode'"},
+      {"{unless: {mode: 1}}", "feedthrough unless must map one integer parameter to a list"},
+      {"{inputs: all}", "a feedthrough map needs by_column, unless_zero or unless"},
+  };
+  for (const auto& [rule, message] : cases) {
+    std::ofstream(s.dir / "cat.yaml") << head << "    feedthrough: " << rule << "\n";
+    try {
+      load_catalogue((s.dir / "cat.yaml").string());
+      ADD_FAILURE() << rule << " loaded";
+    } catch (const Failure& f) {
+      EXPECT_NE(f.diagnostic.message.find(message), std::string::npos)
+          << rule << ": " << f.diagnostic.message;
+    }
+  }
+}
+
 }  // namespace
