@@ -605,6 +605,25 @@ TEST(ShippedModels, RegenerateToTheCommittedModules) {
   }
 }
 
+// Three kinds of entry in the table: live (the monitor may write it), set
+// at start only (-P sets it, the monitor refuses it: a real marked
+// `live: false`, an integer not marked live), and fixed (never set).
+TEST(ModelTable, RealsReadAtInitOnlyAreNotLive) {
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [e]}\n"
+         "  - {name: p, type: pid_controller, in: [e], out: [y]}\n";
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("{\"Kb\", 0, 1, ORVEL_PARAM_LIVE}, {\"I0\", 0, 1, 0}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("{\"anti_windup\", 0, 1, 0}"), std::string::npos) << r.out;
+  const auto ref = generate({"--reference", dir.path().string()});
+  ASSERT_EQ(ref.exit_status, 0) << ref.err;
+  const std::string page = read_file(dir.path() / "discrete.md");
+  EXPECT_NE(page.find("| `Kb` | 1 | 1/s | 1 | live |"), std::string::npos) << page;
+  EXPECT_NE(page.find("| `I0` | 1 |  | 0 | at start |"), std::string::npos) << page;
+}
+
 // docs/blocks is what the catalogue generates, file for file.
 TEST(BlockReference, CommittedPagesAreWhatTheCatalogueGenerates) {
   orvel_test::TempWorkingDir dir;

@@ -330,6 +330,31 @@ async function main() {
   await page.click('#keep');
   check(await page.evaluate(() => window.studio.doc.blocks.find((b) => b.name === 'pi').real.Kp === '3'), 'the tuned value was not kept in the diagram');
 
+  // ---- export: the drawing as SVG, the model as an FMU with its fmu: section edited on the page
+  const downloads = path.join(temp, 'downloads');
+  fs.mkdirSync(downloads);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.click('#export-svg');
+  const svgFile = path.join(downloads, 'pi_loop.svg');
+  await waitFor('the SVG download', () => fs.existsSync(svgFile) && fs.statSync(svgFile).size > 0, 30000);
+  const svg = fs.readFileSync(svgFile, 'utf8');
+  check(svg.startsWith('<svg') && ['r', 'error', 'pi', 'plant', 'rec'].every((n) => svg.includes(`data-block="${n}"`)),
+    'the SVG does not hold every block');
+  check((svg.match(/class="wire"/g) || []).length === 7, 'the SVG does not hold the seven wires');
+  await page.click('#fmu-box summary');
+  await page.$eval('#fmu-text', (e) => { e.value = ''; });
+  await page.type('#fmu-text', JSON.stringify({ inputs: [{ signal: 'r' }], outputs: [{ signal: 'plant' }], parameters: [{ block: 'pi', real: '0' }] }));
+  await page.click('#fmu-apply');
+  check((await findings()).length === 0, `the fmu: section does not check: ${JSON.stringify(await findings())}`);
+  await page.click('#build-fmu');
+  await waitFor('the FMU build', async () => /^(built|build failed)/.test(await state()), 300000);
+  check(await state() === 'built', `FMU build: ${await page.$eval('#output', (e) => e.textContent)}`);
+  const unit = path.join(work, 'build-pi_loop', 'out', 'pi_loop.fmu');
+  const listing = execFileSync('unzip', ['-l', unit], { encoding: 'utf8' });
+  check(/modelDescription\.xml/.test(listing) && /binaries\/linux64\/pi_loop\.so/.test(listing), `the unit holds: ${listing}`);
+  console.log('exported: the drawing as SVG, the model as pi_loop.fmu');
+
   // ---- the shipped diagrams: opened and saved back, the same modules
   for (const model of ['pmsm_target', 'pmsm_sim_boucle_courant']) {
     const original = path.join(sourceDir, `${model}_gen`, `${model}.yaml`);

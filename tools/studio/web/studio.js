@@ -807,6 +807,7 @@
     if (!(await save())) return;
     try {
       await api('POST', '/api/build', { fmu });
+      st.lastJob = 'build';
       showTab('output');
       poll();
     } catch (e) { setState(e.message); }
@@ -816,6 +817,7 @@
     const t = Number($('final-time').value);
     try {
       await api('POST', '/api/run', { final_time: t > 0 ? t : null, realtime: $('realtime').checked });
+      st.lastJob = 'run';
       st.monitorSignals = null;
       poll();
     } catch (e) { setState(e.message); }
@@ -831,10 +833,11 @@
         st.status = s;
         const b = s.build, r = s.run;
         showOutput(b.output + (r.output ? `\n--- run ---\n${r.output}` : ''));
+        // The state of what was started last, a build or a run.
         if (b.running) setState('building ...');
         else if (r.running) setState(r.linked ? 'running (monitor connected)' : 'running ...');
-        else if (r.status >= 0) setState(`run ended with status ${r.status}`);
-        else if (b.status >= 0) setState(b.status === 0 ? 'built' : `build failed (status ${b.status})`);
+        else if (st.lastJob === 'run' && r.status >= 0) setState(`run ended with status ${r.status}`);
+        else if (st.lastJob === 'build' && b.status >= 0) setState(b.status === 0 ? 'built' : `build failed (status ${b.status})`);
         if (r.monitor && $('monitor').dataset.url !== r.monitor) {
           $('monitor').dataset.url = r.monitor;
           $('monitor').src = r.monitor;

@@ -786,7 +786,9 @@ std::string Server::model_message() const {
         p["kind"] = is_int ? "int" : "real";
         p["position"] = k;
         p["value"] = number(is_int ? int_values_[b][k] : real_values_[b][k]);
-        p["writable"] = write_refusal(info, is_int, k).empty() && !read_only_;
+        const bool live = write_refusal(info, is_int, k).empty();
+        p["live"] = live;  // the catalogue lets it change while running
+        p["writable"] = live && !read_only_;
         params.push_back(std::move(p));
       }
     }

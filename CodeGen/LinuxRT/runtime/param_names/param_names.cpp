@@ -46,8 +46,11 @@ std::string names_of(const orvel_block_info& b) {
 ParamIndex::ParamIndex(const orvel_model_table& table) : table_(table) {
   blocks_.reserve(static_cast<std::size_t>(table.nblocks > 0 ? table.nblocks : 0));
   // The first of two blocks with one name is the one found, as before.
-  for (int i = 0; i < table.nblocks; ++i)
-    if (table.blocks[i].name != nullptr) blocks_.emplace(table.blocks[i].name, i);
+  for (int i = 0; i < table.nblocks; ++i) {
+    if (table.blocks[i].name == nullptr) continue;
+    const auto [it, added] = blocks_.emplace(table.blocks[i].name, i);
+    if (added && it->first.size() > longest_) longest_ = it->first.size();
+  }
 }
 
 int ParamIndex::block(std::string_view name) const {
@@ -57,6 +60,8 @@ int ParamIndex::block(std::string_view name) const {
 
 bool ParamIndex::resolve(std::string_view path, ParamRef& ref, std::string& error) const {
   // The block: the longest name before a dot (brackets never hold one).
+  // Prefixes longer than every block name are not looked up, so a path of
+  // many dots costs its length, not its length squared.
   const auto open = path.find('[');
   const std::string_view head = path.substr(0, open);
   int b = -1;
@@ -64,6 +69,7 @@ bool ParamIndex::resolve(std::string_view path, ParamRef& ref, std::string& erro
   for (auto at = head.rfind('.'); at != std::string_view::npos && at > 0;
        at = head.rfind('.', at - 1)) {
     if (dot == std::string_view::npos) dot = at;  // the last dot, for the message
+    if (at > longest_) continue;
     if ((b = block(path.substr(0, at))) >= 0) {
       dot = at;
       break;

@@ -40,6 +40,7 @@ class ParamIndex {
  private:
   const orvel_model_table& table_;
   std::unordered_map<std::string_view, int> blocks_;  // names point into the table
+  std::size_t longest_ = 0;  // no longer prefix of a path can be a block's name
 };
 
 // The catalogue's entry of a parameter, or null when the table names none.

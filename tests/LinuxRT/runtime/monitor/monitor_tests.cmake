@@ -29,7 +29,7 @@ target_compile_definitions(monitor_program_test PRIVATE
 find_program(ORVEL_NODE node)
 find_program(ORVEL_NPM npm)
 find_program(ORVEL_CHROMIUM chromium PATHS /usr/bin NO_DEFAULT_PATH)
-set(orvel_e2e_tests monitor_e2e_test_model monitor_e2e_pmsm_sim_boucle_courant)
+set(orvel_e2e_tests monitor_e2e_test_model monitor_e2e_pmsm_sim_boucle_courant monitor_e2e_page)
 if(ORVEL_NODE AND ORVEL_NPM AND ORVEL_CHROMIUM)
   set(orvel_e2e_src ${CMAKE_CURRENT_LIST_DIR}/e2e)
   set(orvel_e2e_out ${CMAKE_CURRENT_BINARY_DIR}/monitor_e2e)
@@ -56,6 +56,10 @@ if(ORVEL_NODE AND ORVEL_NPM AND ORVEL_CHROMIUM)
   add_test(NAME monitor_e2e_pmsm_sim_boucle_courant
     COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_e2e.mjs
             $<TARGET_FILE:pmsm_sim_boucle_courant>)
+  # The page as a user sees it: scope at load, trigger, axes, cursors, the
+  # tuned values as a -P file.
+  add_test(NAME monitor_e2e_page
+    COMMAND ${ORVEL_NODE} ${orvel_e2e_src}/monitor_page_e2e.mjs $<TARGET_FILE:monitor_model>)
   set_tests_properties(${orvel_e2e_tests} PROPERTIES
     ENVIRONMENT "ORVEL_E2E_NODE_MODULES=${orvel_e2e_out}/node_modules"
     SKIP_RETURN_CODE 77

@@ -115,6 +115,35 @@ TEST(ParamNames, ShownNamesResolveBackToTheirEntry) {
     }
 }
 
+// A hostile path: hundreds of thousands of dots, brackets and bytes no name
+// holds. Each is refused with its message (a lookup per prefix would take
+// hours on the first one).
+TEST(ParamNames, HostilePathsAreRefusedWithTheirMessage) {
+  const orvel::names::ParamIndex index(table);
+  orvel::names::ParamRef ref;
+  std::string error;
+  const std::string dots(400000, '.');
+  EXPECT_FALSE(index.resolve("drive" + dots + "Kp", ref, error));
+  // "drive" is a block, and what follows its dot no parameter.
+  EXPECT_EQ(error, "block \"drive\" (constant) has no parameter \"" + dots.substr(1) + "Kp\" (names: pid)");
+  EXPECT_FALSE(index.resolve("nothing" + dots + "Kp", ref, error));
+  EXPECT_EQ(error, "the model has no block \"nothing" + dots.substr(1) + "\"");
+  const std::string many = [] {
+    std::string p;
+    for (int i = 0; i < 100000; ++i) p += "drive.";
+    return p + "pid";
+  }();
+  EXPECT_FALSE(index.resolve(many, ref, error));
+  EXPECT_EQ(error, "block \"drive\" (constant) has no parameter \"" + many.substr(6) + "\" (names: pid)");
+  constexpr char kBinary[] = "drive.pid.K\0p\xff[0]";
+  const std::string binary(kBinary, sizeof kBinary - 1);
+  EXPECT_FALSE(index.resolve(binary, ref, error));
+  EXPECT_EQ(error, "block \"drive.pid\" (discretePID) has no parameter \"K" + std::string(1, '\0') +
+                       "p\xff\" (names: Kp, Ki, state, h, A, mode, n)");
+  EXPECT_FALSE(index.resolve("drive.pid.A[99999999999999999999]", ref, error));
+  EXPECT_EQ(error, "\"A[99999999999999999999]\" is not a parameter name of the form NAME or NAME[i]");
+}
+
 TEST(ParamNames, TheFirstOfTwoBlocksWithOneNameIsFound) {
   const orvel_block_info twins[] = {
       {"x", "constant", nullptr, plain_real, 1, nullptr, 0, "", nullptr, nullptr, 0, 0},

@@ -124,7 +124,8 @@
     const box = $('blocks');
     box.textContent = '';
     page.paramInputs.clear();
-    const editable = (b) => b.params.some((p) => p.writable);
+    // On a read-only monitor the blocks one could tune elsewhere still come first.
+    const editable = (b) => b.params.some((p) => p.writable || p.live);
     const rest = document.createElement('details');
     rest.id = 'other-blocks';
     const summary = document.createElement('summary');
@@ -716,6 +717,7 @@
   function addScope(signals) {
     const s = new Scope(signals || []);
     page.scopes.push(s);
+    sendWatch();  // the scope's own signals: it was not in the list while it was made
     return s;
   }
 

@@ -20,52 +20,18 @@ import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import http from 'node:http';
-import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 
-const require = createRequire(path.join(process.env.ORVEL_E2E_NODE_MODULES, 'x.js'));
-const puppeteer = require('puppeteer-core');
+import { check, freshDir, launchBrowser, runTest, start as startProgram, writeParam } from './e2e_support.mjs';
 
 const SKIP = process.env.CI ? 1 : 77;
 const [program, ...envPairs] = process.argv.slice(2);
 const extraEnv = Object.fromEntries(envPairs.map((p) => [p.slice(0, p.indexOf('=')), p.slice(p.indexOf('=') + 1)]));
-const tempDirs = [];
-const children = new Set();
 let browser = null;
-
-function fail(message) {
-  throw new Error(message);
-}
-function check(condition, message) {
-  if (!condition) fail(message);
-}
-function freshDir(tag) {
-  const d = fs.mkdtempSync(path.join(os.tmpdir(), `orvel-e2e-${tag}-`));
-  tempDirs.push(d);
-  return d;
-}
 
 // Starts the program; resolves once it printed its URL.
 function start(args, dir) {
-  const child = spawn(program, args, { cwd: dir, env: { ...process.env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
-  children.add(child);
-  child.err = '';
-  child.exited = once(child, 'exit').then(([code, signal]) => {
-    children.delete(child);
-    return { code, signal };
-  });
-  return new Promise((resolve, reject) => {
-    child.stderr.on('data', (d) => {
-      child.err += d;
-      const m = /monitor: (http:\/\/\S+)/.exec(child.err);
-      if (m && !child.url) {
-        child.url = m[1];
-        resolve(child);
-      }
-    });
-    child.exited.then(() => { if (!child.url) reject(new Error(`no URL printed: ${child.err}`)); });
-  });
+  return startProgram(program, args, dir, { ...process.env, ...extraEnv });
 }
 
 async function stop(child) {
@@ -106,7 +72,7 @@ function choose(model) {
     }
   }
   check(param, `no writable real parameter on ${writer.name} or the blocks feeding it`);
-  return { file: `${rec.str}.csv`, signal, name: model.signals[signal], path: `${owner.name}.${param.name}`, old: param.value };
+  return { file: `${rec.str}.csv`, signal, name: model.signals[signal], block: owner.name, path: `${owner.name}.${param.name}`, old: param.value };
 }
 
 // A scope of its own (the page opens with one already); its index.
@@ -116,16 +82,6 @@ async function addScopeWatching(page, name) {
   await page.$eval(`${scope} .window`, (el) => { el.value = '100000'; el.dispatchEvent(new Event('change')); });
   await page.click(`${scope} input[data-signal="${name}"]`);
   return page.evaluate(() => window.orvelMonitor.page.scopes.length - 1);
-}
-
-async function writeParam(page, pathName, value) {
-  const input = `input[data-param="${pathName}"]`;
-  await page.click(input, { clickCount: 3 });
-  await page.type(input, String(value));
-  await page.keyboard.press('Enter');
-  const answer = `[data-answer="${pathName}"]`;
-  await page.waitForFunction((sel) => /^(in effect|refused)/.test(document.querySelector(sel).textContent), {}, answer);
-  return page.$eval(answer, (el) => el.textContent);
 }
 
 function scopeRows(csv) {
@@ -204,12 +160,7 @@ async function fluid(page, model) {
 
 async function main() {
   check(program, 'usage: node monitor_e2e.mjs PROGRAM [NAME=VALUE...]');
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium', headless: true, args, userDataDir: freshDir('profile'),
-  });
+  browser = await launchBrowser();
 
   // ---- a writable monitor ----
   const dir = freshDir('run');
@@ -321,6 +272,9 @@ async function main() {
   await roPage.waitForFunction(() => window.orvelMonitor.page.model.blocks.some((b) => b.inputs));
   check(await roPage.$eval(`input[data-param="${target.path}"]`, (el) => el.readOnly), 'the parameter is editable on a read-only monitor');
   check(/read-only/i.test(await roPage.$eval('#mode', (el) => el.textContent)), 'the page does not say it is read-only');
+  // Its block still comes first, among those one could tune, not folded away.
+  const unfolded = await roPage.$$eval('#blocks > .block', (els) => els.map((el) => el.dataset.block));
+  check(unfolded.includes(target.block), `${target.block} is folded on a read-only monitor: first come ${unfolded}`);
   const refused = await roPage.evaluate((p, v) => window.orvelMonitor.setParam(p, v), target.path, newValue);
   check(!refused.ok && /read-only/.test(refused.error), `a read-only monitor answered ${JSON.stringify(refused)}`);
   const periods = await roPage.evaluate(() => window.orvelMonitor.page.status.periods);
@@ -334,15 +288,4 @@ async function main() {
   return compared ? 0 : SKIP;
 }
 
-let status = 1;
-try {
-  status = await main();
-} catch (e) {
-  console.error('FAILED:', e.message);
-  status = 1;
-} finally {
-  if (browser) await browser.close();
-  for (const c of children) c.kill('SIGKILL');  // only programs this test started
-  for (const d of tempDirs) fs.rmSync(d, { recursive: true, force: true });
-}
-process.exit(status);
+await runTest(main);
