@@ -44,10 +44,13 @@ function(orvel_generate_model_module model diagram out_var)
                         "is not part of this build (ORVEL_BUILD_TOOLS is off)")
   endif()
   set(module "${CMAKE_CURRENT_BINARY_DIR}/${model}_gen/${model}.c")
+  # The depfile names the subsystem files the diagram instantiates: editing
+  # one regenerates the module too.
   add_custom_command(OUTPUT "${module}"
     COMMAND "${generator}" --catalogue "${ORVEL_CATALOGUE}" --model ${model} ${G_GENERATOR_OPTIONS}
-            --output-dir "${CMAKE_CURRENT_BINARY_DIR}" "${diagram}"
+            --output-dir "${CMAKE_CURRENT_BINARY_DIR}" --depfile "${module}.d" "${diagram}"
     DEPENDS "${diagram}" "${ORVEL_CATALOGUE}" ${generator_dep}
+    DEPFILE "${module}.d"
     COMMENT "Generating the model module ${model} from ${diagram}"
     VERBATIM)
   set(${out_var} "${module}" PARENT_SCOPE)

@@ -93,6 +93,38 @@ grep -q "$work/step_pid_src/step_pid.yaml:32:11: unknown block type 'integrl' (n
 # The installed plot tool draws it.
 "$work/prefix/bin/plot_recordings" -o "$work/images" --from 0.05 "$work/step_pid.csv" >/dev/null
 test -s "$work/images/step_pid.png"
+# The drive example: parameters, subsystems from the shipped library, a
+# 100 Hz speed loop around a 1 kHz current loop and a recording named by its
+# signals, checked period by period against a recomputation.
+mkdir -p "$work/examples"
+cp -r "$src/docs/examples/drive" "$src/docs/examples/subsystems" "$work/examples/"
+cmake -S "$work/examples/drive" -B "$work/drive" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/drive" >/dev/null
+(cd "$work" && "$work/drive/drive" -f 0.9995)
+python3 "$src/tests/install/check_drive.py" "$work/drive.csv"
+"$work/drive/drive" -L | grep -qx "block speed_loop.integral (discrete_integrator), every 10 periods (0.01 s) from period 0"
+"$work/drive/drive" -L | grep -qx "parameter Ts = 0.001"
+# Editing a subsystem's file regenerates the module at the next build.
+grep -q '{0.5, -0.025, 0.5, 0.9999, 0.5,' "$work/drive/drive_gen/drive.c"
+sed -i 's/^  R: 1.0 /  R: 1.5 /' "$work/examples/subsystems/dc_motor.yaml"
+cmake --build "$work/drive" >/dev/null
+grep -q '{0.25, -0.025, 0.5, 0.9999, 0.5,' "$work/drive/drive_gen/drive.c"
+# A mistake inside a subsystem points into its file, with the instance path.
+sed -i 's/type: discrete_integrator/type: discrete_integratr/' "$work/examples/subsystems/pi_current_loop.yaml"
+if "$work/prefix/bin/orvel-gen" --stdout "$work/examples/drive/drive.yaml" >/dev/null 2>"$work/drive_bad.log"; then
+  echo "a subsystem with an unknown block type generated" >&2
+  exit 1
+fi
+grep -q "$work/examples/drive/../subsystems/pi_current_loop.yaml:15:28: in instance 'speed_loop': unknown block type 'discrete_integratr'" "$work/drive_bad.log"
+# A value the block's own check refuses stops the generator at the value,
+# inside the subsystem (a negative limit puts lower above upper).
+sed -i 's/type: discrete_integratr/type: discrete_integrator/' "$work/examples/subsystems/pi_current_loop.yaml"
+sed -i 's/limit: Imax}/limit: -Imax}/' "$work/examples/drive/drive.yaml"
+if "$work/prefix/bin/orvel-gen" --stdout "$work/examples/drive/drive.yaml" >/dev/null 2>"$work/drive_bad.log"; then
+  echo "a saturation with lower above upper generated" >&2
+  exit 1
+fi
+grep -q "pi_current_loop.yaml:17:76: block 'speed_loop.limit' refuses its parameters: saturation: parameter lower (realPar\[0\]) = 5 is above upper (realPar\[1\]) = -5" "$work/drive_bad.log"
 # A diagram exported as an FMU, and a model that embeds that FMU against a
 # plant: the integral action brings the speed to the set-point.
 cp -r "$src/docs/examples/fmu_export" "$work/fmu_src"

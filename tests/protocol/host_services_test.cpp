@@ -110,7 +110,7 @@ TEST_F(HostServices, TheHostSetsTimePeriodPriorityAndTable) {
   orvel_host_set_run_time(1.25);
   orvel_host_set_sampling_period(0.001);
   orvel_host_set_priority_for_com(42);
-  const orvel_model_table table{"m", 0.001, 0, nullptr, 0, nullptr};
+  const orvel_model_table table{"m", 0.001, 0, nullptr, 0, nullptr, 0, nullptr};
   orvel_host_set_model_table(&table);
   EXPECT_EQ(get_run_time(), 1.25);
   EXPECT_EQ(get_Tsamp(), 0.001);
@@ -129,9 +129,9 @@ TEST_F(HostServices, RefusalsNameTheBlockInstance) {
   BlockUnderTest pid_q({0.0}, {0.0}, {1, 2, 0, -1, -10, 10, 0, 0}, {0});
   BlockUnderTest loose({0.0}, {0.0}, {1, 2, 0, -1, -10, 10, 0, 0}, {0});
   const orvel_block_info blocks[] = {
-      {"pid_d", "pid_controller", pid_d.record(), nullptr, 0, nullptr, 0, "", nullptr, nullptr},
-      {"pid_q", "pid_controller", pid_q.record(), nullptr, 0, nullptr, 0, "", nullptr, nullptr}};
-  const orvel_model_table table{"two_pids", 1e-3, 2, blocks, 0, nullptr};
+      {"pid_d", "pid_controller", pid_d.record(), nullptr, 0, nullptr, 0, "", nullptr, nullptr, 0, 0},
+      {"pid_q", "pid_controller", pid_q.record(), nullptr, 0, nullptr, 0, "", nullptr, nullptr, 0, 0}};
+  const orvel_model_table table{"two_pids", 1e-3, 2, blocks, 0, nullptr, 0, nullptr};
   orvel_test::set_model_table(&table);
 
   pid_controller(FLAG_INIT, pid_d.record());

@@ -23,7 +23,8 @@ Place refusal_place(const Block& b, const std::string& text) {
     const std::size_t at = text.find(key);
     if (at == std::string::npos) continue;
     const long k = std::strtol(text.c_str() + at + key.size(), nullptr, 10);
-    if (k >= 0 && static_cast<std::size_t>(k) < where->size()) return (*where)[static_cast<std::size_t>(k)];
+    if (k >= 0 && static_cast<std::size_t>(k) < where->size())
+      return (*where)[static_cast<std::size_t>(k)];
   }
   const std::size_t colon = text.find(": ");
   if (colon != std::string::npos) {
@@ -67,8 +68,9 @@ void check_block_values(const Model& m, std::vector<Diagnostic>& diagnostics) {
     generator_host_set_period(m.tsamp * b.every);
     const char* refusal = orvel_check_block(dispatcher, &record);
     if (refusal == nullptr) continue;
-    diagnostics.push_back(
-        Diagnostic{refusal_place(b, refusal), "block '" + b.name + "' refuses its parameters: " + refusal});
+    diagnostics.push_back(Diagnostic{refusal_place(b, refusal),
+                                     "block '" + b.name + "' refuses its parameters: " + refusal});
+    diagnostics.back().blocks.push_back(b.name);
   }
 }
 

@@ -275,7 +275,7 @@ class Loader {
       const YAML::Node it = n[i];
       if (!it.IsMap()) fail(it, "a parameter item must be a map");
       only_keys(it, {"name", "meaning", "unit", "count", "default", "fixed", "live", "infinite",
-                     "values"});
+                     "optional", "values"});
       ParamItem p;
       if (!it["name"]) fail(it, "missing 'name'");
       p.name = text(it["name"], "name");
@@ -291,6 +291,9 @@ class Loader {
       // value read at init only); integer ones only when marked.
       p.live = !p.fixed && (it["live"] ? flag(it["live"], "live") : std::string(what) == "real");
       p.infinite = flag(it["infinite"], "infinite");
+      p.optional = flag(it["optional"], "optional");
+      if (p.optional && (i + 1 != n.size() || it["default"]))
+        fail(it, "only the last item, without a default, may be optional");
       if (const YAML::Node v = it["values"]) {
         if (!v.IsMap()) fail(v, "values must map integers to their meaning");
         for (const auto& kv : v) {
@@ -314,7 +317,8 @@ class Loader {
     if (!n["type"]) fail(n, "missing 'type'");
     b.type = text(n["type"], "type");
     if (!is_c_identifier(b.type))
-      fail(n["type"], "block type '" + b.type + "' is not a C identifier: it names the block's function");
+      fail(n["type"],
+           "block type '" + b.type + "' is not a C identifier: it names the block's function");
     if (!n["family"]) fail(n, "missing 'family'");
     b.family = text(n["family"], "family");
     if (n["summary"]) b.summary = text(n["summary"], "summary");
@@ -356,12 +360,20 @@ class Loader {
       FeedthroughRule& r = b.feedthrough_rule;
       auto named = [&](const YAML::Node& at, const std::string& name,
                        const std::vector<ParamItem>& items) {
-        const std::string base = name.substr(0, name.find('['));
+        const std::size_t open = name.find('[');
+        const std::string base = name.substr(0, open);
         if (std::none_of(items.begin(), items.end(),
                          [&](const ParamItem& p) { return p.name == base; }))
           fail(at, "feedthrough: no parameter '" + base + "'");
+        // NAME or NAME[K], K a plain index.
+        if (open != std::string::npos &&
+            (name.size() < open + 3 || name.back() != ']' ||
+             !std::all_of(name.begin() + static_cast<long>(open) + 1, name.end() - 1,
+                          [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })))
+          fail(at, "feedthrough: '" + name + "' is neither NAME nor NAME[K]");
       };
-      if (f["by_column"]) named(f["by_column"], r.by_column = text(f["by_column"], "by_column"), b.real);
+      if (f["by_column"])
+        named(f["by_column"], r.by_column = text(f["by_column"], "by_column"), b.real);
       if (f["unless_zero"])
         named(f["unless_zero"], r.unless_zero = text(f["unless_zero"], "unless_zero"), b.real);
       if (const YAML::Node u = f["unless"]) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "c_text.hpp"
@@ -74,7 +75,6 @@ bool read_int(const YAML::Node& n, long* v) {
   return true;
 }
 
-
 void flatten(const YAML::Node& n, std::vector<YAML::Node>& out) {
   if (n.IsSequence()) {
     for (const auto& e : n) flatten(e, out);
@@ -112,18 +112,25 @@ double time_stall(double tsamp) {
 
 class Reader {
  public:
-  Reader(std::string file, const Catalogue& cat, std::vector<Diagnostic>& diags)
-      : file_(std::move(file)), cat_(cat), diags_(diags) {}
+  Reader(std::string file, const Catalogue& cat, std::vector<Diagnostic>& diags,
+         ReadOptions options)
+      : file_(std::move(file)), cat_(cat), diags_(diags), options_(options) {}
 
-  std::optional<Model> read();
+  std::optional<Model> read(const std::optional<std::string>& text);
 
  private:
   void error(const YAML::Node& at, const std::string& message) {
-    diags_.push_back(Diagnostic{place_of(file_, at), message});
+    error(place_of(file_, at), message);
+  }
+  std::string in_instance(const std::string& message) const {
+    return instance_ ? "in instance '" + instance_->path + "': " + message : message;
   }
   void error(const Place& at, const std::string& message) {
-    diags_.push_back(Diagnostic{at, message});
+    Diagnostic d{at, in_instance(message)};
+    if (!current_block_.empty()) d.blocks.push_back(current_block_);
+    diags_.push_back(std::move(d));
   }
+  std::string current_block_;  // the block being read, for its diagnostics
 
   void check_keys(const YAML::Node& map, const std::vector<std::string>& keys,
                   const std::string& what) {
@@ -155,6 +162,7 @@ class Reader {
   std::string file_;
   const Catalogue& cat_;
   std::vector<Diagnostic>& diags_;
+  ReadOptions options_;
   Scope scope_;  // the diagram's parameters
 
   struct Driver {
@@ -165,10 +173,29 @@ class Reader {
   std::vector<std::string> driven_in_file_order_;
   std::map<std::string, Place> block_places_;
   // Per block of the file: the input signal names and their nodes.
-  std::vector<std::vector<std::pair<std::string, YAML::Node>>> inputs_;
+  std::vector<std::vector<std::pair<std::string, Place>>> inputs_;
   std::vector<std::vector<std::string>> outputs_;
   std::map<std::string, std::pair<YAML::Node, YAML::Node>> type_labels_;  // type -> (real, int)
-  std::map<std::size_t, YAML::Node> substep_nodes_;  // file index -> its `substep: true`
+  std::map<std::size_t, Place> substep_nodes_;  // block index -> its `substep: true`
+
+  // The subsystem instance being read: its blocks' and signals' names are
+  // prefixed with the instance path, its ports renamed to the parent's.
+  struct Instance {
+    std::string path;                           // "drive.current"
+    std::map<std::string, std::string> inputs;  // inner name -> the parent's signal
+    std::map<std::string, std::string> outputs;
+  };
+  const Instance* instance_ = nullptr;
+  std::vector<std::string> open_files_;  // the subsystem files being read, outermost first
+  std::string signal_name(const std::string& inner) const {
+    if (!instance_) return inner;
+    if (auto it = instance_->inputs.find(inner); it != instance_->inputs.end()) return it->second;
+    if (auto it = instance_->outputs.find(inner); it != instance_->outputs.end()) return it->second;
+    return instance_->path + "." + inner;
+  }
+  void read_subsystem(const YAML::Node& n, Model& m);
+  bool read_rate(const YAML::Node& n, Block& b);
+  int every_ = 1, offset_ = 0;  // the rate of the subsystem instance being read
 };
 
 template <typename T>
@@ -205,7 +232,8 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
       std::string why;
       if (!number(n, &v, &why)) {
         error(n, std::string(key) + " entry '" + (n.IsScalar() ? n.Scalar() : "...") +
-                     "' of block '" + b.name + "' is not " + wanted + (why.empty() ? "" : ": " + why));
+                     "' of block '" + b.name + "' is not " + wanted +
+                     (why.empty() ? "" : ": " + why));
         ok = false;
       }
       values.push_back(v);
@@ -299,6 +327,7 @@ bool Reader::parameters(const YAML::Node& given, const YAML::Node& block_node, c
       }
       continue;
     }
+    if (!p.default_text && p.optional) continue;  // left out: no entries
     if (!p.default_text) {
       if (items.size() == 1 && !given)
         error(block_node, "block '" + b.name + "' of type " + t.type + " needs its " + kind +
@@ -353,8 +382,9 @@ void Reader::read_parameters(const YAML::Node& section, Model& m) {
   for (const auto& kv : section) {
     const std::string name = kv.first.IsScalar() ? kv.first.Scalar() : "";
     if (!is_c_identifier(name) || reserved_name(name)) {
-      error(kv.first, "parameter name '" + name + "' is not an identifier free for a parameter "
-                      "(letters, digits, _; not pi, sqrt, exp, log, sin, cos)");
+      error(kv.first, "parameter name '" + name +
+                          "' is not an identifier free for a parameter "
+                          "(letters, digits, _; not pi, sqrt, exp, log, sin, cos)");
       continue;
     }
     double v = 0;
@@ -397,8 +427,8 @@ void Reader::check_duplicate_keys(const YAML::Node& n) {
       if (kv.first.IsScalar()) {
         const auto [it, fresh] = seen.emplace(kv.first.Scalar(), place_of(file_, kv.first));
         if (!fresh)
-          error(kv.first, "duplicate key '" + kv.first.Scalar() + "' (first at " +
-                              at_text(it->second) + ")");
+          error(kv.first,
+                "duplicate key '" + kv.first.Scalar() + "' (first at " + at_text(it->second) + ")");
       }
       check_duplicate_keys(kv.second);
     }
@@ -451,9 +481,16 @@ bool Reader::labels(const YAML::Node& n, const std::vector<ParamItem>&, std::siz
 }
 
 void Reader::read_block(const YAML::Node& n, Model& m) {
+  if (n.IsMap() && n["type"] && n["type"].IsScalar() && n["type"].Scalar() == "subsystem")
+    return read_subsystem(n, m);
   const std::size_t index = inputs_.size();
   inputs_.emplace_back();
   outputs_.emplace_back();
+  // Diagnostics from here on are about this block, once it has a name.
+  struct ForgetBlock {
+    std::string& name;
+    ~ForgetBlock() { name.clear(); }
+  } forget{current_block_};
   Block b;
   b.where = place_of(file_, n);
   if (!n.IsMap()) {
@@ -461,18 +498,22 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
     m.blocks.push_back(b);
     return;
   }
-  check_keys(n, {"name", "type", "real", "int", "str", "in", "out", "substep", "labels"},
-             "a block");
+  check_keys(
+      n,
+      {"name", "type", "real", "int", "str", "in", "out", "substep", "labels", "every", "offset"},
+      "a block");
   bool ok = true;
   if (const YAML::Node name = n["name"]; !name || !name.IsScalar()) {
     error(n, "a block needs a 'name'");
     ok = false;
-  } else {
+  } else if (!is_c_identifier(name.Scalar())) {
     b.name = name.Scalar();
-    if (!is_c_identifier(b.name)) {
-      error(name, "block name '" + b.name + "' is not an identifier (letters, digits, _)");
-      ok = false;
-    } else if (auto it = block_places_.find(b.name); it != block_places_.end()) {
+    error(name, "block name '" + b.name + "' is not an identifier (letters, digits, _)");
+    ok = false;
+  } else {
+    b.name = instance_ ? instance_->path + "." + name.Scalar() : name.Scalar();
+    current_block_ = b.name;
+    if (auto it = block_places_.find(b.name); it != block_places_.end()) {
       error(name, "duplicate block name '" + b.name + "' (first at " + at_text(it->second) + ")");
       ok = false;
     } else {
@@ -492,7 +533,14 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
           ok = false;
           continue;
         }
-        const std::string sig = s.Scalar();
+        const std::string sig = signal_name(s.Scalar());
+        if (instance_ && instance_->inputs.count(s.Scalar())) {
+          error(s, "signal '" + s.Scalar() +
+                       "' is an input of the subsystem: a block inside "
+                       "cannot drive it");
+          ok = false;
+          continue;
+        }
         outputs_[index].push_back(sig);
         if (auto it = drivers_.find(sig); it != drivers_.end()) {
           error(s, "signal '" + sig + "' has two drivers: block '" +
@@ -517,7 +565,7 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
           ok = false;
           continue;
         }
-        inputs_[index].emplace_back(s.Scalar(), s);
+        inputs_[index].emplace_back(signal_name(s.Scalar()), place_of(file_, s));
       }
     }
   }
@@ -608,8 +656,16 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
       ok = false;
     } else {
       b.substep = s.Scalar() == "true";
-      if (b.substep) substep_nodes_.emplace(index, s);
+      if (b.substep) substep_nodes_.emplace(index, place_of(file_, s));
     }
+  }
+
+  ok = read_rate(n, b) && ok;
+  if (b.every > 1 && (t.continuous_state || b.substep)) {
+    error(n["every"] ? n["every"] : n, "block '" + b.name +
+                                           "' is advanced by the sub-step loop every period: "
+                                           "'every' applies to blocks outside it");
+    ok = false;
   }
 
   if (ints_ok && reals_ok) {
@@ -632,6 +688,225 @@ void Reader::read_block(const YAML::Node& n, Model& m) {
   }
   (void)ok;
   m.blocks.push_back(b);
+}
+
+// `every: N` and `offset: k`: the block runs in the periods p with
+// p % N == k. Inside a subsystem instance the rates compose: the instance's
+// ticks are the inner blocks' periods.
+bool Reader::read_rate(const YAML::Node& n, Block& b) {
+  long every = 1, offset = 0;
+  std::string why;
+  if (const YAML::Node e = n["every"]) {
+    if (!number(e, &every, &why) || every < 1) {
+      error(e, "every '" + (e.IsScalar() ? e.Scalar() : std::string("...")) +
+                   "' must be a whole number of periods, at least 1" +
+                   (why.empty() ? "" : ": " + why));
+      return false;
+    }
+  }
+  if (const YAML::Node k = n["offset"]) {
+    if (!number(k, &offset, &why) || offset < 0 || offset >= every) {
+      error(k, "offset '" + (k.IsScalar() ? k.Scalar() : std::string("...")) +
+                   "' must be a whole number of periods from 0 to every - 1 (" +
+                   std::to_string(every - 1) + ")" + (why.empty() ? "" : ": " + why));
+      return false;
+    }
+  }
+  const long total = every * every_;
+  if (total > 1000000) {
+    error(n["every"] ? n["every"] : n,
+          "every " + std::to_string(total) + " periods: at most 1000000");
+    return false;
+  }
+  b.every = static_cast<int>(total);
+  b.offset = static_cast<int>(offset_ + offset * every_);
+  return true;
+}
+
+// A `type: subsystem` block: the diagram of its file read in its place,
+// its blocks and inner signals named under the instance's name.
+void Reader::read_subsystem(const YAML::Node& n, Model& m) {
+  check_keys(n, {"name", "type", "file", "in", "out", "parameters", "every", "offset"},
+             "a subsystem block");
+  const YAML::Node name = n["name"];
+  if (!name || !name.IsScalar() || !is_c_identifier(name.Scalar())) {
+    error(name ? name : n, "a subsystem needs a 'name' that is an identifier (letters, digits, _)");
+    return;
+  }
+  const std::string path = instance_ ? instance_->path + "." + name.Scalar() : name.Scalar();
+  if (auto it = block_places_.find(path); it != block_places_.end()) {
+    error(name, "duplicate block name '" + path + "' (first at " + at_text(it->second) + ")");
+    return;
+  }
+  block_places_[path] = place_of(file_, name);
+  const YAML::Node file = n["file"];
+  if (!file || !file.IsScalar() || file.Scalar().empty()) {
+    error(n, "subsystem '" + path + "' needs its 'file' (a diagram, relative to this one)");
+    return;
+  }
+  const std::filesystem::path sub_path = std::filesystem::path(file_).parent_path() / file.Scalar();
+  std::error_code ec;
+  const std::string canonical = std::filesystem::weakly_canonical(sub_path, ec).string();
+  if (std::find(open_files_.begin(), open_files_.end(), canonical) != open_files_.end()) {
+    error(file, "subsystem '" + path + "': " + file.Scalar() +
+                    " includes itself (a subsystem cannot contain its own diagram)");
+    return;
+  }
+  // A FIFO or a device would block the generator or feed it without end.
+  if (!std::filesystem::is_regular_file(sub_path, ec)) {
+    error(file,
+          "subsystem '" + path + "': cannot read " + sub_path.string() + " (not a regular file)");
+    return;
+  }
+  if (std::find(m.subsystem_files.begin(), m.subsystem_files.end(), canonical) ==
+      m.subsystem_files.end())
+    m.subsystem_files.push_back(canonical);
+  YAML::Node root;
+  try {
+    root = YAML::LoadFile(sub_path.string());
+  } catch (const YAML::BadFile&) {
+    error(file, "subsystem '" + path + "': cannot read " + sub_path.string());
+    return;
+  } catch (const YAML::ParserException& e) {
+    error(place_of(sub_path.string(), e.mark), "YAML syntax error: " + e.msg);
+    return;
+  }
+  // The instance's ports, in the parent's names.
+  std::vector<std::string> in_names, out_names;
+  for (const auto& [key, into] : {std::pair{"in", &in_names}, std::pair{"out", &out_names}}) {
+    const YAML::Node list = n[key];
+    if (!list) continue;
+    if (!list.IsSequence()) {
+      error(list, std::string("'") + key + "' must be a list of signal names");
+      return;
+    }
+    for (const auto& e : list) {
+      if (!e.IsScalar() || e.Scalar().empty()) {
+        error(e, "a signal name must be a text");
+        return;
+      }
+      into->push_back(signal_name(e.Scalar()));
+    }
+  }
+  // Overrides are evaluated where the instance is written.
+  std::map<std::string, std::pair<double, YAML::Node>> overrides;
+  if (const YAML::Node p = n["parameters"]) {
+    if (!p.IsMap()) {
+      error(p, "'parameters' of a subsystem must map its parameter names to values");
+      return;
+    }
+    for (const auto& kv : p) {
+      double v = 0;
+      std::string why;
+      if (!number(kv.second, &v, &why)) {
+        error(kv.second, "parameter " + kv.first.Scalar() + " of subsystem '" + path + "': '" +
+                             (kv.second.IsScalar() ? kv.second.Scalar() : std::string("...")) +
+                             "' is not a number" + (why.empty() ? "" : ": " + why));
+        return;
+      }
+      overrides.emplace(kv.first.Scalar(), std::pair{v, kv.first});
+    }
+  }
+
+  Block rate;
+  if (!read_rate(n, rate)) return;
+  // Into the subsystem's file, scope, names and rate.
+  Instance inner;
+  inner.path = path;
+  const std::string parent_file = file_;
+  const Instance* parent = instance_;
+  const int parent_every = every_, parent_offset = offset_;
+  every_ = rate.every;
+  offset_ = rate.offset;
+  Scope parent_scope = std::move(scope_);
+  scope_.clear();
+  file_ = sub_path.string();
+  open_files_.push_back(canonical);
+  auto leave = [&] {
+    every_ = parent_every;
+    offset_ = parent_offset;
+    open_files_.pop_back();
+    file_ = parent_file;
+    instance_ = parent;
+    scope_ = std::move(parent_scope);
+  };
+  check_duplicate_keys(root);
+  if (!root.IsMap() || !root["blocks"] || !root["blocks"].IsSequence()) {
+    error(root, "a subsystem is a diagram with inputs, outputs, parameters and blocks");
+    return leave();
+  }
+  check_keys(root, {"description", "inputs", "outputs", "parameters", "blocks"}, "a subsystem");
+  std::vector<std::string> ports[2];
+  const std::vector<std::string>* given[2] = {&in_names, &out_names};
+  const char* port_keys[2] = {"inputs", "outputs"};
+  for (int k = 0; k < 2; ++k) {
+    const YAML::Node list = root[port_keys[k]];
+    if (list && !list.IsSequence()) {
+      error(list, std::string("'") + port_keys[k] + "' must list signal names");
+      return leave();
+    }
+    for (std::size_t i = 0; list && i < list.size(); ++i) {
+      if (!list[i].IsScalar() || list[i].Scalar().empty()) {
+        error(list[i], "a signal name must be a text");
+        return leave();
+      }
+      ports[k].push_back(list[i].Scalar());
+    }
+    if (ports[k].size() != given[k]->size()) {
+      file_ = parent_file;
+      instance_ = parent;
+      error(n[k == 0 ? "in" : "out"] ? n[k == 0 ? "in" : "out"] : n,
+            "subsystem '" + path + "' has " + std::to_string(ports[k].size()) + " " + port_keys[k] +
+                " (" + sub_path.filename().string() + "), the diagram gives " +
+                std::to_string(given[k]->size()));
+      return leave();
+    }
+    for (std::size_t i = 0; i < ports[k].size(); ++i)
+      (k == 0 ? inner.inputs : inner.outputs)[ports[k][i]] = (*given[k])[i];
+  }
+  for (const std::string& o : ports[1])
+    if (inner.inputs.count(o)) {
+      error(root["outputs"], "output '" + o + "' is an input too: pass it through a block");
+      return leave();
+    }
+  instance_ = &inner;
+  if (const YAML::Node p = root["parameters"]) {
+    if (!p.IsMap()) {
+      error(p, "'parameters' must map names to their defaults");
+      return leave();
+    }
+    for (const auto& kv : p) {
+      const std::string pname = kv.first.IsScalar() ? kv.first.Scalar() : "";
+      if (auto it = overrides.find(pname); it != overrides.end()) {
+        scope_[pname] = it->second.first;
+        overrides.erase(it);
+        continue;
+      }
+      double v = 0;
+      std::string why;
+      if (!is_c_identifier(pname) || reserved_name(pname))
+        error(kv.first, "parameter name '" + pname + "' is not an identifier free for a parameter");
+      else if (!number(kv.second, &v, &why))
+        error(kv.second, "parameter " + pname + ": '" +
+                             (kv.second.IsScalar() ? kv.second.Scalar() : std::string("...")) +
+                             "' is not a number" + (why.empty() ? "" : ": " + why));
+      else scope_[pname] = v;
+    }
+  }
+  const std::size_t first_block = m.blocks.size();
+  for (const auto& b : root["blocks"]) read_block(b, m);
+  for (const std::string& o : ports[1]) {
+    const std::string outer = inner.outputs[o];
+    const auto it = drivers_.find(outer);
+    if (it == drivers_.end() || it->second.block < first_block)
+      error(root["outputs"], "output '" + o + "' is driven by no block of the subsystem");
+  }
+  const std::vector<std::pair<std::string, std::pair<double, YAML::Node>>> unknown(
+      overrides.begin(), overrides.end());
+  leave();
+  for (const auto& [pname, value] : unknown)
+    error(value.second, "subsystem '" + path + "' (" + sub_path.filename().string() +
+                            ") has no parameter '" + pname + "'");
 }
 
 void Reader::order_dataflow(Model& m) {
@@ -691,9 +966,10 @@ void Reader::order_dataflow(Model& m) {
       chain += m.blocks[i].name + " -> ";
     }
     chain += m.blocks[loop.front()].name;
-    error(m.blocks[loop.front()].where,
+    diags_.push_back(Diagnostic{m.blocks[loop.front()].where,
           "algebraic loop: blocks " + names + " need each other's outputs in the same call (" +
-              chain + "); break it with a delay (unitDelay) or use order: listed");
+              chain + "); break it with a delay (unitDelay) or use order: listed"});
+    for (std::size_t k : loop) diags_.back().blocks.push_back(m.blocks[k].name);
     return;
   }
   std::vector<Block> sorted;
@@ -701,10 +977,10 @@ void Reader::order_dataflow(Model& m) {
   m.blocks = std::move(sorted);
 }
 
-std::optional<Model> Reader::read() {
+std::optional<Model> Reader::read(const std::optional<std::string>& text) {
   YAML::Node root;
   try {
-    root = YAML::LoadFile(file_);
+    root = text ? YAML::Load(*text) : YAML::LoadFile(file_);
   } catch (const YAML::BadFile&) {
     error(Place{file_}, "cannot read the diagram");
     return std::nullopt;
@@ -714,6 +990,8 @@ std::optional<Model> Reader::read() {
   }
   Model m;
   m.diagram_file = file_;
+  std::error_code ec;
+  open_files_.push_back(std::filesystem::weakly_canonical(file_, ec).string());
   if (!root.IsMap()) {
     error(root, "a diagram is a map with model, tsamp and blocks");
     return std::nullopt;
@@ -721,8 +999,8 @@ std::optional<Model> Reader::read() {
   const std::size_t errors_before = diags_.size();
   check_duplicate_keys(root);
   check_keys(root,
-             {"model", "description", "parameters", "tsamp", "order", "substeps", "signals", "labels",
-              "blocks", "fmu", "layout"},
+             {"model", "description", "parameters", "tsamp", "order", "substeps", "signals",
+              "labels", "blocks", "fmu", "layout"},
              "the diagram");
 
   if (const YAML::Node model = root["model"]; !model) {
@@ -822,11 +1100,14 @@ std::optional<Model> Reader::read() {
       b.out[j] = it == number.end() ? -1 : it->second;
     }
     for (std::size_t j = 0; j < inputs_[i].size(); ++j) {
-      const auto& [sig, node] = inputs_[i][j];
+      const auto& [sig, where] = inputs_[i][j];
       auto it = number.find(sig);
-      if (!drivers_.count(sig))
-        error(node, "input " + std::to_string(j + 1) + " of block '" + b.name +
-                        "': no output drives signal '" + sig + "'");
+      if (!drivers_.count(sig)) {
+        current_block_ = b.name;
+        error(where, "input " + std::to_string(j + 1) + " of block '" + b.name +
+                         "': no output drives signal '" + sig + "'");
+        current_block_.clear();
+      }
       else if (it != number.end()) b.in[j] = it->second;
     }
   }
@@ -841,7 +1122,7 @@ std::optional<Model> Reader::read() {
             "continuous-state block");
 
   if (diags_.size() != errors_before) return std::nullopt;
-  check_block_values(m, diags_);
+  if (options_.value_checks) check_block_values(m, diags_);
   if (diags_.size() != errors_before) return std::nullopt;
   if (m.dataflow) {
     order_dataflow(m);
@@ -853,8 +1134,14 @@ std::optional<Model> Reader::read() {
 }  // namespace
 
 std::optional<Model> read_diagram(const std::string& path, const Catalogue& catalogue,
-                                  std::vector<Diagnostic>& diagnostics) {
-  return Reader(path, catalogue, diagnostics).read();
+                                  std::vector<Diagnostic>& diagnostics, ReadOptions options) {
+  return Reader(path, catalogue, diagnostics, options).read(std::nullopt);
+}
+
+std::optional<Model> read_diagram_text(const std::string& text, const std::string& path,
+                                       const Catalogue& catalogue,
+                                       std::vector<Diagnostic>& diagnostics, ReadOptions options) {
+  return Reader(path, catalogue, diagnostics, options).read(text);
 }
 
 }  // namespace orvel::gen

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 
 #include "generator.hpp"
 
@@ -20,7 +21,8 @@ class ExpressionParser {
     const double v = sum();
     skip();
     if (error_.empty() && pos_ != s_.size()) fail("unexpected '" + s_.substr(pos_) + "'");
-    if (error_.empty() && !std::isfinite(v)) fail("the expression gives " + std::string(std::isnan(v) ? "NaN" : "an infinite value"));
+    if (error_.empty() && !std::isfinite(v))
+      fail("the expression gives " + std::string(std::isnan(v) ? "NaN" : "an infinite value"));
     if (!error_.empty()) {
       *error = error_;
       return false;
@@ -44,7 +46,23 @@ class ExpressionParser {
   void fail(const std::string& why) {
     if (error_.empty()) error_ = why;
   }
+  // Parentheses, function calls and powers nest by recursion: a bound keeps
+  // a hostile expression from exhausting the stack.
+  static constexpr int kDeepest = 200;
+  bool too_deep() {
+    if (depth_ < kDeepest) return false;
+    fail("the expression nests deeper than " + std::to_string(kDeepest) + " levels");
+    pos_ = s_.size();
+    return true;
+  }
   double sum() {
+    if (too_deep()) return 0;
+    ++depth_;
+    const double v = sum_of_products();
+    --depth_;
+    return v;
+  }
+  double sum_of_products() {
     double v = product();
     for (;;) {
       if (eat('+')) v = v + unsigned_product();
@@ -86,8 +104,12 @@ class ExpressionParser {
   }
   double power() {
     const double base = atom();
-    if (eat('^')) return std::pow(base, signed_power());
-    return base;
+    if (!eat('^')) return base;
+    if (too_deep()) return 0;
+    ++depth_;
+    const double exponent = signed_power();
+    --depth_;
+    return std::pow(base, exponent);
   }
   double atom() {
     skip();
@@ -96,10 +118,13 @@ class ExpressionParser {
       if (!eat(')')) fail("missing ')'");
       return v;
     }
-    if (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) {
+    if (pos_ < s_.size() &&
+        (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) {
       // A decimal literal: digits, a point, an exponent (signed once).
       const std::size_t start = pos_;
-      while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) ++pos_;
+      while (pos_ < s_.size() &&
+             (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.'))
+        ++pos_;
       if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
         std::size_t p = pos_ + 1;
         if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) ++p;
@@ -112,10 +137,12 @@ class ExpressionParser {
       char* end = nullptr;
       const double v = std::strtod(literal.c_str(), &end);
       if (end != literal.c_str() + literal.size()) fail("'" + literal + "' is not a number");
+      else if (!std::isfinite(v)) fail("'" + literal + "' is beyond the range of a double");
       return v;
     }
     std::string word;
-    while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
+    while (pos_ < s_.size() &&
+           (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
       word += s_[pos_++];
     if (word.empty()) {
       fail(pos_ < s_.size() ? "unexpected '" + s_.substr(pos_, 1) + "'" : "an operand is missing");
@@ -123,8 +150,10 @@ class ExpressionParser {
     }
     if (word == "pi") return std::numbers::pi;
     static const std::pair<const char*, double (*)(double)> functions[] = {
-        {"sqrt", [](double x) { return std::sqrt(x); }}, {"exp", [](double x) { return std::exp(x); }},
-        {"log", [](double x) { return std::log(x); }},   {"sin", [](double x) { return std::sin(x); }},
+        {"sqrt", [](double x) { return std::sqrt(x); }},
+        {"exp", [](double x) { return std::exp(x); }},
+        {"log", [](double x) { return std::log(x); }},
+        {"sin", [](double x) { return std::sin(x); }},
         {"cos", [](double x) { return std::cos(x); }}};
     for (const auto& [name, f] : functions) {
       if (word != name) continue;
@@ -144,6 +173,7 @@ class ExpressionParser {
   const std::string& s_;
   const Scope& scope_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   std::string error_;
 };
 

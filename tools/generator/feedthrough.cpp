@@ -2,6 +2,7 @@
 // feedthrough, narrowed by the instance's parameters where the catalogue
 // gives a rule.
 #include <algorithm>
+#include <cstdlib>
 
 #include "generator.hpp"
 
@@ -12,11 +13,13 @@ namespace {
 std::vector<double> real_entries(const Block& b, const std::string& name) {
   const std::size_t bracket = name.find('[');
   const std::string base = name.substr(0, bracket);
-  const long only = bracket == std::string::npos ? -1 : std::stol(name.substr(bracket + 1));
+  const long only =
+      bracket == std::string::npos ? -1 : std::strtol(name.c_str() + bracket + 1, nullptr, 10);
   std::vector<double> values;
   const std::vector<ParamEntry> entries = parameter_entries(b, false);
   for (std::size_t k = 0; k < entries.size() && k < b.real.size(); ++k)
-    if (entries[k].name == base && (only < 0 || entries[k].index == only)) values.push_back(b.real[k]);
+    if (entries[k].name == base && (only < 0 || entries[k].index == only))
+      values.push_back(b.real[k]);
   return values;
 }
 
@@ -64,7 +67,8 @@ std::vector<bool> fed_through(const Block& b, std::vector<std::string>* deciding
       for (std::size_t k = 0; k < cols; ++k) {
         if (!reads[k]) continue;
         bool zero = true;
-        for (std::size_t row = 0; row < m.size() / cols; ++row) zero = zero && m[row * cols + k] == 0.0;
+        for (std::size_t row = 0; row < m.size() / cols; ++row)
+          zero = zero && m[row * cols + k] == 0.0;
         if (zero) {
           reads[k] = false;
           any = true;

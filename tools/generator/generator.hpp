@@ -22,9 +22,12 @@ Place place_of(const std::string& file, const YAML::Mark& mark);
 Place place_of(const std::string& file, const YAML::Node& node);
 
 // One message about a file: "FILE:LINE:COLUMN: message".
+// `blocks` names the blocks it is about, by their table names (drive.pid),
+// for an editor that marks them; empty for a message about the diagram.
 struct Diagnostic {
   Place where;
   std::string message;
+  std::vector<std::string> blocks = {};
   std::string text() const;
 };
 
@@ -71,6 +74,7 @@ struct ParamItem {
   std::optional<std::string> default_text;  // as written in the catalogue
   bool fixed = false, live = false;
   bool infinite = false;  // .inf / -.inf accepted
+  bool optional = false;  // left out, the parameter has no entries at all
   std::vector<std::pair<long, std::string>> values;
 };
 
@@ -154,14 +158,26 @@ struct Model {
   int substeps = 1;
   bool dataflow = true;
   std::vector<std::pair<std::string, double>> parameters;  // the diagram's, in file order
+  std::vector<std::string> subsystem_files;  // every file an instance read, once each
   std::vector<Block> blocks;         // in table order
   std::vector<std::string> signals;  // Node_(K+1) carries signals[K]
 };
 
+struct ReadOptions {
+  // Run each block's own parameter check; off only to build a model whose
+  // refusal at start is what a test wants to see.
+  bool value_checks = true;
+};
 // Reads and checks a diagram; on failure the diagnostics say why (and
-// nothing is returned).
+// nothing is returned). Subsystem files are found relative to `path`.
 std::optional<Model> read_diagram(const std::string& path, const Catalogue& catalogue,
-                                  std::vector<Diagnostic>& diagnostics);
+                                  std::vector<Diagnostic>& diagnostics, ReadOptions options = {});
+// The same for a diagram's text that is not (or not yet) in its file: an
+// editor's buffer; `path` names it in diagnostics and places its subsystems.
+std::optional<Model> read_diagram_text(const std::string& text, const std::string& path,
+                                       const Catalogue& catalogue,
+                                       std::vector<Diagnostic>& diagnostics,
+                                       ReadOptions options = {});
 
 // Hands every block's record, built from the diagram's values, to the
 // block's own parameter check (the one its init makes); a refusal becomes a

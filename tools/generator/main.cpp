@@ -29,7 +29,10 @@ void usage() {
                "Writes DIR/MODEL_gen/MODEL.c (DIR defaults to the current directory); with\n"
                "--fmu also MODEL_fmu.c and modelDescription.xml for an FMI 2.0 unit. Blocks with a\n"
                "law in orvel_laws.h are computed by it on the signals; --dispatch calls every\n"
-               "block's dispatcher instead (the same results, slower).\n";
+               "block's dispatcher instead (the same results, slower). --no-value-checks writes\n"
+               "the module although a block's own check refuses a value (to see the refusal at\n"
+               "start, in a test). --depfile FILE writes the subsystem files the module depends\n"
+               "on, as a make rule.\n";
 }
 
 // Written beside the target and renamed over it, so a build never sees half a file.
@@ -45,11 +48,23 @@ bool write_file(const fs::path& path, const std::string& text) {
   return !ec;
 }
 
+// A path in a make rule: spaces, '#' and '$' escaped.
+std::string escaped_for_make(const std::string& path) {
+  std::string out;
+  for (const char c : path) {
+    if (c == ' ' || c == '#') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string catalogue_path, output_dir = ".", reference_dir, diagram, expected_model;
+  std::string catalogue_path, output_dir = ".", reference_dir, diagram, expected_model, depfile;
   bool to_stdout = false, fmu = false, print_catalogue = false;
+  ReadOptions read_options;
   ModuleOptions module_options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -66,6 +81,8 @@ int main(int argc, char** argv) {
     else if (a == "--model") value(expected_model);
     else if (a == "--stdout") to_stdout = true;
     else if (a == "--fmu") fmu = true;
+    else if (a == "--no-value-checks") read_options.value_checks = false;
+    else if (a == "--depfile") value(depfile);
     else if (a == "--dispatch") module_options.dispatch = true;
     else if (a == "--catalogue-path") print_catalogue = true;
     else if (a == "-h" || a == "--help") {
@@ -112,7 +129,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Diagnostic> diagnostics;
-  const std::optional<Model> model = read_diagram(diagram, catalogue, diagnostics);
+  const std::optional<Model> model = read_diagram(diagram, catalogue, diagnostics, read_options);
   for (const Diagnostic& d : diagnostics) std::cerr << d.text() << "\n";
   if (!model) return 1;
   if (!expected_model.empty() && model->name != expected_model) {
@@ -143,6 +160,16 @@ int main(int argc, char** argv) {
   if (!write_file(file, text)) {
     std::cerr << "orvel-gen: cannot write " << file.string() << "\n";
     return 1;
+  }
+  // The subsystem files the module depends on, for the build to regenerate
+  // it when one of them changes (make's rule syntax, as CMake reads it).
+  if (!depfile.empty()) {
+    std::string rule = escaped_for_make(file.string()) + ":";
+    for (const std::string& f : model->subsystem_files) rule += " " + escaped_for_make(f);
+    if (!write_file(depfile, rule + "\n")) {
+      std::cerr << "orvel-gen: cannot write " << depfile << "\n";
+      return 1;
+    }
   }
   if (unit) {
     for (const auto& [name, content] :

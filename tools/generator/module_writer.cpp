@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -147,6 +148,25 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   for (std::size_t k = 1; k <= m.signals.size(); ++k)
     o << "static double Node_" << k << " = 0.0;\n";
   o << "\n";
+  // Several rates: the period count, modulo the common cycle of the rates,
+  // says which blocks run in this period. Rates whose cycle is beyond 10^15
+  // periods let the 64-bit count run on instead (it wraps after 5e5 years
+  // at 1 MHz).
+  const bool multirate =
+      std::any_of(m.blocks.begin(), m.blocks.end(), [](const Block& b) { return b.every > 1; });
+  unsigned long long cycle = 1;
+  for (const Block& b : m.blocks) {
+    const auto every = static_cast<unsigned long long>(std::max(b.every, 1));
+    if (cycle != 0) cycle = cycle / std::gcd(cycle, every) > 1000000000000000ULL / every
+                                ? 0
+                                : cycle / std::gcd(cycle, every) * every;
+  }
+  const std::string tick = M + "_tick";
+  if (multirate)
+    o << "/* Periods since init" << (cycle != 0 ? ", modulo " + std::to_string(cycle) : "")
+      << ": a block with a rate runs when its\n"
+      << " * tick falls in this period and holds its outputs in between. */\n"
+      << "static unsigned long long " << tick << " = 0;\n\n";
 
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const Block& b = m.blocks[i];
@@ -186,6 +206,13 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     for (const Block& b : m.blocks) names.push_back(b.type);
     o << "static orvel_dispatcher *const " << dispatchers << "[" << count << "] = {\n";
     o << wrapped_list(join(names), "  ") << "};\n";
+    if (multirate) {
+      std::vector<std::string> every;
+      for (const Block& b : m.blocks) every.push_back(std::to_string(b.every));
+      o << "/* Each block's rate in periods, for the init pass. */\n";
+      o << "static const int " << M << "_every[" << count << "] = {\n"
+        << wrapped_list(join(every), "  ") << "};\n";
+    }
   }
   o << "/* Blocks whose init completed, which the end pass ends, last first. */\n";
   o << "static int " << M << "_initialised = 0;\n\n";
@@ -215,8 +242,18 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   // blocks than one part holds goes into parts of its own that the phase
   // calls: the optimiser's time grows faster than a function's length, and
   // parts keep it linear in the blocks.
+  // A block with a rate computes and updates only in its periods.
+  auto on_tick = [&](std::size_t i, const std::string& statements) {
+    const Block& b = m.blocks[i];
+    if (b.every <= 1) return statements;
+    return "if (" + tick + " % " + std::to_string(b.every) + " == " + std::to_string(b.offset) +
+           ") {\n" + indented(statements, "  ") + "}\n";
+  };
   auto call = [&](std::size_t i, const char* flag) {
-    return m.blocks[i].type + "(" + flag + ", &" + table + "[" + std::to_string(i) + "]);\n";
+    const std::string text =
+        m.blocks[i].type + "(" + flag + ", &" + table + "[" + std::to_string(i) + "]);\n";
+    const bool periodic = std::string(flag) == "FLAG_OUTPUT" || std::string(flag) == "FLAG_UPDATE";
+    return periodic ? on_tick(i, text) : text;
   };
   int parts = 0;
   auto phase = [&](const std::vector<std::string>& groups, const std::string& indent) {
@@ -247,7 +284,7 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     const std::string f = flag;
     for (std::size_t i : blocks) {
       const std::string& law = f == "FLAG_OUTPUT" ? laws[i] : f == "FLAG_UPDATE" ? update_laws[i] : "";
-      groups.push_back(law.empty() ? call(i, flag) : law);
+      groups.push_back(law.empty() ? call(i, flag) : on_tick(i, law));
     }
     return groups;
   };
@@ -263,8 +300,12 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
   // before the first period.
   if (!m.blocks.empty()) {
     o << "  for (i = 0; i < " << count << "; i++) " << table << "[i] = " << table << "_start[i];\n";
+    if (multirate) o << "  " << tick << " = 0;\n";
     o << "  for (i = 0; i < " << count << "; i++) {\n";
+    // get_Tsamp answers a block with a rate its own period while it initialises.
+    if (multirate) o << "    orvel_set_block_rate(" << M << "_every[i]);\n";
     o << "    " << dispatchers << "[i](FLAG_INIT, &" << table << "[i]);\n";
+    if (multirate) o << "    orvel_set_block_rate(1);\n";
     o << "    if (orvel_host_stop_published()) return;\n";
     o << "    " << M << "_initialised = i + 1;\n  }\n";
   }
@@ -291,6 +332,10 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
       o << "  " << table << "[" << i << "].realPar[0] = " << number_text(h) << ";\n";
     o << "  for (i = 0; i < " << m.substeps << "; i++) {\n" << sub_steps << "  }\n";
   }
+  if (multirate)
+    o << "  " << tick << " = "
+      << (cycle != 0 ? tick + " + 1 == " + std::to_string(cycle) + "ULL ? 0 : " : "") << tick
+      << " + 1;\n";
   o << "}\n\n";
 
   // Last first: a block ends before the blocks it may rely on (a drive
@@ -344,7 +389,9 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     o << "  {" << c_string_literal(b.name) << ", " << c_string_literal(b.type) << ", &" << table << "[" << n
       << "], " << (b.real.empty() ? "0" : "realPar_" + n) << ", " << b.real.size() << ", "
       << (b.ints.empty() ? "0" : "intPar_" + n) << ", " << b.ints.size() << ", " << c_string_literal(b.str)
-      << ", " << real_info[i] << ", " << int_info[i] << "},\n";
+      << ", " << real_info[i] << ", " << int_info[i];
+    o << ", " << b.every << ", " << b.offset;
+    o << "},\n";
   }
   o << "};\n";
   if (!m.signals.empty()) {
@@ -353,9 +400,16 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
       o << "  {" << c_string_literal(m.signals[k]) << ", &Node_" << k + 1 << "},\n";
     o << "};\n";
   }
+  if (!m.parameters.empty()) {
+    o << "static const orvel_diagram_parameter " << M << "_parameters[] = {\n";
+    for (const auto& [name, value] : m.parameters)
+      o << "  {" << c_string_literal(name) << ", " << number_text(value) << "},\n";
+    o << "};\n";
+  }
   o << "const orvel_model_table " << M << "_table = {" << c_string_literal(M) << ", "
     << number_text(m.tsamp) << ", " << m.blocks.size() << ", " << M << "_blocks, "
-    << m.signals.size() << ", " << (m.signals.empty() ? "0" : M + "_signals") << "};\n";
+    << m.signals.size() << ", " << (m.signals.empty() ? "0" : M + "_signals") << ", "
+    << m.parameters.size() << ", " << (m.parameters.empty() ? "0" : M + "_parameters") << "};\n";
   return o.str();
 }
 

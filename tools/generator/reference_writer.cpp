@@ -75,7 +75,7 @@ void parameter_table(std::ostringstream& o, const std::vector<ParamItem>& items,
       meaning += v;
     }
     o << "| [" << pos[i] << "] | `" << p.name << "` | " << cell(p.count.shown()) << " | "
-      << cell(p.unit) << " | " << cell(p.default_text ? *p.default_text : "") << " | " << access
+      << cell(p.unit) << " | " << cell(p.default_text ? *p.default_text : p.optional ? "optional" : "") << " | " << access
       << " | " << cell(meaning) << " |\n";
   }
   o << "\n";

@@ -1,5 +1,5 @@
 # orvel-studio: the diagram editor in the browser. It links the generator's
-# reader and checks (orvel_gen_core), so the page's messages are orvel-gen's,
+# reader and checks (orvel_gen_reader), so the page's messages are orvel-gen's,
 # and serves its page with the monitor's server library.
 find_package(CivetWeb REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

@@ -37,12 +37,23 @@ typedef struct {
   const char *str;     /* text parameter, "" when none */
   const orvel_param_info *real; /* one per real_values entry, or null */
   const orvel_param_info *ints; /* one per int_values entry, or null */
+  /* The block's rate: it runs in the periods p with p % every == offset and
+   * holds its outputs in between. 0 (a table written without rates) means
+   * every period, as 1 does. */
+  int every, offset;
 } orvel_block_info;
 
 typedef struct {
   const char *name;    /* signal name in the diagram (the output that drives it) */
   double *address;     /* the signal variable */
 } orvel_signal_info;
+
+/* A number the diagram names once (its `parameters:` section), with the
+ * value its expressions gave: what the block parameters were computed from. */
+typedef struct {
+  const char *name;
+  double value;
+} orvel_diagram_parameter;
 
 typedef struct {
   const char *model;   /* model name, a C identifier */
@@ -51,6 +62,8 @@ typedef struct {
   const orvel_block_info *blocks;   /* in table order */
   int nsignals;
   const orvel_signal_info *signals; /* in signal-number order */
+  int nparameters;     /* the diagram's named numbers (0 for a table written without) */
+  const orvel_diagram_parameter *parameters;
 } orvel_model_table;
 
 /* Service of the main program: the running model's table, or null when its

@@ -53,7 +53,15 @@ typedef struct {
 
 /* Services of the main program. */
 double get_run_time(void); /* model time T in seconds */
-double get_Tsamp(void);    /* sampling period in seconds */
+double get_Tsamp(void);    /* sampling period in seconds: the block's own during its init */
+
+/* A module whose blocks run at several rates brackets the init of a block
+ * that runs every N periods with orvel_set_block_rate(N) and
+ * orvel_set_block_rate(1): get_Tsamp then answers that block's own period,
+ * N times the model's. orvel_block_rate() is the current factor (1
+ * outside such an init); the hosts' get_Tsamp multiplies by it. */
+void orvel_set_block_rate(int every);
+int orvel_block_rate(void);
 int get_priority_for_com(void); /* -p option of the program, 0 when not given */
 
 /* The one way for a block to end a run, during the init pass or after it:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "orvel_host.h"
+#include "pyblock.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ void orvel_host_clear_stop(void) {
 // ---- the services blocks call ---------------------------------------------
 
 double get_run_time(void) { return run_time.load(std::memory_order_relaxed); }
-double get_Tsamp(void) { return sampling_period.load(std::memory_order_relaxed); }
+// A block with a rate of its own gets its own period during its init.
+double get_Tsamp(void) { return sampling_period.load(std::memory_order_relaxed) * orvel_block_rate(); }
 int get_priority_for_com(void) { return priority_for_com.load(std::memory_order_relaxed); }
 const orvel_model_table* orvel_get_model_table(void) {
   return model_table.load(std::memory_order_acquire);

@@ -41,6 +41,7 @@ add_custom_command(
   VERBATIM)
 target_sources(orvel_blocks PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/block_check.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block_rate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/find_dispatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_services.cpp
   ${orvel_dispatcher_table})

@@ -1,6 +1,7 @@
 // Recorder: one CSV file per record, named after the record's text (plot1
 // gives plot1.csv in the working directory). A header row names the columns
-// (time, u1, u2, ...); each output call appends the model time and the input
+// (time, u1, u2, ..., or with intPar[0] = 1 the input signals' names from
+// the model's table); each output call appends the model time and the input
 // values, each written as the shortest text that reads back as the same
 // double. Rows collect in a buffer that is written out when full and at end,
 // so a period costs no system call.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "blocks.h"
+#include "model_table.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "orvel_recording.h"
@@ -186,6 +188,47 @@ void inout(python_block* b) {
   if (Recording* r = recording(b)) r->row(get_run_time(), b);
 }
 
+// The name of the signal an input reads, from the model's table; null
+// without a table or for an address it does not list.
+const char* signal_name(const void* address) {
+  const orvel_model_table* t = orvel_get_model_table();
+  for (int k = 0; t != nullptr && k < t->nsignals; ++k)
+    if (t->signals[k].address == address) return t->signals[k].name;
+  return nullptr;
+}
+
+// Appends a CSV field: quoted, with doubled quotes, where a comma, quote or
+// line break would split it.
+void append_csv_field(std::vector<char>& out, const char* text) {
+  const bool quote = std::strpbrk(text, ",\"\r\n") != nullptr;
+  if (quote) out.push_back('"');
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '"') out.push_back('"');
+    out.push_back(*c);
+  }
+  if (quote) out.push_back('"');
+}
+
+// "time,u1,u2,...", or with intPar[0] = 1 the names of the input signals;
+// NUL-terminated.
+std::vector<char> header_text(const python_block* b) {
+  const bool by_name = b->intParNum >= 1 && b->intPar[0] == 1;
+  std::vector<char> header = {'t', 'i', 'm', 'e'};
+  for (int i = 0; i < b->nin; ++i) {
+    header.push_back(',');
+    if (const char* name = by_name ? signal_name(b->u[i]) : nullptr) {
+      append_csv_field(header, name);
+    } else {
+      char column[16];
+      std::snprintf(column, sizeof column, "u%d", i + 1);
+      append_csv_field(header, column);
+    }
+  }
+  header.push_back('\n');
+  header.push_back('\0');
+  return header;
+}
+
 // A record that cannot be created fails the start: a run without its
 // recording would look like a success and leave nothing behind.
 ORVEL_INIT_ROUTINE void init(python_block* b) {
@@ -203,13 +246,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   }
   auto* r = new Recording(std::move(path), fd, b->nin, orvel_recording_cap());
   // The header goes in as one piece: under a cap it is kept whole or not at all.
-  std::vector<char> header(sizeof "time\n" + 16 * static_cast<std::size_t>(std::max(b->nin, 0)));
-  int length = std::snprintf(header.data(), header.size(), "time");
-  for (int i = 1; i <= b->nin; ++i)
-    length += std::snprintf(header.data() + length, header.size() - static_cast<std::size_t>(length),
-                            ",u%d", i);
-  std::snprintf(header.data() + length, header.size() - static_cast<std::size_t>(length), "\n");
-  r->text(header.data());
+  r->text(header_text(b).data());
   b->ptrPar = r;
 }
 

@@ -300,6 +300,28 @@ TEST_F(StepEndUnit, OutputsAfterAStepAreThoseAtItsEnd) {
   free_instance(c);
 }
 
+// A unit with a block every 4 periods: each step of one period runs the
+// block only on its ticks, its output held in between. By hand: y(k) = 0.5
+// for k < 4, then the input set before period 4 floor(k / 4) - 4.
+class RateUnit : public ::testing::Test, public UnitImporter {
+ protected:
+  void SetUp() override { load(RATE_UNIT_LIBRARY, RATE_UNIT_DESCRIPTION); }
+};
+
+TEST_F(RateUnit, ASlowBlockRunsOnItsTicksAndHoldsBetweenSteps) {
+  fmi2Component c = ready();
+  const fmi2ValueReference in[] = {1}, out[] = {2};
+  for (int k = 0; k < 24; ++k) {
+    const fmi2Real u[] = {u_of(k)};
+    fmi2Real y = NAN;
+    ASSERT_EQ(set_real(c, in, 1, u), fmi2OK);
+    ASSERT_EQ(do_step(c, k * kPeriod, kPeriod, fmi2True), fmi2OK);
+    ASSERT_EQ(get_real(c, out, 1, &y), fmi2OK);
+    EXPECT_EQ(y, k < 4 ? 0.5 : u_of(k / 4 * 4 - 4)) << "period " << k;
+  }
+  free_instance(c);
+}
+
 // A block that refuses its parameters at init fails fmi2ExitInitializationMode
 // with its reason in the log; the importer goes on, and the next instance
 // starts from the description's value again.

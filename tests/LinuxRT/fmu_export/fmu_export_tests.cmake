@@ -19,11 +19,14 @@ target_include_directories(fmu_export_test PRIVATE ${PROJECT_SOURCE_DIR}/CodeGen
 # that gives its outputs at each step's end.
 orvel_add_model_fmu(recording_unit ${CMAKE_CURRENT_LIST_DIR}/recording_unit.yaml)
 orvel_add_model_fmu(delay_unit ${CMAKE_CURRENT_LIST_DIR}/delay_unit.yaml)
+# A unit with a block at a slower rate.
+orvel_add_model_fmu(rate_unit ${CMAKE_CURRENT_LIST_DIR}/rate_unit.yaml)
 
 # The units through a small importer of their own, as simulation tools load them.
 orvel_add_test(fmu_export_importer_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fmu_export_importer_test.cpp LIBS ${CMAKE_DL_LIBS})
-add_dependencies(fmu_export_importer_test pi_controller_fmu recording_unit_fmu delay_unit_fmu)
+add_dependencies(fmu_export_importer_test pi_controller_fmu recording_unit_fmu delay_unit_fmu
+                 rate_unit_fmu)
 target_compile_definitions(fmu_export_importer_test PRIVATE
   FMU_ARCHIVE="${CMAKE_CURRENT_BINARY_DIR}/pi_controller.fmu"
   FMU_LIBRARY="$<TARGET_FILE:pi_controller_fmu_library>"
@@ -33,6 +36,8 @@ target_compile_definitions(fmu_export_importer_test PRIVATE
   DELAY_UNIT_ARCHIVE="${CMAKE_CURRENT_BINARY_DIR}/delay_unit.fmu"
   DELAY_UNIT_LIBRARY="$<TARGET_FILE:delay_unit_fmu_library>"
   DELAY_UNIT_DESCRIPTION="${CMAKE_CURRENT_BINARY_DIR}/delay_unit_fmu/delay_unit_gen/modelDescription.xml"
+  RATE_UNIT_LIBRARY="$<TARGET_FILE:rate_unit_fmu_library>"
+  RATE_UNIT_DESCRIPTION="${CMAKE_CURRENT_BINARY_DIR}/rate_unit_fmu/rate_unit_gen/modelDescription.xml"
   ORVEL_NM="${CMAKE_NM}")
 target_include_directories(fmu_export_importer_test PRIVATE ${PROJECT_SOURCE_DIR}/CodeGen/LinuxRT/fmu/parser)
 

@@ -83,4 +83,37 @@ TEST(GeneratedModels, SubStepSetRunsInEveryRoundOfTheLoop) {
   }
 }
 
+// Blocks with rates run only in their periods and hold their outputs in
+// between; a slow block's discrete state advances once per tick, over its
+// own period. Period p of 1 ms, worked out from the diagram's closed forms.
+TEST(GeneratedModels, SlowBlocksRunOnTheirTicksAndHoldInBetween) {
+  const int periods = 95;
+  const Rows rows = run_and_read(GEN_RATES, "gen_rates", periods * 0.001 - 0.0005, 5);  // u1..u4
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(periods));
+  double t = 0, acc = 0, ramp = 0;
+  for (int p = 0; p < periods; ++p) {
+    const double slow = p / 10 + 1;
+    // Before its first tick a block shows what its init computed (1 + 0).
+    const double late = p < 3 ? 1 : (p - 3) / 10 + 1;
+    acc = slow + acc;
+    if (p % 10 == 0 && p > 0) ramp = ramp + 1.0 * 0.01 * 1.0;  // x + K T u, T = 10 ms
+    EXPECT_EQ(rows[p], (std::vector<double>{t, slow, late, acc, ramp})) << "period " << p;
+    t = t + 0.001;
+  }
+  // -L shows each block's rate.
+  {
+    orvel_test::TempWorkingDir dir;
+    ASSERT_EQ(orvel_test::run_program({GEN_RATES, "-f", "0.0025"}).exit_status, 0);
+    const std::string named = orvel_test::read_file(dir.path() / "gen_rates_named.csv");
+    EXPECT_EQ(named.substr(0, named.find('\n')), "time,slow_count,acc,\"odd,\"\"name\"");
+    EXPECT_EQ(named.substr(named.find('\n') + 1), "0,1,1,7\n0.001,1,2,7\n0.002,1,3,7\n");
+  }
+  const auto listed = orvel_test::run_program({GEN_RATES, "-L"});
+  EXPECT_NE(listed.out.find("block late_add (addition), every 10 periods (0.01 s) from period 3\n"),
+            std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("block one (constant)\n"), std::string::npos);
+  // and the diagram's parameters with their values.
+  EXPECT_NE(listed.out.find("signals\nparameter slow = 10\nblock "), std::string::npos) << listed.out;
+}
+
 }  // namespace

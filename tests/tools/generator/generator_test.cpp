@@ -175,6 +175,16 @@ const std::vector<ErrorCase>& error_cases() {
       {"a parameter named like a function",
        "model: m\ntsamp: 0.01\nparameters: {sin: 1}\nblocks:\n  - {name: c, type: constant, out: [x]}\n",
        "3:14: parameter name 'sin' is not an identifier free for a parameter"},
+      {"a rate of no period",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], every: 0}\n",
+       "4:48: every '0' must be a whole number of periods, at least 1"},
+      {"an offset beyond the rate",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], every: 4, offset: 4}\n",
+       "4:59: offset '4' must be a whole number of periods from 0 to every - 1 (3)"},
+      {"a rate on a block the sub-step loop advances",
+       "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
+       "  - {name: i, type: integral, in: [x], out: [y], every: 2}\n",
+       "5:57: block 'i' is advanced by the sub-step loop every period"},
       {"an algebraic loop, named block by block",
        "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x]}\n"
        "  - {name: p, type: addition, in: [x, r], out: [q]}\n"
@@ -422,6 +432,132 @@ TEST(ModuleText, ExpressionsOverTheDiagramsParameters) {
   }
   EXPECT_NE(r.out.find("intPar_" + std::to_string(cases.size()) + "[] = {2}"), std::string::npos);
   EXPECT_NE(r.out.find("return 0.00025;"), std::string::npos);
+}
+
+// A first-order sensor used as a subsystem, for the cases below.
+const char* const kSensor =
+    "description: first-order sensor\n"
+    "inputs: [x]\n"
+    "outputs: [y]\n"
+    "parameters: {tau: 0.01, gain: 1, twice: 2*gain}\n"
+    "blocks:\n"
+    "  - {name: scale, type: gain, in: [x], out: [g], real: {K: [twice]}}\n"
+    "  - {name: lag, type: first_order_filter, in: [g], out: [y], real: {tau: tau}}\n";
+
+// Instances are flattened into one table: hierarchical names, the ports
+// renamed to the parent's signals, defaults overridden per instance (the
+// override evaluated where the instance is written, the defaults after it).
+TEST(Subsystems, FlattenedWithHierarchicalNamesAndOverrides) {
+  orvel_test::TempWorkingDir dir;
+  fs::create_directories(dir.path() / "lib");
+  std::ofstream(dir.path() / "lib" / "sensor.yaml") << kSensor;
+  std::ofstream(dir.path() / "m.yaml")
+      << "model: m\nparameters: {k: 3}\ntsamp: 0.01\nblocks:\n"
+         "  - {name: c, type: constant, out: [u], real: [2]}\n"
+         "  - {name: s1, type: subsystem, file: lib/sensor.yaml, in: [u], out: [m1]}\n"
+         "  - {name: s2, type: subsystem, file: lib/sensor.yaml, in: [m1], out: [m2],"
+         " parameters: {gain: k*2, tau: 0}}\n"
+         "  - {name: rec, type: toNull, in: [m1, m2]}\n";
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(table_order(r.out),
+            (std::vector<std::string>{"c", "s1.scale", "s1.lag", "s2.scale", "s2.lag", "rec"}));
+  EXPECT_NE(r.out.find("realPar_1[] = {2.0};"), std::string::npos);   // twice = 2 * 1
+  EXPECT_NE(r.out.find("realPar_2[] = {0.01, 0.0};"), std::string::npos);
+  EXPECT_NE(r.out.find("realPar_3[] = {12.0};"), std::string::npos);  // twice = 2 * (3 * 2)
+  EXPECT_NE(r.out.find("realPar_4[] = {0.0, 0.0};"), std::string::npos);
+  for (const char* signal : {"{\"u\", &Node_", "{\"s1.g\", &Node_", "{\"m1\", &Node_",
+                             "{\"s2.g\", &Node_", "{\"m2\", &Node_"})
+    EXPECT_NE(r.out.find(signal), std::string::npos) << signal;
+  EXPECT_EQ(r.out.find("s1.y"), std::string::npos);  // the output port carries the parent's name
+}
+
+struct SubsystemCase {
+  const char* what;
+  std::string parent, sub;  // m.yaml and sensor.yaml
+  std::string file, message;
+};
+
+class SubsystemErrors : public ::testing::TestWithParam<SubsystemCase> {};
+
+TEST_P(SubsystemErrors, PointIntoTheRightFileWithTheInstancePath) {
+  const SubsystemCase& c = GetParam();
+  orvel_test::TempWorkingDir dir;
+  std::ofstream(dir.path() / "sensor.yaml") << c.sub;
+  std::ofstream(dir.path() / "m.yaml") << c.parent;
+  const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+  EXPECT_EQ(r.exit_status, 1) << c.what;
+  const std::string expected = (dir.path() / c.file).string() + ":" + c.message;
+  EXPECT_NE(r.err.find(expected), std::string::npos)
+      << c.what << "\nexpected: " << expected << "\ngot: " << r.err;
+}
+
+const std::string kParentHead = "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [u]}\n";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SubsystemErrors,
+    ::testing::Values(
+        SubsystemCase{"a mistake inside the subsystem's file",
+                      kParentHead + "  - {name: s, type: subsystem, file: sensor.yaml, in: [u], out: [y]}\n",
+                      "inputs: [x]\noutputs: [y]\nblocks:\n  - {name: lim, type: saturation, in: [x], out: [y], real: {lower: 1, upper: 0}}\n",
+                      "sensor.yaml", "4:68: block 's.lim' refuses its parameters: saturation: parameter lower"},
+        SubsystemCase{"an unknown name inside, with the instance path",
+                      kParentHead + "  - {name: s, type: subsystem, file: sensor.yaml, in: [u], out: [y]}\n",
+                      "inputs: [x]\noutputs: [y]\nblocks:\n  - {name: lag, type: first_order_filtr, in: [x], out: [y]}\n",
+                      "sensor.yaml", "4:23: in instance 's': unknown block type 'first_order_filtr'"},
+        SubsystemCase{"an override of a parameter the subsystem does not have",
+                      kParentHead + "  - {name: s, type: subsystem, file: sensor.yaml, in: [u], out: [y], parameters: {tua: 1}}\n",
+                      kSensor, "m.yaml", "5:83: subsystem 's' (sensor.yaml) has no parameter 'tua'"},
+        SubsystemCase{"too many inputs for the subsystem's ports",
+                      kParentHead + "  - {name: s, type: subsystem, file: sensor.yaml, in: [u, u], out: [y]}\n",
+                      kSensor, "m.yaml", "5:55: subsystem 's' has 1 inputs (sensor.yaml), the diagram gives 2"},
+        SubsystemCase{"an output no block inside drives",
+                      kParentHead + "  - {name: s, type: subsystem, file: sensor.yaml, in: [u], out: [y]}\n",
+                      "inputs: [x]\noutputs: [z]\nblocks:\n  - {name: lag, type: first_order_filter, in: [x], out: [y]}\n",
+                      "sensor.yaml", "2:10: in instance 's': output 'z' is driven by no block of the subsystem"},
+        SubsystemCase{"a subsystem that contains itself",
+                      kParentHead + "  - {name: s, type: subsystem, file: sensor.yaml, in: [u], out: [y]}\n",
+                      "inputs: [x]\noutputs: [y]\nblocks:\n  - {name: again, type: subsystem, file: sensor.yaml, in: [x], out: [y]}\n",
+                      "sensor.yaml", "4:42: in instance 's': subsystem 's.again': sensor.yaml includes itself"},
+        SubsystemCase{"a missing file",
+                      kParentHead + "  - {name: s, type: subsystem, file: nowhere.yaml, in: [u], out: [y]}\n",
+                      kSensor, "m.yaml", "5:38: subsystem 's': cannot read"},
+        SubsystemCase{"a device in place of a file",
+                      kParentHead + "  - {name: s, type: subsystem, file: /dev/zero, in: [u], out: [y]}\n",
+                      kSensor, "m.yaml", "5:38: subsystem 's': cannot read /dev/zero (not a regular file)"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Hostile expressions: nesting that would exhaust the stack, a power tower,
+// a huge literal, stray bytes; each is refused with a reason, none crashes.
+TEST(ModuleText, HostileExpressionsAreRefusedWithAReason) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(100000, '(') + "1" + std::string(100000, ')'), "nests deeper than 200 levels"},
+      {[] {
+         std::string s = "2";
+         for (int i = 0; i < 100000; ++i) s += "^2";
+         return s;
+       }(),
+       "nests deeper than 200 levels"},
+      {"1e999*0", "'1e999' is beyond the range of a double"},
+      {"sqrt(-1)", "the expression gives NaN"},
+      {"2 * (3", "missing ')'"},
+      {"sin 3", "sin needs its argument in parentheses"},
+      {"3 $ 4", "unexpected '$ 4'"},
+      {"1 +", "an operand is missing"},
+  };
+  for (const auto& [expression, reason] : cases) {
+    orvel_test::TempWorkingDir dir;
+    std::ofstream(dir.path() / "m.yaml")
+        << "model: m\ntsamp: 0.01\nblocks:\n  - {name: c, type: constant, out: [x], real: ['"
+        << expression << "']}\n";
+    // Quoted, a text is not a number: the same expression as a plain scalar.
+    std::string text = read_file(dir.path() / "m.yaml");
+    text.replace(text.find("['"), 2, "[");
+    text.replace(text.rfind("']"), 2, "]");
+    std::ofstream(dir.path() / "m.yaml") << text;
+    const auto r = generate({"--stdout", (dir.path() / "m.yaml").string()});
+    EXPECT_EQ(r.exit_status, 1) << expression.substr(0, 40);
+    EXPECT_NE(r.err.find(reason), std::string::npos) << expression.substr(0, 40) << ": " << r.err.substr(0, 300);
+  }
 }
 
 // Every number reaches the module as text that reads back as the same double

@@ -8,6 +8,13 @@ if(TARGET orvel-gen)
                    $<TARGET_FILE:orvel-gen> ${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml
                    ${CMAKE_C_COMPILER} ${CMAKE_NM} ${CMAKE_OBJDUMP}
                    ${PROJECT_SOURCE_DIR}/CodeGen/Common/include 150)
+  # The reader as a library links the whole block library (for the blocks'
+  # checks), so it is built apart from orvel_add_test's programs.
+  add_executable(reader_library_test ${CMAKE_CURRENT_LIST_DIR}/reader_library_test.cpp)
+  target_link_libraries(reader_library_test PRIVATE orvel_gen_reader GTest::gtest GTest::gtest_main)
+  target_compile_definitions(reader_library_test PRIVATE
+    ORVEL_CATALOGUE="${PROJECT_SOURCE_DIR}/CodeGen/catalogue.yaml")
+  gtest_discover_tests(reader_library_test DISCOVERY_TIMEOUT 60)
   orvel_add_test(generator_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/generator_test.cpp)
   add_dependencies(generator_test orvel-gen)
   target_compile_definitions(generator_test PRIVATE
@@ -16,14 +23,15 @@ if(TARGET orvel-gen)
     ORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
   # Small diagrams turned into model programs the way users build theirs.
-  foreach(model gen_listed gen_dataflow gen_delay gen_substeps)
+  foreach(model gen_listed gen_dataflow gen_delay gen_substeps gen_rates)
     orvel_add_model_program(${model} ${CMAKE_CURRENT_LIST_DIR}/diagrams/${model}.yaml)
   endforeach()
   orvel_add_test(generated_models_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/generated_models_test.cpp)
-  add_dependencies(generated_models_test gen_listed gen_dataflow gen_delay gen_substeps)
+  add_dependencies(generated_models_test gen_listed gen_dataflow gen_delay gen_substeps gen_rates)
   target_compile_definitions(generated_models_test PRIVATE
     GEN_LISTED="$<TARGET_FILE:gen_listed>" GEN_DATAFLOW="$<TARGET_FILE:gen_dataflow>"
-    GEN_DELAY="$<TARGET_FILE:gen_delay>" GEN_SUBSTEPS="$<TARGET_FILE:gen_substeps>")
+    GEN_DELAY="$<TARGET_FILE:gen_delay>" GEN_SUBSTEPS="$<TARGET_FILE:gen_substeps>"
+    GEN_RATES="$<TARGET_FILE:gen_rates>")
 
   # A generated module linked into a test program of its own.
   orvel_generate_model_module(gen_table ${CMAKE_CURRENT_LIST_DIR}/diagrams/gen_table.yaml gen_table_module)

@@ -149,13 +149,15 @@ class BlockInfo(ctypes.Structure):
     _fields_ = [('name', ctypes.c_char_p), ('type', ctypes.c_char_p), ('record', ctypes.c_void_p),
                 ('real_values', ctypes.c_void_p), ('real_count', ctypes.c_int),
                 ('int_values', ctypes.c_void_p), ('int_count', ctypes.c_int),
-                ('str', ctypes.c_char_p), ('real', ctypes.c_void_p), ('ints', ctypes.c_void_p)]
+                ('str', ctypes.c_char_p), ('real', ctypes.c_void_p), ('ints', ctypes.c_void_p),
+                ('every', ctypes.c_int), ('offset', ctypes.c_int)]
 
 
 class Table(ctypes.Structure):
     _fields_ = [('model', ctypes.c_char_p), ('tsamp', ctypes.c_double), ('nblocks', ctypes.c_int),
                 ('blocks', ctypes.POINTER(BlockInfo)), ('nsignals', ctypes.c_int),
-                ('signals', ctypes.POINTER(SignalInfo))]
+                ('signals', ctypes.POINTER(SignalInfo)), ('nparameters', ctypes.c_int),
+                ('parameters', ctypes.c_void_p)]
 
 
 def c_bytes(text):

@@ -64,6 +64,19 @@ class Metrics(unittest.TestCase):
             metrics.reduce("median", [0.0], [1.0])
 
 
+    def test_columns_named_by_signal_as_a_recorder_with_header_1_writes_them(self):
+        # Hierarchical names and one that needs CSV quoting.
+        with tempfile.TemporaryDirectory() as d:
+            write(os.path.join(d, "drive.csv"),
+                  'time,drive.speed,"odd,""name"\n0,1,2\n0.001,3,5\n')
+            got, problems = metrics.compute({
+                "top": {"recording": "drive", "column": "drive.speed", "reduce": "max"},
+                "gap": {"recording": "drive", "column": 'odd,"name', "minus": "drive.speed",
+                        "reduce": "final"},
+            }, d)
+        self.assertEqual(problems, {})
+        self.assertEqual(got, {"top": 3.0, "gap": 2.0})
+
 SWEEP_TEXT = """program: {program}
 final_time: 3e-3
 grid:

@@ -185,9 +185,16 @@ int apply(const orvel_model_table* t, const char* arg, std::string& error) {
 void list(const orvel_model_table* t, FILE* out) {
   std::fprintf(out, "model %s: sampling period %s s, %d blocks, %d signals\n", t->model,
                shortest(t->tsamp).c_str(), t->nblocks, t->nsignals);
+  for (int k = 0; k < t->nparameters && t->parameters != nullptr; ++k)
+    std::fprintf(out, "parameter %s = %s\n", t->parameters[k].name,
+                 shortest(t->parameters[k].value).c_str());
   for (int i = 0; i < t->nblocks; ++i) {
     const orvel_block_info& b = t->blocks[i];
-    std::fprintf(out, "block %s (%s)\n", b.name, b.type);
+    if (b.every > 1)  // a block with a rate of its own: when it runs
+      std::fprintf(out, "block %s (%s), every %d periods (%s s) from period %d\n", b.name, b.type,
+                   b.every, shortest(b.every * t->tsamp).c_str(), b.offset);
+    else
+      std::fprintf(out, "block %s (%s)\n", b.name, b.type);
     auto show = [&](bool integer, const orvel_param_info* info, int count) {
       for (int k = 0; k < count; ++k) {
         const std::string value =

@@ -28,9 +28,9 @@ struct BigModel {
     names.reserve(kBlocks);
     for (int i = 0; i < kBlocks; ++i) names.push_back("sub" + std::to_string(i % 97) + "_block" + std::to_string(i));
     for (int i = 0; i < kBlocks; ++i)
-      blocks.push_back({names[i].c_str(), "constant", nullptr, &values[i], 1, nullptr, 0, "", info, nullptr});
+      blocks.push_back({names[i].c_str(), "constant", nullptr, &values[i], 1, nullptr, 0, "", info, nullptr, 0, 0});
     for (int k = 0; k < kNames; ++k) wanted.push_back(names[(k * 7919) % kBlocks] + ".Value");
-    table = {"big", 1e-3, kBlocks, blocks.data(), 0, nullptr};
+    table = {"big", 1e-3, kBlocks, blocks.data(), 0, nullptr, 0, nullptr};
   }
 };
 

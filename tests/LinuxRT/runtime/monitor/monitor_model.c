@@ -75,15 +75,15 @@ static const orvel_param_info real_info_7[] = {{"lower", 0, 1, ORVEL_PARAM_LIVE}
                                                {"upper", 0, 1, ORVEL_PARAM_LIVE}};
 
 static const orvel_block_info blocks[NBLOCKS] = {
-    {"gain", "constant", &block_monitor_model[0], realPar_0, 1, intPar_0, 2, "", real_info_0, int_info_0},
-    {"clock", "getTimer", &block_monitor_model[1], 0, 0, 0, 0, "", 0, 0},
-    {"product", "prod", &block_monitor_model[2], 0, 0, 0, 0, "", 0, 0},
-    {"fan", "monitor_fan", &block_monitor_model[3], realPar_3, 2, 0, 0, "", real_info_3, 0},
-    {"pace", "monitor_pace", &block_monitor_model[4], 0, 0, 0, 0, "", 0, 0},
-    {"rec", "toFile", &block_monitor_model[5], 0, 0, 0, 0, "monitor_rec", 0, 0},
-    {"pid", "pid_controller", &block_monitor_model[6], realPar_6, 8, intPar_6, 1, "", real_info_6, int_info_6},
-    {"sat", "saturation", &block_monitor_model[7], realPar_7, 2, 0, 0, "", real_info_7, 0},
-    {"rec_sat", "toFile", &block_monitor_model[8], 0, 0, 0, 0, "monitor_sat", 0, 0},
+    {"gain", "constant", &block_monitor_model[0], realPar_0, 1, intPar_0, 2, "", real_info_0, int_info_0, 0, 0},
+    {"clock", "getTimer", &block_monitor_model[1], 0, 0, 0, 0, "", 0, 0, 0, 0},
+    {"product", "prod", &block_monitor_model[2], 0, 0, 0, 0, "", 0, 0, 0, 0},
+    {"fan", "monitor_fan", &block_monitor_model[3], realPar_3, 2, 0, 0, "", real_info_3, 0, 0, 0},
+    {"pace", "monitor_pace", &block_monitor_model[4], 0, 0, 0, 0, "", 0, 0, 0, 0},
+    {"rec", "toFile", &block_monitor_model[5], 0, 0, 0, 0, "monitor_rec", 0, 0, 0, 0},
+    {"pid", "pid_controller", &block_monitor_model[6], realPar_6, 8, intPar_6, 1, "", real_info_6, int_info_6, 0, 0},
+    {"sat", "saturation", &block_monitor_model[7], realPar_7, 2, 0, 0, "", real_info_7, 0, 0, 0},
+    {"rec_sat", "toFile", &block_monitor_model[8], 0, 0, 0, 0, "monitor_sat", 0, 0, 0, 0},
 };
 
 static orvel_signal_info signals[3 + NFAN + 2] = {
@@ -96,7 +96,7 @@ static orvel_signal_info signals[3 + NFAN + 2] = {
     {"fan.15", &Node_fan[15]}, {"pid", &Node_pid}, {"sat", &Node_sat}};
 
 const orvel_model_table monitor_model_table = {"monitor_model", 0.0002, NBLOCKS, blocks,
-                                               3 + NFAN + 2, signals};
+                                               3 + NFAN + 2, signals, 0, 0};
 
 double monitor_model_get_tsamp(void) { return 0.0002; }
 

@@ -22,10 +22,10 @@ const orvel_param_info pid_real_info[] = {
     {"A", 2, 4, ORVEL_PARAM_LIVE}, {"A", 3, 4, 0}};
 const orvel_param_info pid_int_info[] = {{"mode", 0, 1, ORVEL_PARAM_LIVE}, {"n", 0, 1, ORVEL_PARAM_FIXED}};
 const orvel_block_info blocks[] = {
-    {"pi.speed", "discretePID", nullptr, pid_real, 8, pid_int, 2, "", pid_real_info, pid_int_info},
-    {"plain", "constant", nullptr, plain_real, 1, plain_int, 1, "", nullptr, nullptr},
+    {"pi.speed", "discretePID", nullptr, pid_real, 8, pid_int, 2, "", pid_real_info, pid_int_info, 0, 0},
+    {"plain", "constant", nullptr, plain_real, 1, plain_int, 1, "", nullptr, nullptr, 0, 0},
 };
-const orvel_model_table table = {"m", 0.0002, 2, blocks, 0, nullptr};
+const orvel_model_table table = {"m", 0.0002, 2, blocks, 0, nullptr, 0, nullptr};
 
 struct WriteCase {
   int block;

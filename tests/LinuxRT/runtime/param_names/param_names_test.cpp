@@ -25,11 +25,11 @@ const orvel_param_info drive_real_info[] = {{"pid", 0, 1, ORVEL_PARAM_LIVE}};
 // "drive" and "drive.pid" both exist, and "drive" has a parameter "pid":
 // "drive.pid.Kp" is the PID's Kp, "drive.pid" the drive's own parameter.
 const orvel_block_info blocks[] = {
-    {"drive", "constant", nullptr, drive_real, 1, nullptr, 0, "", drive_real_info, nullptr},
-    {"drive.pid", "discretePID", nullptr, pid_real, 8, pid_int, 2, "", pid_real_info, pid_int_info},
-    {"plain", "constant", nullptr, plain_real, 1, plain_int, 1, "", nullptr, nullptr},
+    {"drive", "constant", nullptr, drive_real, 1, nullptr, 0, "", drive_real_info, nullptr, 0, 0},
+    {"drive.pid", "discretePID", nullptr, pid_real, 8, pid_int, 2, "", pid_real_info, pid_int_info, 0, 0},
+    {"plain", "constant", nullptr, plain_real, 1, plain_int, 1, "", nullptr, nullptr, 0, 0},
 };
-const orvel_model_table table = {"m", 0.0002, 3, blocks, 0, nullptr};
+const orvel_model_table table = {"m", 0.0002, 3, blocks, 0, nullptr, 0, nullptr};
 
 struct ResolveCase {
   const char* path;
@@ -146,9 +146,9 @@ TEST(ParamNames, HostilePathsAreRefusedWithTheirMessage) {
 
 TEST(ParamNames, TheFirstOfTwoBlocksWithOneNameIsFound) {
   const orvel_block_info twins[] = {
-      {"x", "constant", nullptr, plain_real, 1, nullptr, 0, "", nullptr, nullptr},
-      {"x", "constant", nullptr, drive_real, 1, nullptr, 0, "", nullptr, nullptr}};
-  const orvel_model_table t = {"m", 1e-3, 2, twins, 0, nullptr};
+      {"x", "constant", nullptr, plain_real, 1, nullptr, 0, "", nullptr, nullptr, 0, 0},
+      {"x", "constant", nullptr, drive_real, 1, nullptr, 0, "", nullptr, nullptr, 0, 0}};
+  const orvel_model_table t = {"m", 1e-3, 2, twins, 0, nullptr, 0, nullptr};
   EXPECT_EQ(orvel::names::ParamIndex(t).block("x"), 0);
   EXPECT_EQ(orvel::names::ParamIndex(t).block("y"), -1);
 }

@@ -31,15 +31,15 @@ static const orvel_param_info pid_real_info[] = {
 static const orvel_param_info pid_int_info[] = {{"N", 0, 1, 0}, {"count", 0, 1, ORVEL_PARAM_FIXED}};
 
 static const orvel_block_info blocks[] = {
-    {"a", "constant", &block_param_model[0], realPar_0, 1, 0, 0, "", value_info, 0},
-    {"b", "constant", &block_param_model[1], realPar_1, 1, 0, 0, "", value_info, 0},
-    {"sum", "addition", &block_param_model[2], 0, 0, 0, 0, "", 0, 0},
+    {"a", "constant", &block_param_model[0], realPar_0, 1, 0, 0, "", value_info, 0, 0, 0},
+    {"b", "constant", &block_param_model[1], realPar_1, 1, 0, 0, "", value_info, 0, 0, 0},
+    {"sum", "addition", &block_param_model[2], 0, 0, 0, 0, "", 0, 0, 0, 0},
     {"pid", "pid_FLOAT_function", &block_param_model[3], realPar_3, 8, intPar_3, 2, "",
-     pid_real_info, pid_int_info},
-    {"rec", "toFile", &block_param_model[4], 0, 0, 0, 0, "sum", 0, 0}};
+     pid_real_info, pid_int_info, 0, 0},
+    {"rec", "toFile", &block_param_model[4], 0, 0, 0, 0, "sum", 0, 0, 0, 0}};
 static const orvel_signal_info signals[] = {
     {"a", &Node_1}, {"b", &Node_2}, {"sum", &Node_3}, {"pid", &Node_4}};
-const orvel_model_table param_model_table = {"param_model", 0.001, 5, blocks, 4, signals};
+const orvel_model_table param_model_table = {"param_model", 0.001, 5, blocks, 4, signals, 0, 0};
 
 static void set(int n, int nin, int nout, void **u, void **y, double *rp, int nrp, int *ip,
                 int nip, char *str) {
