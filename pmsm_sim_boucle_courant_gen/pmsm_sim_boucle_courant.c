@@ -692,11 +692,11 @@ void pmsm_sim_boucle_courant_isr(double t)
   Node_17 = orvel_law_constant(realPar_16[0]);
   Node_34 = orvel_law_identity(Node_31);
   Node_35 = orvel_law_identity(Node_32);
-  integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[19]);
-  integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[20]);
-  css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[21]);
-  css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[22]);
-  css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[23]);
+  Node_36 = orvel_law_integral_output(realPar_19[1]);
+  Node_37 = orvel_law_integral_output(realPar_20[1]);
+  Node_38 = orvel_law_state_space_scalar(realPar_21[3], realPar_21[5], realPar_21[4], Node_46);
+  Node_39 = orvel_law_state_space_scalar(realPar_22[3], realPar_22[5], realPar_22[4], Node_47);
+  Node_40 = orvel_law_state_space_scalar(realPar_23[3], realPar_23[5], realPar_23[4], Node_48);
   Node_44 = orvel_law_soustraction(Node_17, Node_83);
   Node_45 = orvel_law_soustraction(Node_22, Node_84);
   Node_46 = orvel_law_soustraction(Node_80, Node_77);
@@ -727,15 +727,33 @@ void pmsm_sim_boucle_courant_isr(double t)
   Node_67 = orvel_law_identity(Node_50);
   Node_68 = orvel_law_identity(Node_51);
   Node_69 = orvel_law_identity(Node_52);
-  fem_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[41]);
-  modulo_pi_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[42]);
-  Node_74 = orvel_law_mult_prod_lane(Node_38, Node_70);
-  Node_75 = orvel_law_mult_prod_lane(Node_39, Node_71);
-  Node_76 = orvel_law_mult_prod_lane(Node_40, Node_72);
-  Node_77 = orvel_law_mult_prod_lane(Node_70, Node_36);
-  Node_78 = orvel_law_mult_prod_lane(Node_71, Node_36);
-  Node_79 = orvel_law_mult_prod_lane(Node_72, Node_36);
-  onduleur_function(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[45]);
+  {
+    double v[3];
+
+    orvel_law_back_emf(Node_27, Node_4, v);
+    Node_70 = v[0];
+    Node_71 = v[1];
+    Node_72 = v[2];
+  }
+  Node_73 = orvel_law_modulo_pi(Node_27);
+  {
+    Node_74 = orvel_law_mult_prod_lane(Node_38, Node_70);
+    Node_75 = orvel_law_mult_prod_lane(Node_39, Node_71);
+    Node_76 = orvel_law_mult_prod_lane(Node_40, Node_72);
+  }
+  {
+    Node_77 = orvel_law_mult_prod_lane(Node_70, Node_36);
+    Node_78 = orvel_law_mult_prod_lane(Node_71, Node_36);
+    Node_79 = orvel_law_mult_prod_lane(Node_72, Node_36);
+  }
+  {
+    double v[3];
+
+    orvel_law_inverter(Node_23, Node_24, Node_25, v);
+    Node_80 = v[0];
+    Node_81 = v[1];
+    Node_82 = v[2];
+  }
   {
     double v[2];
 
@@ -805,11 +823,11 @@ void pmsm_sim_boucle_courant_isr(double t)
   block_pmsm_sim_boucle_courant[22].realPar[0] = 2e-05;
   block_pmsm_sim_boucle_courant[23].realPar[0] = 2e-05;
   for (i = 0; i < 10; i++) {
-    integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[19]);
-    integral(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[20]);
-    css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[21]);
-    css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[22]);
-    css(FLAG_OUTPUT, &block_pmsm_sim_boucle_courant[23]);
+    Node_36 = orvel_law_integral_output(realPar_19[1]);
+    Node_37 = orvel_law_integral_output(realPar_20[1]);
+    Node_38 = orvel_law_state_space_scalar(realPar_21[3], realPar_21[5], realPar_21[4], Node_46);
+    Node_39 = orvel_law_state_space_scalar(realPar_22[3], realPar_22[5], realPar_22[4], Node_47);
+    Node_40 = orvel_law_state_space_scalar(realPar_23[3], realPar_23[5], realPar_23[4], Node_48);
     orvel_law_div(Node_63, Node_2, &Node_18);
     orvel_law_div(Node_62, Node_6, &Node_19);
     orvel_law_div(Node_61, Node_7, &Node_20);

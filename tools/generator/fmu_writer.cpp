@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iomanip>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -43,9 +42,26 @@ std::string guid_of(const std::string& text) {
 // FMI 2.0's structured convention, without quoted names and der():
 // identifiers with optional [i,j,...] indices, joined by dots.
 bool is_structured_name(const std::string& name) {
-  static const std::regex pattern(
-      R"([A-Za-z_][A-Za-z0-9_]*(\[[0-9]+(,[0-9]+)*\])?(\.[A-Za-z_][A-Za-z0-9_]*(\[[0-9]+(,[0-9]+)*\])?)*)");
-  return std::regex_match(name, pattern);
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  const std::size_t n = name.size();
+  for (;;) {
+    if (i == n || !letter(name[i])) return false;  // an identifier ...
+    while (i < n && (letter(name[i]) || digit(name[i]))) ++i;
+    if (i < n && name[i] == '[') {  // ... with optional indices [i,j,...]
+      do {
+        ++i;
+        if (i == n || !digit(name[i])) return false;
+        while (i < n && digit(name[i])) ++i;
+      } while (i < n && name[i] == ',');
+      if (i == n || name[i] != ']') return false;
+      ++i;
+    }
+    if (i == n) return true;
+    if (name[i] != '.') return false;  // ... joined by dots
+    ++i;
+  }
 }
 
 int signal_index(const Model& m, const std::string& name) {

@@ -227,9 +227,13 @@ struct ModuleOptions {
   bool dispatch = false;
 };
 std::string module_text(const Model& model, const ModuleOptions& options = {});
-// The statements computing a block's outputs by its law on the signal
-// variables, or "" when the block goes through its dispatcher.
-std::string law_call(const Block& block, std::size_t index);
+// The statement computing a block's outputs by its law on the signal
+// variables (one, or several in braces), or "" when the block goes through
+// its dispatcher.
+// For the update step (update), the statement advancing the block's state
+// by its law. table: the module's record table (block_MODEL).
+std::string law_call(const Block& block, std::size_t index, const std::string& table,
+                     bool update = false);
 // The block reference: file name (relative to the reference folder) -> text.
 std::map<std::string, std::string> reference_pages(const Catalogue& catalogue);
 

@@ -129,10 +129,15 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     return std::any_of(b.real.begin(), b.real.end(), [](double x) { return std::isinf(x); });
   });
   if (infinite) o << "#include <math.h>\n";
-  bool any_law = false;
+  // Outputs by the blocks' laws where they have one, unless asked otherwise.
+  std::vector<std::string> laws(m.blocks.size()), update_laws(m.blocks.size());
   if (!options.dispatch)
-    for (std::size_t i = 0; i < m.blocks.size() && !any_law; ++i)
-      any_law = !law_call(m.blocks[i], i).empty();
+    for (std::size_t i = 0; i < m.blocks.size(); ++i) {
+      laws[i] = law_call(m.blocks[i], i, table);
+      update_laws[i] = law_call(m.blocks[i], i, table, true);
+    }
+  const bool any_law =
+      std::any_of(laws.begin(), laws.end(), [](const std::string& l) { return !l.empty(); });
   o << "#include \"blocks.h\"\n#include \"model_table.h\"\n#include \"orvel_host.h\"\n"
        "#include \"orvel_monitor.h\"\n";
   if (any_law) o << "#include \"orvel_laws.h\"\n";
@@ -272,15 +277,15 @@ std::string module_text(const Model& m, const ModuleOptions& options) {
     }
     return body;
   };
-  // Outputs by the blocks' laws where they have one, unless asked otherwise.
-  std::vector<std::string> laws(m.blocks.size());
-  if (!options.dispatch)
-    for (std::size_t i = 0; i < m.blocks.size(); ++i) laws[i] = law_call(m.blocks[i], i);
+  // A block's group is one statement (a call, or a law's statements in
+  // braces), so that a condition on the block (a rate) can wrap it whole.
   auto calls = [&](const std::vector<std::size_t>& blocks, const char* flag) {
     std::vector<std::string> groups;
-    const bool output = std::string(flag) == "FLAG_OUTPUT";
-    for (std::size_t i : blocks)
-      groups.push_back(output && !laws[i].empty() ? on_tick(i, laws[i]) : call(i, flag));
+    const std::string f = flag;
+    for (std::size_t i : blocks) {
+      const std::string& law = f == "FLAG_OUTPUT" ? laws[i] : f == "FLAG_UPDATE" ? update_laws[i] : "";
+      groups.push_back(law.empty() ? call(i, flag) : on_tick(i, law));
+    }
     return groups;
   };
   std::vector<std::size_t> all(m.blocks.size());

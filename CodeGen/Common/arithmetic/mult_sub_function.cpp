@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -8,7 +9,7 @@ using orvel::out;
 
 // Lane by lane: each lane reads its inputs just before writing its output.
 void inout(python_block* b) {
-  for (int lane = 0; lane < 3; ++lane) out(b, lane) = in(b, 2 * lane) - in(b, 2 * lane + 1);
+  for (int lane = 0; lane < 3; ++lane) out(b, lane) = orvel_law_mult_sub_lane(in(b, 2 * lane), in(b, 2 * lane + 1));
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "matop.h"
 #include "matrix_kernels.hpp"
@@ -189,11 +190,7 @@ void inout(python_block* b) {
   if (b->intPar[nx] == 1 && b->intPar[ni] == 1 && b->intPar[no] == 1) {
     // The one-state, one-input phase models of the simulations: the general
     // path with its loops unrolled, the same operations in the same order.
-    const double u = orvel::in(b, 0);
-    double cx = 0, du = 0;
-    cx += *at(b, iC) * *at(b, iX);
-    du += *at(b, iD) * u;
-    orvel::out(b, 0) = cx + du;
+    orvel::out(b, 0) = orvel_law_state_space_scalar(*at(b, iC), *at(b, iX), *at(b, iD), orvel::in(b, 0));
     return;
   }
   matrix_output(b);

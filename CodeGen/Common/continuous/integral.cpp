@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "matop.h"
 #include "ode_stepper.hpp"
@@ -20,7 +21,7 @@ OdeStepper* cash_karp(python_block* b) {
   return steps_exactly(b) ? nullptr : static_cast<OdeStepper*>(b->ptrPar);
 }
 
-void inout(python_block* b) { orvel::out(b, 0) = b->realPar[state]; }
+void inout(python_block* b) { orvel::out(b, 0) = orvel_law_integral_output(b->realPar[state]); }
 
 // dx/dt = input, over a step of the length the model wrote into realPar[0].
 // The input is held over the step, so x + h u is the exact step. For the

@@ -2,6 +2,7 @@
 // period; before the first period u(k-1) is the parameter u_init. A NaN or
 // infinite input gives a NaN or infinite output for the two periods that see it.
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 
@@ -10,22 +11,14 @@ namespace {
 constexpr const char* kType = "discrete_derivative";
 enum RealSlot { kGain, kInitialInput, kRealCount };
 
-struct State {
-  double previous = 0;  // u(k-1)
-  double u = 0;         // u(k), held for the update
-  double step = 0;      // T
-};
+using State = orvel_discrete_derivative_state;
 
 void inout(python_block* b) {
-  State& st = orvel::params::state<State>(b);
-  st.u = orvel::in(b, 0);
-  orvel::out(b, 0) = b->realPar[kGain] * (st.u - st.previous) / st.step;
+  orvel::out(b, 0) = orvel_law_discrete_derivative_output(&orvel::params::state<State>(b),
+                                                          orvel::in(b, 0), b->realPar[kGain]);
 }
 
-void update(python_block* b) {
-  State& st = orvel::params::state<State>(b);
-  st.previous = st.u;
-}
+void update(python_block* b) { orvel_law_discrete_derivative_update(&orvel::params::state<State>(b)); }
 
 // The checks of init, which also answer FLAG_CHECK on their own.
 ORVEL_INIT_ROUTINE bool check(python_block* b) {

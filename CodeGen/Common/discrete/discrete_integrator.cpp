@@ -9,6 +9,7 @@
 // and the next period starts over from x0. A NaN input makes output and state
 // NaN until a reset.
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 
@@ -19,54 +20,17 @@ enum RealSlot { kGain, kInitial, kLower, kUpper, kRealCount };
 enum IntSlot { kMethod, kIntCount };
 enum Method { kForwardEuler, kBackwardEuler, kTrapezoidal, kMethodCount };
 
-struct State {
-  double x = 0;      // state x(k)
-  double u = 0;      // input of this period, for the update
-  double y = 0;      // output of this period
-  bool reset = false;
-  double step = 0;   // T, read once at init
-};
-
-double clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+using State = orvel_discrete_integrator_state;
 
 void inout(python_block* b) {
-  State& st = orvel::params::state<State>(b);
-  const double* p = b->realPar;
-  st.reset = b->nin > 1 && orvel::in(b, 1) != 0.0;
-  if (st.reset) {
-    st.y = clamp(p[kInitial], p[kLower], p[kUpper]);
-  } else {
-    switch (b->intPar[kMethod]) {
-      case kForwardEuler: st.y = st.x; break;  // the input is read by the update
-      case kBackwardEuler:
-        st.u = orvel::in(b, 0);
-        st.y = clamp(st.x + p[kGain] * st.step * st.u, p[kLower], p[kUpper]);
-        break;
-      default:
-        st.u = orvel::in(b, 0);
-        st.y = clamp(st.x + p[kGain] * st.step * 0.5 * st.u, p[kLower], p[kUpper]);
-        break;
-    }
-  }
-  orvel::out(b, 0) = st.y;
+  const bool reset = b->nin > 1 && orvel::in(b, 1) != 0.0;
+  orvel::out(b, 0) = orvel_law_discrete_integrator_output(
+      &orvel::params::state<State>(b), b->realPar, b->intPar[kMethod], orvel::in(b, 0), reset);
 }
 
 void update(python_block* b) {
-  State& st = orvel::params::state<State>(b);
-  const double* p = b->realPar;
-  if (st.reset) {
-    st.x = st.y;
-    return;
-  }
-  switch (b->intPar[kMethod]) {
-    case kForwardEuler:
-      st.x = clamp(st.y + p[kGain] * st.step * orvel::in(b, 0), p[kLower], p[kUpper]);
-      break;
-    case kBackwardEuler: st.x = st.y; break;
-    default:
-      st.x = clamp(st.y + p[kGain] * st.step * 0.5 * st.u, p[kLower], p[kUpper]);
-      break;
-  }
+  orvel_law_discrete_integrator_update(&orvel::params::state<State>(b), b->realPar,
+                                       b->intPar[kMethod], orvel::in(b, 0));
 }
 
 // The checks of init, which also answer FLAG_CHECK on their own.
@@ -90,7 +54,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (st == nullptr) return;
   const double* p = b->realPar;
   st->step = get_Tsamp();
-  st->x = clamp(p[kInitial], p[kLower], p[kUpper]);
+  st->x = orvel_law_clamp(p[kInitial], p[kLower], p[kUpper]);
 }
 
 ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }

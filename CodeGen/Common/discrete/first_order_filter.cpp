@@ -5,9 +5,9 @@
 // can close a loop. tau = 0 makes it a unit delay. A step of height h from
 // x0 = 0 gives h (1 - exp(-k T / tau)) at period k. A live change of tau
 // recomputes a at the next update. A NaN input makes the state NaN for good.
-#include <cmath>
 
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 
@@ -16,27 +16,15 @@ namespace {
 constexpr const char* kType = "first_order_filter";
 enum RealSlot { kTimeConstant, kInitial, kRealCount };
 
-struct State {
-  double x = 0;
-  double tau = 0;   // the tau that `a` was computed for
-  double a = 1;
-  double step = 0;  // T
-};
+using State = orvel_first_order_filter_state;
 
-double smoothing(double tau, double step) { return tau > 0 ? -std::expm1(-step / tau) : 1.0; }
-
-void inout(python_block* b) { orvel::out(b, 0) = orvel::params::state<State>(b).x; }
+void inout(python_block* b) {
+  orvel::out(b, 0) = orvel_law_first_order_filter_output(&orvel::params::state<State>(b));
+}
 
 void update(python_block* b) {
-  State& st = orvel::params::state<State>(b);
-  const double tau = b->realPar[kTimeConstant];
-  if (tau != st.tau) {
-    st.tau = tau;
-    st.a = smoothing(tau, st.step);
-  }
-  // a = 1 (tau = 0) copies the input: x + 1 (u - x) can miss it by an ulp.
-  const double u = orvel::in(b, 0);
-  st.x = st.a == 1.0 ? u : st.x + st.a * (u - st.x);
+  orvel_law_first_order_filter_update(&orvel::params::state<State>(b), b->realPar[kTimeConstant],
+                                      orvel::in(b, 0));
 }
 
 // The checks of init, which also answer FLAG_CHECK on their own.
@@ -55,7 +43,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (st == nullptr) return;
   st->step = get_Tsamp();
   st->tau = tau;
-  st->a = smoothing(tau, st->step);
+  st->a = orvel_law_smoothing(tau, st->step);
   st->x = b->realPar[kInitial];
 }
 

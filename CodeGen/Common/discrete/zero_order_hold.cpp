@@ -3,6 +3,7 @@
 // period count advances in the update, so the output call alone never moves
 // the sampling instants. M = 1 passes the input through.
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 
@@ -11,20 +12,14 @@ namespace {
 constexpr const char* kType = "zero_order_hold";
 enum IntSlot { kMultiple, kIntCount };
 
-struct State {
-  int count = 0;  // periods since the last sample
-  double held = 0;
-};
+using State = orvel_zero_order_hold_state;
 
 void inout(python_block* b) {
-  State& st = orvel::params::state<State>(b);
-  if (st.count == 0) st.held = orvel::in(b, 0);
-  orvel::out(b, 0) = st.held;
+  orvel::out(b, 0) = orvel_law_zero_order_hold_output(&orvel::params::state<State>(b), orvel::in(b, 0));
 }
 
 void update(python_block* b) {
-  State& st = orvel::params::state<State>(b);
-  if (++st.count >= b->intPar[kMultiple]) st.count = 0;
+  orvel_law_zero_order_hold_update(&orvel::params::state<State>(b), b->intPar[kMultiple]);
 }
 
 // The checks of init, which also answer FLAG_CHECK on their own.

@@ -2,6 +2,7 @@
 // relational block (0 ==, 1 !=, 2 <, 3 <=, 4 >, 5 >=), c = realPar[0], not
 // NaN. A NaN input gives 0 for every operator except != (1).
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "relations.hpp"
@@ -13,8 +14,7 @@ enum IntSlot { kOperator, kIntCount };
 enum RealSlot { kConstant, kRealCount };
 
 void inout(python_block* b) {
-  orvel::out(b, 0) = orvel::logic::as_signal(
-      orvel::logic::holds(b->intPar[kOperator], orvel::in(b, 0), b->realPar[kConstant]));
+  orvel::out(b, 0) = orvel_law_relation(b->intPar[kOperator], orvel::in(b, 0), b->realPar[kConstant]);
 }
 
 // The checks of init, which also answer FLAG_CHECK on their own.

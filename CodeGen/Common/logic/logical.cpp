@@ -3,6 +3,7 @@
 // 0 and, 1 or, 2 xor (true when an odd number of inputs is true),
 // 3 not (exactly one input), 4 nand, 5 nor.
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "relations.hpp"
@@ -13,24 +14,10 @@ constexpr const char* kType = "logical";
 enum IntSlot { kOperator, kIntCount };
 enum Operator { kAnd, kOr, kXor, kNot, kNand, kNor, kOperatorCount };
 
-int true_inputs(python_block* b) {
-  int count = 0;
-  for (int i = 0; i < b->nin; ++i) count += orvel::in(b, i) != 0.0;
-  return count;
-}
-
 void inout(python_block* b) {
-  const int t = true_inputs(b);
-  bool v;
-  switch (b->intPar[kOperator]) {
-    case kAnd: v = t == b->nin; break;
-    case kOr: v = t != 0; break;
-    case kXor: v = (t & 1) != 0; break;
-    case kNot: v = t == 0; break;
-    case kNand: v = t != b->nin; break;
-    default: v = t == 0; break;  // nor
-  }
-  orvel::out(b, 0) = orvel::logic::as_signal(v);
+  int true_count = 0;
+  for (int i = 0; i < b->nin; ++i) true_count += orvel_law_is_true(orvel::in(b, i));
+  orvel::out(b, 0) = orvel_law_logical(b->intPar[kOperator], b->nin, true_count);
 }
 
 // The checks of init, which also answer FLAG_CHECK on their own.

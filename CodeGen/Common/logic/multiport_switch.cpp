@@ -3,9 +3,9 @@
 // data input counted from intPar[0] (1: the first data input is selected by
 // 1). A control below the range selects the first data input, one above it or
 // NaN the last.
-#include <cmath>
 
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 
@@ -15,12 +15,7 @@ constexpr const char* kType = "multiport_switch";
 enum IntSlot { kFirstIndex, kIntCount };
 
 void inout(python_block* b) {
-  const int data = b->nin - 1;
-  const double k = std::round(orvel::in(b, 0)) - b->intPar[kFirstIndex];
-  int port;
-  if (k >= 0 && k < data) port = static_cast<int>(k);
-  else if (k < 0) port = 0;
-  else port = data - 1;  // above the range, or NaN
+  const int port = orvel_law_multiport_port(orvel::in(b, 0), b->intPar[kFirstIndex], b->nin - 1);
   orvel::out(b, 0) = orvel::in(b, 1 + port);
 }
 

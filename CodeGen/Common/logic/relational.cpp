@@ -2,6 +2,7 @@
 // 0 ==, 1 !=, 2 <, 3 <=, 4 >, 5 >=. With a NaN input every operator gives 0
 // except != (1).
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "relations.hpp"
@@ -12,8 +13,7 @@ constexpr const char* kType = "relational";
 enum IntSlot { kOperator, kIntCount };
 
 void inout(python_block* b) {
-  orvel::out(b, 0) =
-      orvel::logic::as_signal(orvel::logic::holds(b->intPar[kOperator], orvel::in(b, 0), orvel::in(b, 1)));
+  orvel::out(b, 0) = orvel_law_relation(b->intPar[kOperator], orvel::in(b, 0), orvel::in(b, 1));
 }
 
 // The checks of init, which also answer FLAG_CHECK on their own.

@@ -3,6 +3,7 @@
 // 2 u1 != 0 (threshold unused). A NaN control selects u2 under 0 and 1 and
 // u0 under 2 (NaN is non-zero).
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 
@@ -14,13 +15,7 @@ enum IntSlot { kCriterion, kIntCount };
 enum Criterion { kAtLeast, kAbove, kNonZero, kCriterionCount };
 
 void inout(python_block* b) {
-  const double c = orvel::in(b, 1);
-  bool first;
-  switch (b->intPar[kCriterion]) {
-    case kAtLeast: first = c >= b->realPar[kThreshold]; break;
-    case kAbove: first = c > b->realPar[kThreshold]; break;
-    default: first = c != 0.0; break;
-  }
+  const bool first = orvel_law_switch_first(b->intPar[kCriterion], orvel::in(b, 1), b->realPar[kThreshold]);
   orvel::out(b, 0) = orvel::in(b, first ? 0 : 2);
 }
 

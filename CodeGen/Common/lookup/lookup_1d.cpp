@@ -4,9 +4,9 @@
 // end segment. A NaN input gives NaN; an infinite input gives the end value
 // when clipping or the segment is flat, and an infinite value otherwise.
 // Search: the last interval first, then binary search (interval_search.hpp).
-#include <cmath>
 
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 #include "block_params.hpp"
 #include "interval_search.hpp"
@@ -21,17 +21,8 @@ struct State {
 };
 
 void inout(python_block* b) {
-  const double u = orvel::in(b, 0);
-  if (std::isnan(u)) {
-    orvel::out(b, 0) = u;
-    return;
-  }
-  const int n = b->intPar[kCount];
-  const double* x = b->realPar;
-  const double* y = x + n;
-  const auto at = orvel::lookup::locate(x, n, u, b->intPar[kEnds] != 0,
-                                        orvel::params::state<State>(b).hint);
-  orvel::out(b, 0) = orvel::lookup::blend(y[at.i0], y[at.i1], at.t);
+  orvel::out(b, 0) = orvel_law_lookup_1d(orvel::in(b, 0), b->realPar, b->intPar[kCount],
+                                         b->intPar[kEnds] != 0, &orvel::params::state<State>(b).hint);
 }
 
 // The checks of init, which also answer FLAG_CHECK on their own.

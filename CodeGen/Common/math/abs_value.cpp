@@ -1,8 +1,8 @@
 // Absolute value of every input: -0 gives +0, NaN stays NaN.
-#include <cmath>
 
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kType = "abs_value";
 
 void inout(python_block* b) {
-  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = std::fabs(orvel::in(b, i));
+  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = orvel_law_abs(orvel::in(b, i));
 }
 // The checks of init, which also answer FLAG_CHECK on their own.
 ORVEL_INIT_ROUTINE bool check(python_block* b) {

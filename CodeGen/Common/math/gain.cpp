@@ -7,6 +7,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -50,7 +51,7 @@ void inout(python_block* b) {
   const int rows = b->intPar[kRows];
   if (rows == 0) {
     const double g = k[0];
-    for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = g * orvel::in(b, i);
+    for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = orvel_law_scaled(orvel::in(b, i), g);
     return;
   }
   switch (const int cols = b->intPar[kCols]) {

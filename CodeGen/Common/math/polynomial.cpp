@@ -4,6 +4,7 @@
 // polynomial (one coefficient), whose output ignores the input.
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -14,10 +15,7 @@ void inout(python_block* b) {
   const double* p = b->realPar;
   const int n = b->realParNum;
   for (int i = 0; i < b->nin; ++i) {
-    const double u = orvel::in(b, i);
-    double y = p[0];
-    for (int k = 1; k < n; ++k) y = y * u + p[k];
-    orvel::out(b, i) = y;
+    orvel::out(b, i) = orvel_law_polynomial(orvel::in(b, i), p, n);
   }
 }
 // The checks of init, which also answer FLAG_CHECK on their own.

@@ -1,6 +1,7 @@
 // Sign of every input: 1 above zero, -1 below, 0 for +0 and -0; NaN stays NaN.
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -9,8 +10,7 @@ constexpr const char* kType = "sign";
 
 void inout(python_block* b) {
   for (int i = 0; i < b->nin; ++i) {
-    const double u = orvel::in(b, i);
-    orvel::out(b, i) = u > 0 ? 1.0 : u < 0 ? -1.0 : u == 0 ? 0.0 : u;
+    orvel::out(b, i) = orvel_law_sign(orvel::in(b, i));
   }
 }
 // The checks of init, which also answer FLAG_CHECK on their own.

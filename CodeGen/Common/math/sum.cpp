@@ -7,6 +7,7 @@
 
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -20,8 +21,8 @@ struct State {
 
 void inout(python_block* b) {
   const double* sign = orvel::params::state<State>(b).sign.get();
-  double y = sign[0] * orvel::in(b, 0);
-  for (int i = 1; i < b->nin; ++i) y += sign[i] * orvel::in(b, i);
+  double y = orvel_law_sum_first(sign[0], orvel::in(b, 0));
+  for (int i = 1; i < b->nin; ++i) y = orvel_law_sum_next(y, sign[i], orvel::in(b, i));
   orvel::out(b, 0) = y;
 }
 // The checks of init, which also answer FLAG_CHECK on their own.
@@ -35,7 +36,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   State* s = check.make_state<State>(b->nin);
   if (s == nullptr) return;
   const char* signs = check.text();
-  for (int i = 0; i < b->nin; ++i) s->sign[i] = signs[0] != '\0' && signs[i] == '-' ? -1.0 : 1.0;
+  for (int i = 0; i < b->nin; ++i) s->sign[i] = orvel_law_sum_sign(signs, i);
   inout(b);
 }
 ORVEL_INIT_ROUTINE void end(python_block* b) { orvel::params::free_state<State>(b); }

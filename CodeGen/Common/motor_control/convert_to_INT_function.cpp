@@ -1,15 +1,14 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
-#include "fixed_point.hpp"
 
 namespace {
 
-using namespace orvel::fixed;
 using orvel::in;
 using orvel::out;
 
 // Truncation toward zero; NaN and values outside 32 bits give -2147483648.
-void inout(python_block* b) { out(b, 0) = to_int32(in(b, 0)); }
+void inout(python_block* b) { out(b, 0) = orvel_law_convert_to_int(in(b, 0)); }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}
 void end(python_block*) {}

@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"

@@ -1,4 +1,5 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
 
 namespace {
@@ -6,14 +7,13 @@ namespace {
 using orvel::in;
 using orvel::out;
 
-// Ideal three-phase inverter on a star-connected load: phase-to-neutral
-// voltages from the three leg duty cycles. The factor 8 is the bus scale
-// the simulation was built for; it is not a parameter.
+// Ideal three-phase inverter on a star-connected load (orvel_law_inverter).
 void inout(python_block* b) {
-  const double v1 = in(b, 0), v2 = in(b, 1), v3 = in(b, 2);
-  out(b, 0) = 8.0 * ((2 * v1 - v2) - v3);
-  out(b, 1) = 8.0 * ((2 * v2 - v1) - v3);
-  out(b, 2) = 8.0 * ((-v1 - v2) + 2 * v3);
+  double v[3];
+  orvel_law_inverter(in(b, 0), in(b, 1), in(b, 2), v);
+  out(b, 0) = v[0];
+  out(b, 1) = v[1];
+  out(b, 2) = v[2];
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

@@ -1,11 +1,6 @@
-#include <cstdint>
-
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"
-#include "decimation.hpp"
-#include "fixed_point.hpp"
-#include "motor_control_laws.hpp"
 
 namespace {
 

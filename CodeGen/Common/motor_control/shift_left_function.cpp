@@ -1,11 +1,9 @@
 #include "blocks.h"
 #include "orvel_laws.h"
 #include "block_io.hpp"
-#include "fixed_point.hpp"
 
 namespace {
 
-using namespace orvel::fixed;
 using orvel::in;
 using orvel::out;
 

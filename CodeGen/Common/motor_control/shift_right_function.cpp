@@ -1,18 +1,16 @@
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_io.hpp"
-#include "fixed_point.hpp"
 
 namespace {
 
-using namespace orvel::fixed;
 using orvel::in;
 using orvel::out;
 
 // Division by 2^n on the 32-bit integer value, rounding toward minus
 // infinity; the count is taken modulo 32.
 void inout(python_block* b) {
-  const std::int32_t u_ent = to_int32(in(b, 0));
-  out(b, 0) = shift_right(u_ent, b->intPar[0]);
+  out(b, 0) = orvel_law_shift_right(in(b, 0), b->intPar[0]);
 }
 void update(python_block* b) { inout(b); }
 void init(python_block*) {}

@@ -4,6 +4,7 @@
 // +-coulomb); NaN stays NaN.
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -14,10 +15,7 @@ enum Real { kCoulomb, kViscous, kRealCount };
 void inout(python_block* b) {
   const double coulomb = b->realPar[kCoulomb], viscous = b->realPar[kViscous];
   for (int i = 0; i < b->nin; ++i) {
-    const double u = orvel::in(b, i);
-    // Without viscous friction the term is 0 even at an infinite speed.
-    const double v = viscous != 0 ? viscous * u : 0.0;
-    orvel::out(b, i) = u > 0 ? coulomb + v : u < 0 ? v - coulomb : u == 0 ? 0.0 : u;
+    orvel::out(b, i) = orvel_law_friction(orvel::in(b, i), coulomb, viscous);
   }
 }
 // The checks of init, which also answer FLAG_CHECK on their own.

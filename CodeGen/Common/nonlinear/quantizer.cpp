@@ -1,9 +1,9 @@
 // Quantizer of every input: y = interval * round(u / interval), halves
 // rounded away from zero. Infinities stay infinite, NaN stays NaN.
-#include <cmath>
 
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -13,7 +13,7 @@ enum Real { kInterval, kRealCount };
 
 void inout(python_block* b) {
   const double q = b->realPar[kInterval];
-  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = q * std::round(orvel::in(b, i) / q);
+  for (int i = 0; i < b->nin; ++i) orvel::out(b, i) = orvel_law_quantizer(orvel::in(b, i), q);
 }
 // The checks of init, which also answer FLAG_CHECK on their own.
 ORVEL_INIT_ROUTINE bool check(python_block* b) {

@@ -2,6 +2,7 @@
 // (a one-sided limit); a NaN input passes as NaN.
 #include "block_io.hpp"
 #include "blocks.h"
+#include "orvel_laws.h"
 #include "block_params.hpp"
 
 namespace {
@@ -12,8 +13,7 @@ enum Real { kLower, kUpper, kRealCount };
 void inout(python_block* b) {
   const double lower = b->realPar[kLower], upper = b->realPar[kUpper];
   for (int i = 0; i < b->nin; ++i) {
-    const double u = orvel::in(b, i);
-    orvel::out(b, i) = u > upper ? upper : u < lower ? lower : u;
+    orvel::out(b, i) = orvel_law_saturation(orvel::in(b, i), lower, upper);
   }
 }
 // The checks of init, which also answer FLAG_CHECK on their own.

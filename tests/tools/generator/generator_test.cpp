@@ -594,6 +594,66 @@ TEST(ModuleText, NumbersReadBackExactly) {
   EXPECT_NE(r.out.find("static int intPar_9[] = {5, 24640, 0, -1, 1};"), std::string::npos);
 }
 
+// A block is computed by its law only in the shapes its law covers and with
+// the parameters its dispatcher would accept; anything else keeps the
+// dispatcher call, whose init says what is wrong. --dispatch keeps every one.
+struct LawCase {
+  const char* what;
+  std::string block;   // one diagram line, reading signals a and b
+  std::string by_law;  // in the period when the law is called, "" for the dispatcher
+};
+
+TEST(ModuleText, LawsWhereTheyApplyDispatchersElsewhere) {
+  const std::vector<LawCase> cases = {
+      {"a scalar gain", "{name: g, type: mxmult, in: [a], out: [y], real: {Gains: [2]}}",
+       "Node_3 = orvel_law_gain(realPar_2[0], Node_1);"},
+      {"a matrix gain", "{name: g, type: mxmult, in: [a, b], out: [y], real: {Gains: [[1, 2]]}}", ""},
+      {"signs from the text", "{name: s, type: sum, in: [a, b], out: [y], str: \"-+\"}",
+       "double y = orvel_law_sum_first(-1.0, Node_1);"},
+      {"a sign list too long", "{name: s, type: sum, in: [a, b], out: [y], str: \"-+-\"}", ""},
+      {"a sign list of other characters",
+       "{name: s, type: sum, in: [a, b], out: [y], str: \"*/ ); exit(1); /*\"}", ""},
+      {"a matrix gain of the math family",
+       "{name: g, type: gain, in: [a, b], out: [y], real: {K: [[1, 2]]}, int: {rows: 1, cols: 2}}", ""},
+      {"a zero divisor kept", "{name: d, type: Div, in: [a, b], out: [y]}",
+       "orvel_law_div(Node_1, Node_2, &Node_3);"},
+      {"a recorder", "{name: r, type: toFile, in: [a, b], str: rec}", ""},
+  };
+  orvel_test::TempWorkingDir dir;
+  for (const LawCase& c : cases) {
+    std::ofstream(dir.path() / "m.yaml")
+        << "model: m\ntsamp: 0.01\nblocks:\n  - {name: a, type: step, out: [a]}\n"
+           "  - {name: b, type: step, out: [b]}\n  - "
+        << c.block << "\n";
+    for (const bool dispatch : {false, true}) {
+      std::vector<std::string> args = {"--stdout", (dir.path() / "m.yaml").string()};
+      if (dispatch) args.insert(args.begin(), "--dispatch");
+      const auto r = generate(args);
+      if (r.exit_status != 0) {  // refused outright: as safe as a dispatcher
+        EXPECT_TRUE(c.by_law.empty()) << c.what << ": " << r.err;
+        continue;
+      }
+      const std::size_t isr = r.out.find("_isr(double t)");
+      const std::string period = r.out.substr(isr, r.out.find("\n}\n", isr) - isr);
+      const std::string type = c.block.substr(c.block.find("type: ") + 6,
+                                              c.block.find(',', c.block.find("type: ")) -
+                                                  c.block.find("type: ") - 6);
+      const std::string call = type + "(FLAG_OUTPUT, &block_m[2]);";
+      if (dispatch || c.by_law.empty()) {
+        EXPECT_NE(period.find(call), std::string::npos) << c.what << (dispatch ? " (--dispatch)" : "");
+        EXPECT_EQ(period.find("orvel_law_"), std::string::npos) << c.what;
+      } else {
+        EXPECT_NE(period.find(c.by_law), std::string::npos) << c.what << "\n" << period;
+        EXPECT_EQ(period.find(call), std::string::npos) << c.what;
+      }
+      EXPECT_EQ(r.out.find("#include \"orvel_laws.h\"") != std::string::npos,
+                !dispatch && !c.by_law.empty())
+          << c.what;
+      EXPECT_EQ(period.find("exit(1)"), std::string::npos) << c.what;
+    }
+  }
+}
+
 // The committed modules of the shipped models are the generator's output.
 TEST(ShippedModels, RegenerateToTheCommittedModules) {
   for (const char* model : {"pmsm_target", "pmsm_sim_boucle_courant"}) {

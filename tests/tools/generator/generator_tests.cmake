@@ -62,6 +62,8 @@ if(TARGET orvel-gen)
   endfunction()
   orvel_add_model_program(gen_laws ${CMAKE_CURRENT_LIST_DIR}/diagrams/gen_laws.yaml)
   orvel_dispatch_twin(gen_laws_dispatch ${CMAKE_CURRENT_LIST_DIR}/diagrams/gen_laws.yaml)
+  orvel_add_model_program(gen_feedback_laws ${CMAKE_CURRENT_LIST_DIR}/diagrams/gen_feedback_laws.yaml)
+  orvel_dispatch_twin(gen_feedback_laws_dispatch ${CMAKE_CURRENT_LIST_DIR}/diagrams/gen_feedback_laws.yaml)
   orvel_dispatch_twin(pmsm_sim_dispatch
     ${PROJECT_SOURCE_DIR}/pmsm_sim_boucle_courant_gen/pmsm_sim_boucle_courant.yaml)
 
@@ -82,8 +84,11 @@ if(TARGET orvel-gen)
   endforeach()
 
   orvel_add_test(law_paths_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/law_paths_test.cpp ${chain_modules})
-  add_dependencies(law_paths_test gen_laws gen_laws_dispatch pmsm_sim_dispatch pmsm_sim_boucle_courant)
+  add_dependencies(law_paths_test gen_laws gen_laws_dispatch gen_feedback_laws
+                   gen_feedback_laws_dispatch pmsm_sim_dispatch pmsm_sim_boucle_courant)
   target_compile_definitions(law_paths_test PRIVATE
     GEN_LAWS="$<TARGET_FILE:gen_laws>" GEN_LAWS_DISPATCH="$<TARGET_FILE:gen_laws_dispatch>"
+    GEN_FEEDBACK="$<TARGET_FILE:gen_feedback_laws>"
+    GEN_FEEDBACK_DISPATCH="$<TARGET_FILE:gen_feedback_laws_dispatch>"
     SIM="$<TARGET_FILE:pmsm_sim_boucle_courant>" SIM_DISPATCH="$<TARGET_FILE:pmsm_sim_dispatch>")
 endif()

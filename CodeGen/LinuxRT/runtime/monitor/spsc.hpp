@@ -11,6 +11,20 @@
 
 namespace orvel::monitor {
 
+// ThreadSanitizer does not model fences: under it the slot words themselves
+// carry the orders the fences give (a release store of a word after the odd
+// sequence word, an acquire load before the second sequence read), which it
+// does model. The ordinary build keeps the cheaper relaxed words and fences.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::memory_order kWordStore = std::memory_order_release;
+constexpr std::memory_order kWordLoad = std::memory_order_acquire;
+inline void seqlock_fence(std::memory_order) {}
+#else
+constexpr std::memory_order kWordStore = std::memory_order_relaxed;
+constexpr std::memory_order kWordLoad = std::memory_order_relaxed;
+inline void seqlock_fence(std::memory_order order) { std::atomic_thread_fence(order); }
+#endif
+
 // Ring of samples from the model loop (producer) to the server thread
 // (consumer). A sample is up to Words 64-bit words. When the ring is full the
 // producer writes over the oldest sample, so the loop never waits and the
@@ -38,7 +52,7 @@ class DroppingRing {
   class Writer {
    public:
     explicit Writer(Slot& s) : slot_(s) {}
-    void put(std::size_t i, std::uint64_t w) { slot_.words[i].store(w, std::memory_order_relaxed); }
+    void put(std::size_t i, std::uint64_t w) { slot_.words[i].store(w, kWordStore); }
 
    private:
     Slot& slot_;
@@ -53,7 +67,7 @@ class DroppingRing {
     Slot& s = slots_[h & (Capacity - 1)];
     s.sequence.store(2 * h + 1, std::memory_order_relaxed);
     // The odd word is seen before any word of the new sample.
-    std::atomic_thread_fence(std::memory_order_release);
+    seqlock_fence(std::memory_order_release);
     Writer w(s);
     s.used.store(fill(w), std::memory_order_relaxed);
     s.sequence.store(2 * h + 2, std::memory_order_release);
@@ -76,8 +90,8 @@ class DroppingRing {
       if (before == 2 * t + 2) {
         std::size_t n = s.used.load(std::memory_order_relaxed);
         if (n > Words) n = Words;  // only a torn copy can say so; it is thrown away below
-        for (std::size_t i = 0; i < n; ++i) out[i] = s.words[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        for (std::size_t i = 0; i < n; ++i) out[i] = s.words[i].load(kWordLoad);
+        seqlock_fence(std::memory_order_acquire);
         if (s.sequence.load(std::memory_order_relaxed) == before) {
           tail_.store(t + 1, std::memory_order_relaxed);
           return n;
