@@ -139,6 +139,7 @@ void MonitorLink::close() {
   fd_ = -1;
   values_.clear();
   model_.clear();
+  periods_ = -1;
 }
 
 bool MonitorLink::connected() const {
@@ -244,6 +245,8 @@ void MonitorLink::take_message(int opcode, const std::string& payload) {
   if (!m.is_object() || !m.contains("type") || !m["type"].is_string()) return;
   const std::string type = m["type"];
   if (type == "model") model_ = payload;
+  else if (type == "status" && m.contains("periods") && m["periods"].is_number_integer())
+    periods_ = m["periods"].get<long long>();
   else if (type == "set_result" && results_.size() < 256) results_.push_back(payload);
 }
 
@@ -272,6 +275,11 @@ std::vector<std::string> MonitorLink::take_results() {
   std::vector<std::string> r;
   r.swap(results_);
   return r;
+}
+
+long long MonitorLink::periods() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return periods_;
 }
 
 std::string MonitorLink::model_message() const {

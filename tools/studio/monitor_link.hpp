@@ -36,6 +36,7 @@ class MonitorLink {
   std::map<int, double> values() const;
   std::vector<std::string> take_results();
   std::string model_message() const;  // the monitor's `model` message, "" before it
+  long long periods() const;          // periods run, from the monitor's last status; -1 before one
 
  private:
   void read_frames();
@@ -51,6 +52,7 @@ class MonitorLink {
   std::map<int, double> values_;
   std::vector<std::string> results_;
   std::string model_;
+  long long periods_ = -1;
 };
 
 }  // namespace orvel::studio

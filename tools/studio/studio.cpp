@@ -309,7 +309,7 @@ Json Studio::status() {
   return Json{{"diagram", diagram_},
               {"build", {{"running", build_.running()}, {"status", build_.status()}, {"output", build_.output()}}},
               {"run", {{"running", run_.running()}, {"status", run_.status()}, {"output", run_.output()},
-                       {"monitor", monitor_url_}, {"linked", link_.connected()},
+                       {"monitor", monitor_url_}, {"linked", link_.connected()}, {"periods", link_.periods()},
                        {"directory", project_.build_dir.empty() ? "" : (fs::path(project_.build_dir) / "run").string()}}}};
 }
 

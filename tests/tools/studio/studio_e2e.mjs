@@ -312,8 +312,9 @@ async function main() {
   check(await page.evaluate(() => window.studio.doc.parameters === undefined &&
                                    window.studio.doc.blocks.find((b) => b.name === 'pi').real.Kp === '2'), 'undo did not restore the diagram');
 
-  // ---- tuning Kp on the running model, paced (-R) so that it runs long enough
-  await setField('#final-time', '3');
+  // ---- tuning Kp on the running model: paced (-R) and without a final time,
+  // stopped once it has run 100 periods with the new value
+  await setField('#final-time', '');
   await page.click('#realtime');
   await page.click('#run');
   await waitFor('the monitor link', async () => /monitor connected/.test(await state()));
@@ -323,7 +324,15 @@ async function main() {
   const m = /^in effect: 3 from period (\d+)$/.exec(answer);
   check(m, `live write answered ${answer}`);
   const from = Number(m[1]);
-  await waitFor('the tuned run', async () => /run ended/.test(await state()), 60000);
+  await waitFor('100 periods after the change', async () => {
+    const p = /, (\d+) periods$/.exec(await state());
+    return p && Number(p[1]) >= from + 100;
+  }, 60000);
+  await page.click('#stop');
+  await waitFor('the tuned run', async () => /run ended/.test(await state()), 60000).catch(async (e) => {
+    throw new Error(`${e.message}: the page says "${await state()}", the studio ${JSON.stringify((await (await fetch(new URL('/api/status', url), { headers: { 'X-Orvel-Token': new URL(url).searchParams.get('token') } })).json()).run).slice(0, 400)}`);
+  });
+  check(await state() === 'run ended with status 0', `a stopped run: ${await state()}`);
   const tuned = readRecording(path.join(runDir, 'pi_loop.csv'));
   compare(tuned, simulate(tuned.length, 0.01, 0.5, 2, { from, kp: 3 }), `the run tuned from period ${from}`);
   check(from > 0 && from < tuned.length, `tuned from period ${from} of ${tuned.length}`);

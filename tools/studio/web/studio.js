@@ -32,6 +32,7 @@
   // ---------------------------------------------------------------- server
   async function api(method, path, body) {
     const init = { method, headers: { 'X-Orvel-Token': TOKEN } };
+    if (method === 'POST' && body === undefined) body = {};  // the server wants a body with its length
     if (body !== undefined) {
       init.headers['Content-Type'] = 'application/json';
       init.body = JSON.stringify(body);
@@ -276,9 +277,15 @@
       });
     }
     applyView();
-    $('model').value = st.doc.model ?? '';
-    $('tsamp').value = st.doc.tsamp ?? '';
-    $('path').value = st.path;
+    showHeader();
+  }
+
+  // The header's fields follow the diagram, except the one being typed in:
+  // a check that ends while the user types must not undo the typing.
+  function showHeader() {
+    const show = (id, value) => { if (document.activeElement !== $(id)) $(id).value = value; };
+    show('model', st.doc.model ?? '');
+    show('tsamp', st.doc.tsamp ?? '');
   }
 
   function applyView() {
@@ -710,6 +717,7 @@
   function load(r) {
     st.doc = r.doc && typeof r.doc === 'object' ? r.doc : {};
     st.path = r.path || '';
+    $('path').value = st.path;
     st.undo = [];
     st.redo = [];
     st.selected.clear();
@@ -835,7 +843,7 @@
         showOutput(b.output + (r.output ? `\n--- run ---\n${r.output}` : ''));
         // The state of what was started last, a build or a run.
         if (b.running) setState('building ...');
-        else if (r.running) setState(r.linked ? 'running (monitor connected)' : 'running ...');
+        else if (r.running) setState(r.linked ? `running (monitor connected)${r.periods >= 0 ? `, ${r.periods} periods` : ''}` : 'running ...');
         else if (st.lastJob === 'run' && r.status >= 0) setState(`run ended with status ${r.status}`);
         else if (st.lastJob === 'build' && b.status >= 0) setState(b.status === 0 ? 'built' : `build failed (status ${b.status})`);
         if (r.monitor && $('monitor').dataset.url !== r.monitor) {
@@ -935,7 +943,7 @@
   $('build').addEventListener('click', () => build(false));
   $('build-fmu').addEventListener('click', () => build(true));
   $('run').addEventListener('click', run);
-  $('stop').addEventListener('click', () => api('POST', '/api/stop').then(poll));
+  $('stop').addEventListener('click', () => api('POST', '/api/stop').then(poll).catch((e) => setState(e.message)));
 
   // ---------------------------------------------------------------- start
   (async () => {
