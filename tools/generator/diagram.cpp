@@ -835,7 +835,8 @@ void Reader::read_subsystem(const YAML::Node& n, Model& m) {
     error(root, "a subsystem is a diagram with inputs, outputs, parameters and blocks");
     return leave();
   }
-  check_keys(root, {"description", "inputs", "outputs", "parameters", "blocks"}, "a subsystem");
+  check_keys(root, {"description", "inputs", "outputs", "parameters", "blocks", "layout"},
+             "a subsystem");
   std::vector<std::string> ports[2];
   const std::vector<std::string>* given[2] = {&in_names, &out_names};
   const char* port_keys[2] = {"inputs", "outputs"};

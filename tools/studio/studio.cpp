@@ -343,6 +343,34 @@ int Studio::api(mg_connection* conn, const std::string& method, const std::strin
     send_error(conn, 400, "the request needs \"doc\": the diagram as an object");
     return 400;
   }
+  if (method == "POST" && uri == "/api/subsystem") {
+    // What an instance of a subsystem file needs: its ports and parameters.
+    const std::string file = body.at("file").get<std::string>();
+    const fs::path path = fs::path(file).is_absolute() ? fs::path(file) : fs::path(diagram_directory()) / file;
+    std::error_code ec;
+    const std::string ext = path.extension().string();
+    if ((ext != ".yaml" && ext != ".yml") || !fs::is_regular_file(path, ec)) {
+      send_error(conn, 400, "no diagram file " + path.string());
+      return 400;
+    }
+    bool ok = false;
+    Json sub;
+    try {
+      sub = yaml_to_doc(read_file(path.string(), ok));
+    } catch (const std::runtime_error& e) {
+      send_error(conn, 400, path.string() + ":" + e.what());
+      return 400;
+    }
+    if (!ok || !sub.is_object()) {
+      send_error(conn, 400, "cannot read " + path.string());
+      return 400;
+    }
+    const auto list = [&](const char* key) { return sub.contains(key) && sub[key].is_array() ? sub[key] : Json::array(); };
+    send_json(conn, 200, Json{{"path", path.string()}, {"inputs", list("inputs")}, {"outputs", list("outputs")},
+                              {"parameters", sub.contains("parameters") && sub["parameters"].is_object() ? sub["parameters"] : Json::object()},
+                              {"description", sub.value("description", "")}});
+    return 200;
+  }
   if (method == "POST" && uri == "/api/check") {
     const CheckResult r = check_doc(body.at("doc"), diagram_directory(), catalogue_);
     Json findings = Json::array();

@@ -364,6 +364,37 @@ async function main() {
   check(/modelDescription\.xml/.test(listing) && /binaries\/linux64\/pi_loop\.so/.test(listing), `the unit holds: ${listing}`);
   console.log('exported: the drawing as SVG, the model as pi_loop.fmu');
 
+  // ---- a subsystem: placed from the palette, its file chosen, its ports
+  // taken from the file, a parameter overridden; then opened as a diagram of
+  // its own, where a mistake is found on the inner block
+  fs.copyFileSync(path.join(sourceDir, 'docs', 'examples', 'subsystems', 'first_order_sensor.yaml'),
+    path.join(work, 'first_order_sensor.yaml'));
+  await rename(await addFromPalette('subsystem'), 'sensor');
+  await layout();
+  await param('sensor', 'file', 'first_order_sensor.yaml');
+  await waitFor('the ports of the file', () => page.evaluate(() => {
+    const b = window.studio.doc.blocks.find((x) => x.name === 'sensor');
+    return b.in && b.in.length === 1 && b.out && b.out.length === 1;
+  }));
+  await param('sensor', 'tau', '0.02');
+  await wire('plant', 0, 'sensor', 0);
+  check((await findings()).length === 0, `the subsystem instance does not check: ${JSON.stringify(await findings())}`);
+  check(await page.evaluate(() => window.studio.doc.blocks.find((x) => x.name === 'sensor').parameters.tau === '0.02'),
+    'the override is not in the diagram');
+  await page.click('#save');
+  await waitFor('the save', async () => /^saved /.test(await state()));
+  await select('sensor');
+  await (await page.waitForSelector('#panel-block button', { visible: true })).click();
+  await waitFor('the subsystem open', () => page.evaluate(() => Array.isArray(window.studio.doc.inputs)));
+  check((await findings()).length === 0, `the subsystem file does not check: ${JSON.stringify(await findings())}`);
+  await layout();
+  await param('lag', 'tau', '-1');
+  const inner = (await findings()).find((f) => f.blocks.includes('lag'));
+  check(inner && /tau/.test(inner.message), `the inner block's refusal is not found on it: ${JSON.stringify(await findings())}`);
+  await page.click('#undo');
+  check((await findings()).length === 0, 'undo did not take the mistake back');
+  console.log('subsystem: instance checked, file opened and checked on its own');
+
   // ---- the shipped diagrams: opened and saved back, the same modules
   for (const model of ['pmsm_target', 'pmsm_sim_boucle_courant']) {
     const original = path.join(sourceDir, `${model}_gen`, `${model}.yaml`);

@@ -578,6 +578,7 @@
     }
     $('panel-params').hidden = true;
     const b = blockNamed(names[0]);
+    box.dataset.block = b.name;
     const t = st.catalogue.get(b.type) || { real: [], int: [], inputs: {}, outputs: {}, summary: 'not in the catalogue' };
     box.hidden = false;
     $('panel-empty').hidden = true;
@@ -608,6 +609,10 @@
       if (p) layout()[name] = p;
       st.selected = new Set([name]);
     }));
+    if (t.subsystem) {
+      subsystemRows(b, box);
+      return;
+    }
     if (t.inputs.free) box.appendChild(row('inputs', `number of inputs (${t.inputs.meaning || ''})`, String(list(b.in).length), (text) => resizePorts(b, 'in', Math.max(0, parseInt(text, 10) || 0))));
     if (t.outputs.free) box.appendChild(row('outputs', `number of outputs (${t.outputs.meaning || ''})`, String(list(b.out).length), (text) => resizePorts(b, 'out', Math.max(0, parseInt(text, 10) || 0))));
     paramRows(b, 'real', t.real || [], box);
@@ -624,12 +629,51 @@
     sub.firstChild.checked = b.substep === 'true';
     sub.firstChild.addEventListener('change', (ev) => edit(() => { if (ev.target.checked) b.substep = 'true'; else delete b.substep; }));
     box.appendChild(sub);
-    if (b.type === 'subsystem' && b.file) {
-      const open = document.createElement('button');
-      open.textContent = `Open ${b.file}`;
-      open.addEventListener('click', () => openDiagram(b.file));
-      box.appendChild(open);
+  }
+
+  // A subsystem instance: its file, whose declared ports set the block's,
+  // and an override for each parameter the file declares.
+  async function subsystemRows(b, box) {
+    const fileRow = row('file', 'the subsystem\'s diagram file, relative to this diagram', b.file ?? '', (text) => { b.file = text.trim(); });
+    fileRow.querySelector('input').addEventListener('change', () => setTimeout(() => adoptPorts(b.name), 0));
+    box.appendChild(fileRow);
+    if (!b.file) return;
+    let info;
+    try { info = await api('POST', '/api/subsystem', { file: b.file }); } catch (e) {
+      if ($('panel-block').dataset.block !== b.name) return;
+      const a = fileRow.querySelector('.answer');
+      a.textContent = e.message;
+      a.classList.add('refused');
+      return;
     }
+    if ($('panel-block').dataset.block !== b.name) return;  // another block was selected meanwhile
+    const ports = document.createElement('small');
+    ports.textContent = `inputs: ${info.inputs.join(', ') || 'none'}; outputs: ${info.outputs.join(', ') || 'none'}`;
+    box.appendChild(ports);
+    for (const [name, value] of Object.entries(info.parameters)) {
+      const current = b.parameters && typeof b.parameters === 'object' ? b.parameters[name] : undefined;
+      box.appendChild(row(name, 'override of the subsystem\'s parameter; empty: its default', showValue(current), (text) => {
+        const p = b.parameters && typeof b.parameters === 'object' ? b.parameters : {};
+        if (text.trim() === '') delete p[name]; else p[name] = text.trim();
+        if (Object.keys(p).length) b.parameters = p; else delete b.parameters;
+      }, showValue(value)));
+    }
+    const open = document.createElement('button');
+    open.textContent = `Open ${b.file}`;
+    open.addEventListener('click', () => openDiagram(b.file).catch((e) => setState(e.message)));
+    box.appendChild(open);
+  }
+
+  // The instance takes as many inputs and outputs as its file declares.
+  async function adoptPorts(name) {
+    const b = blockNamed(name);
+    if (!b || !b.file) return;
+    let info;
+    try { info = await api('POST', '/api/subsystem', { file: b.file }); } catch (e) { return; }
+    edit(() => {
+      resizePorts(b, 'in', info.inputs.length);
+      resizePorts(b, 'out', info.outputs.length);
+    });
   }
 
   // The diagram's named numbers (`parameters:`), usable in any numeric
@@ -709,7 +753,16 @@
   }
 
   // ---------------------------------------------------------------- files
+  // The diagram as last opened or saved, positions aside: opening another
+  // would lose what differs from it.
+  const meaning = () => { const d = { ...st.doc }; delete d.layout; return JSON.stringify(d); };
+  const unsaved = () => meaning() !== st.saved;
+
   async function openDiagram(path) {
+    if (unsaved()) {
+      setState('save the diagram (or undo its edits) before opening another');
+      return;
+    }
     const r = await api('POST', '/api/open', { path });
     load(r);
   }
@@ -718,6 +771,7 @@
     st.doc = r.doc && typeof r.doc === 'object' ? r.doc : {};
     st.path = r.path || '';
     $('path').value = st.path;
+    st.saved = meaning();
     st.undo = [];
     st.redo = [];
     st.selected.clear();
@@ -740,6 +794,7 @@
       const r = await api('POST', '/api/save', { doc: st.doc, path });
       st.path = r.path;
       $('path').value = r.path;
+      st.saved = meaning();
       setState(`saved ${r.path}`);
       return true;
     } catch (e) {
@@ -949,6 +1004,12 @@
   (async () => {
     const c = await api('GET', '/api/catalogue');
     for (const t of c.blocks) st.catalogue.set(t.type, t);
+    // A diagram of its own used as one block: its file declares its ports
+    // and parameters (docs/diagrams.md, Subsystems).
+    st.catalogue.set('subsystem', {
+      type: 'subsystem', family: 'diagram', summary: 'Another diagram file used as one block: its inputs, outputs and parameters are the ones its file declares.',
+      inputs: { free: true, count: 'nin', min: 0 }, outputs: { free: true, count: 'nout', min: 0 }, real: [], int: [], has_str: false, subsystem: true,
+    });
     showPalette();
     const d = await api('GET', '/api/diagram');
     if (!d.doc || !Object.keys(d.doc).length) d.doc = { model: 'untitled', tsamp: '0.001', blocks: [] };
