@@ -318,7 +318,18 @@ async function main() {
   await page.click('#realtime');
   await page.click('#run');
   await waitFor('the monitor link', async () => /monitor connected/.test(await state()));
+  // The value of a wire's signal under the mouse, from the running model.
+  const onWire = await page.evaluate(() => {
+    const w = document.querySelector('path.wire.hit[data-signal="plant"]');
+    const p = w.getPointAtLength(w.getTotalLength() / 2).matrixTransform(w.getScreenCTM());
+    return { x: p.x, y: p.y };
+  });
+  await page.mouse.move(onWire.x, onWire.y);
+  const tip = await waitFor('a value on the hovered wire', () => page.$eval('#tip', (e) => (!e.hidden && /^plant = /.test(e.textContent) ? e.textContent : '')), 30000);
+  const shown = Number(tip.slice('plant = '.length));
+  check(Number.isFinite(shown) && shown > 0 && shown < 2, `the wire shows ${tip}`);
   await shot('studio_run.png');
+  await page.mouse.move(5, 5);
   await param('pi', 'Kp', '3');
   const answer = await waitFor('the live answer', () => page.$eval('[data-answer="pi.Kp"]', (e) => (/^(in effect|refused)/.test(e.textContent) ? e.textContent : '')));
   const m = /^in effect: 3 from period (\d+)$/.exec(answer);
