@@ -54,11 +54,9 @@ class AsyncBlock {
   bool reader_stopped() {
     return std::atomic_ref<char>(state().rx_terminated).load(std::memory_order_acquire) != 0;
   }
+  // The sender sets its flag with a release store, as the reader does.
   bool sender_stopped() {
-    pthread_mutex_lock(&state().tcp_lock);
-    const bool stopped = state().tx_terminated != 0;
-    pthread_mutex_unlock(&state().tcp_lock);
-    return stopped;
+    return std::atomic_ref<char>(state().tx_terminated).load(std::memory_order_acquire) != 0;
   }
   // First value of the frame the reader has handed over and the model thread
   // has not taken yet, if any.

@@ -167,7 +167,8 @@ bool instantiate(fmustruct* s, double bound) {
 
 // A start-up call the unit refused: the instance is freed before the run ends.
 void refused(fmustruct* s, fmi2Status st, const char* message) {
-  if (st != fmi2Fatal) s->fmu->freeInstance(s->c);
+  if (st == fmi2Fatal) s->health = Health::kFatal;
+  else s->fmu->freeInstance(s->c);
   s->c = nullptr;
   quit(message);
 }
@@ -305,8 +306,9 @@ void end(python_block* b) {
   FMU* fmu = s->fmu;
   if (s->health == Health::kFine) fmu->terminate(s->c);
   if (s->health == Health::kFine || s->health == Health::kError) fmu->freeInstance(s->c);
-  // A unit abandoned while instantiating may still run in its library.
-  if (s->health != Health::kNoInstance) dlclose(fmu->dllHandle);
+  // A unit abandoned while instantiating may still run in its library, and
+  // one that answered fmi2Fatal may not be freed: both stay loaded.
+  if (s->health != Health::kNoInstance && s->health != Health::kFatal) dlclose(fmu->dllHandle);
   freeModelDescription(fmu->modelDescription);
   deleteUnpackedFiles(fmu);
   std::free(fmu);
@@ -321,7 +323,8 @@ void discard(python_block* b) {
   auto* s = static_cast<fmustruct*>(b->ptrPar);
   if (s == nullptr) return;
   if (FMU* fmu = s->fmu) {
-    if (s->health != Health::kNoInstance && fmu->dllHandle != nullptr) dlclose(fmu->dllHandle);
+    if (s->health != Health::kNoInstance && s->health != Health::kFatal && fmu->dllHandle != nullptr)
+      dlclose(fmu->dllHandle);
     freeModelDescription(fmu->modelDescription);
     deleteUnpackedFiles(fmu);
     std::free(fmu);

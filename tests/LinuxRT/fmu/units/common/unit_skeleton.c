@@ -119,6 +119,11 @@ fmi2Status FN(SetDebugLogging)(fmi2Component c, fmi2Boolean loggingOn, size_t n,
   return fmi2OK;
 }
 
+/* The instance handed out last, until it is freed. An importer may not call
+ * freeInstance after fmi2Fatal, so that instance is never freed: held here,
+ * it is still reachable when the process ends, as a unit's own would be. */
+static Instance *live_instance;
+
 fmi2Component FN(Instantiate)(fmi2String instanceName, fmi2Type fmuType, fmi2String fmuGUID,
                               fmi2String fmuResourceLocation,
                               const fmi2CallbackFunctions *functions, fmi2Boolean visible,
@@ -147,6 +152,7 @@ fmi2Component FN(Instantiate)(fmi2String instanceName, fmi2Type fmuType, fmi2Str
     return NULL;
   }
   inst->state = INSTANTIATED;
+  live_instance = inst;
   return inst;
 }
 
@@ -157,6 +163,7 @@ void FN(FreeInstance)(fmi2Component c) {
   /* Through the record given at instantiation: it must still be there. */
   inst->functions->logger(inst->functions->componentEnvironment, inst->name, fmi2OK, "unit",
                           "freed");
+  if (inst == live_instance) live_instance = NULL;
   inst->functions->freeMemory(inst);
 }
 
