@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "serial_open.hpp"
 #include "device_write.hpp"
 #include "slcan.hpp"
 #include "transport.hpp"
@@ -72,25 +73,23 @@ class SlcanTransport final : public Transport {
 }  // namespace
 
 std::unique_ptr<Transport> open_slcan(const DeviceChoice& c, std::string& error) {
-  const int fd = ::open(c.name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  termios tio{};
-  if (tcgetattr(fd, &tio) != 0) {
-    error = std::string("not a serial line: ") + std::strerror(errno);
-    ::close(fd);
-    return nullptr;
-  }
   // Raw bytes both ways: no echo, no line editing, no CR/LF translation.
-  cfmakeraw(&tio);
-  tio.c_cflag |= CLOCAL | CREAD;
-  tio.c_cc[VMIN] = 1;
-  tio.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-    error = std::string("cannot set raw mode: ") + std::strerror(errno);
-    ::close(fd);
+  SerialOpenStep failed = SerialOpenStep::kOpen;
+  const int fd = open_serial_line(
+      c.name,
+      [](termios& tio) {
+        cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+      },
+      error, &failed);
+  if (fd < 0) {
+    // The bus's message names the device already: the reason alone, as ever.
+    const std::string reason = std::strerror(errno);
+    error = failed == SerialOpenStep::kOpen             ? reason
+            : failed == SerialOpenStep::kNotASerialLine ? "not a serial line: " + reason
+                                                        : "cannot set raw mode: " + reason;
     return nullptr;
   }
   // Whatever the adapter sent before we came is no answer to us.
