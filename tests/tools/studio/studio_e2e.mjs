@@ -375,6 +375,16 @@ async function main() {
   check(/modelDescription\.xml/.test(listing) && /binaries\/linux64\/pi_loop\.so/.test(listing), `the unit holds: ${listing}`);
   console.log('exported: the drawing as SVG, the model as pi_loop.fmu');
 
+  // ---- port counts follow the parameters: a sum with "+-+" has three inputs
+  const sum = await addFromPalette('sum');
+  await layout();
+  await param(sum, 'str', '+-+');
+  check(await page.evaluate((n) => window.studio.doc.blocks.find((x) => x.name === n).in.length === 3, sum),
+    'a sum with three signs does not have three inputs');
+  check(await page.$$eval(`circle[data-block="${sum}"][data-in]`, (c) => c.length) === 3, 'the sum is not drawn with three inputs');
+  for (let k = 0; k < 3; ++k) await page.click('#undo');  // the sign list, the layout, the sum
+  check(await page.evaluate((n) => !window.studio.doc.blocks.some((x) => x.name === n), sum), 'undo did not take the sum back');
+
   // ---- a subsystem: placed from the palette, its file chosen, its ports
   // taken from the file, a parameter overridden; then opened as a diagram of
   // its own, where a mistake is found on the inner block
