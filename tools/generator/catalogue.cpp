@@ -7,6 +7,7 @@
 
 #include "c_text.hpp"
 #include "generator.hpp"
+#include "text_cursor.hpp"
 
 namespace orvel::gen {
 
@@ -42,9 +43,9 @@ namespace {
 
 // Recursive descent over the expression text; either computes (ctx given) or
 // only checks the syntax.
-class CountParser {
+class CountParser : TextCursor {
  public:
-  CountParser(const std::string& text, const CountContext* ctx) : s_(text), ctx_(ctx) {}
+  CountParser(const std::string& text, const CountContext* ctx) : TextCursor(text), ctx_(ctx) {}
 
   long parse(std::string* error) {
     long v = sum();
@@ -55,20 +56,6 @@ class CountParser {
   }
 
  private:
-  void skip() {
-    while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-  }
-  bool eat(char c) {
-    skip();
-    if (pos_ < s_.size() && s_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-  void fail(const std::string& why) {
-    if (error_.empty()) error_ = why;
-  }
   long sum() {
     long v = product();
     for (;;) {
@@ -147,10 +134,7 @@ class CountParser {
     return 0;
   }
 
-  const std::string& s_;
   const CountContext* ctx_;
-  std::size_t pos_ = 0;
-  std::string error_;
 };
 
 }  // namespace

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "generator.hpp"
+#include "text_cursor.hpp"
 
 namespace orvel::gen {
 namespace {
 
-class ExpressionParser {
+class ExpressionParser : TextCursor {
  public:
-  ExpressionParser(const std::string& text, const Scope& scope) : s_(text), scope_(scope) {}
+  ExpressionParser(const std::string& text, const Scope& scope) : TextCursor(text), scope_(scope) {}
 
   bool run(double* value, std::string* error) {
     const double v = sum();
@@ -32,20 +33,6 @@ class ExpressionParser {
   }
 
  private:
-  void skip() {
-    while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-  }
-  bool eat(char c) {
-    skip();
-    if (pos_ < s_.size() && s_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-  void fail(const std::string& why) {
-    if (error_.empty()) error_ = why;
-  }
   // Parentheses, function calls and powers nest by recursion: a bound keeps
   // a hostile expression from exhausting the stack.
   static constexpr int kDeepest = 200;
@@ -170,11 +157,8 @@ class ExpressionParser {
     return 0;
   }
 
-  const std::string& s_;
   const Scope& scope_;
-  std::size_t pos_ = 0;
   int depth_ = 0;
-  std::string error_;
 };
 
 }  // namespace
