@@ -5,11 +5,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -118,8 +118,12 @@ int find_socket(const char* remote_address, int remote_port, int local_port) {
     char* end = nullptr;
     const long fd = std::strtol(e->d_name, &end, 10);
     if (end == e->d_name || *end != '\0') continue;
-    struct stat st {};
-    if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    // Told by the link's text, which leaves the descriptor alone: the
+    // model's files are never touched from this thread.
+    char path[32], target[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%ld", fd);
+    const ssize_t n = ::readlink(path, target, sizeof target - 1);
+    if (n <= 0 || std::strncmp(target, "socket:", 7) != 0) continue;
     sockaddr_in peer{}, local{};
     socklen_t peer_len = sizeof peer, local_len = sizeof local;
     if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0 ||

@@ -169,6 +169,10 @@ class Server {
   int port_ = 0;
   in_addr connect_to_{};  // where the server can be reached from here
   Reach reach_;
+  // Set once reach_ is written, after civetweb's threads have started: until
+  // then no request is answered (none can carry the token before the URL
+  // is printed).
+  std::atomic<bool> reach_known_{false};
   std::thread pump_thread_;
   Clock::time_point started_ = Clock::now();
   // Readable once the pump has ended: every page's reader ends at once.
@@ -301,6 +305,7 @@ void Server::print_reach(const std::string& address) {
   char host_name[256] = "";
   if (gethostname(host_name, sizeof host_name - 1) != 0) host_name[0] = '\0';
   reach_ = reach_of(address, port_, addresses, host_name);
+  reach_known_.store(true, std::memory_order_release);
   for (const auto& url : reach_.urls)
     std::fprintf(stderr, "monitor: %s?token=%s\n", url.c_str(), token_.c_str());
   if (reach_.from_network)
@@ -315,7 +320,8 @@ void Server::print_reach(const std::string& address) {
 // this machine's names: a page of another site that rebinds its own name to
 // this machine gets nothing.
 bool Server::answered_host(const mg_connection* conn) const {
-  return host_is_answered(reach_, mg_get_header(conn, "Host"));
+  return reach_known_.load(std::memory_order_acquire) &&
+         host_is_answered(reach_, mg_get_header(conn, "Host"));
 }
 
 void Server::stop() {

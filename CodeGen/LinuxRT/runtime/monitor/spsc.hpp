@@ -23,7 +23,11 @@ namespace orvel::monitor {
 // sequence word, odd while the producer writes it and 2k+2 once it holds
 // sample k: the consumer copies a slot and keeps the copy only if the word
 // said "sample k" before and after (a per-slot seqlock). The slot words are
-// atomics so that a copy torn by the producer is never undefined behaviour.
+// atomics so that a copy torn by the producer is never undefined behaviour;
+// they are stored with release and loaded with acquire order, so that a
+// copy that read any word of a newer sample also sees that sample's odd
+// sequence word (on x86 these are plain moves, like the relaxed ones, and
+// ThreadSanitizer understands them, which it does not fences).
 template <std::size_t Words, std::size_t Capacity>
 class DroppingRing {
   static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0, "capacity: a power of two");
@@ -38,7 +42,7 @@ class DroppingRing {
   class Writer {
    public:
     explicit Writer(Slot& s) : slot_(s) {}
-    void put(std::size_t i, std::uint64_t w) { slot_.words[i].store(w, std::memory_order_relaxed); }
+    void put(std::size_t i, std::uint64_t w) { slot_.words[i].store(w, std::memory_order_release); }
 
    private:
     Slot& slot_;
@@ -52,10 +56,8 @@ class DroppingRing {
     const std::uint64_t h = head_.load(std::memory_order_relaxed);
     Slot& s = slots_[h & (Capacity - 1)];
     s.sequence.store(2 * h + 1, std::memory_order_relaxed);
-    // The odd word is seen before any word of the new sample.
-    std::atomic_thread_fence(std::memory_order_release);
     Writer w(s);
-    s.used.store(fill(w), std::memory_order_relaxed);
+    s.used.store(fill(w), std::memory_order_release);
     s.sequence.store(2 * h + 2, std::memory_order_release);
     head_.store(h + 1, std::memory_order_release);
   }
@@ -74,10 +76,9 @@ class DroppingRing {
       Slot& s = slots_[t & (Capacity - 1)];
       const std::uint64_t before = s.sequence.load(std::memory_order_acquire);
       if (before == 2 * t + 2) {
-        std::size_t n = s.used.load(std::memory_order_relaxed);
+        std::size_t n = s.used.load(std::memory_order_acquire);
         if (n > Words) n = Words;  // only a torn copy can say so; it is thrown away below
-        for (std::size_t i = 0; i < n; ++i) out[i] = s.words[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        for (std::size_t i = 0; i < n; ++i) out[i] = s.words[i].load(std::memory_order_acquire);
         if (s.sequence.load(std::memory_order_relaxed) == before) {
           tail_.store(t + 1, std::memory_order_relaxed);
           return n;
