@@ -4,7 +4,7 @@
 if(NOT ORVEL_SANITIZE)
   add_test(NAME InstallAndBuildUserModel
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_smoke.sh ${PROJECT_SOURCE_DIR})
-  # The longest test: started first, so that the others fill the cores
-  # around it.
+  # The longest test: started as soon as two processors are free, so that
+  # with more of them the others fill the cores around it.
   set_tests_properties(InstallAndBuildUserModel PROPERTIES TIMEOUT 600 PROCESSORS 2 COST 10000)
 endif()
