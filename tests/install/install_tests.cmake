@@ -4,7 +4,8 @@
 if(NOT ORVEL_SANITIZE)
   add_test(NAME InstallAndBuildUserModel
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/install_smoke.sh ${PROJECT_SOURCE_DIR})
-  # The longest test: started first, so that the others fill the cores
-  # around it.
-  set_tests_properties(InstallAndBuildUserModel PROPERTIES TIMEOUT 600 PROCESSORS 2 COST 10000)
+  # The longest test, started first: it counts as one processor although its
+  # build takes all of them for a while, so that the tests that spend their
+  # time waiting run beside it instead of after it.
+  set_tests_properties(InstallAndBuildUserModel PROPERTIES TIMEOUT 600 COST 10000)
 endif()
