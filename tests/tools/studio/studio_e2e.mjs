@@ -83,7 +83,7 @@ async function param(name, label, text) {
 
 async function rename(name, to) { await param(name, 'name', to); }
 
-async function layout() { await page.click('#layout'); await sleep(100); await page.click('#fit'); await sleep(100); }
+async function layout() { await page.click('#layout'); await page.click('#fit'); }
 
 async function wire(from, j, to, i) {
   const a = await boxOf(`circle[data-block="${from}"][data-out="${j}"]`);
@@ -99,8 +99,10 @@ async function wire(from, j, to, i) {
   }, from, j, to, i));
 }
 
+// The findings of the diagram as it stands: once the check of the last
+// edit has come back.
 async function findings() {
-  await sleep(400);  // the check runs 250 ms after an edit
+  await waitFor('the check of the last edit', () => page.evaluate(() => (window.studio.checked || 0) === (window.studio.edits || 0)));
   return page.evaluate(() => window.studio.findings);
 }
 

@@ -715,14 +715,20 @@
   }
 
   // ---------------------------------------------------------------- checks
+  // Checks the diagram 250 ms after the last edit. `checked` counts the
+  // edits whose check has come back, so a test (or the curious) can wait for
+  // the findings of the diagram as it stands.
   function scheduleCheck() {
     clearTimeout(st.checkTimer);
+    st.edits = (st.edits || 0) + 1;
     st.checkTimer = setTimeout(check, 250);
   }
 
   async function check() {
+    const edits = st.edits || 0;
     let r;
-    try { r = await api('POST', '/api/check', { doc: st.doc }); } catch (e) { $('findings').textContent = e.message; return; }
+    try { r = await api('POST', '/api/check', { doc: st.doc }); } catch (e) { $('findings').textContent = e.message; st.checked = edits; return; }
+    if (edits !== (st.edits || 0)) return;  // an edit came meanwhile: its own check follows
     st.findings = r.findings;
     st.flagged = new Map();
     st.loops = [];
@@ -750,6 +756,7 @@
       box.appendChild(d);
     }
     render();
+    st.checked = edits;
   }
 
   // ---------------------------------------------------------------- files
@@ -780,6 +787,7 @@
     fit();
     showPanel();
     showFmu();
+    st.edits = (st.edits || 0) + 1;  // a new diagram: its check is the one to wait for
     check();
   }
 

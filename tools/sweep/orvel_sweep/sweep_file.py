@@ -136,23 +136,23 @@ def _grid_values(walker, name, node, max_cases):
         if not values:
             raise place.error("an empty list of values")
     elif isinstance(node, yaml.MappingNode):
-        spec = {}
+        bounds = {}
         for key, key_node, value_node in walker.items(node, place):
             if key not in ("from", "to", "count", "log"):
                 raise _Place(walker.path, f"grid: {name}: {key}", key_node).error(
                     "unknown key (a range has from, to, count and log)")
-            spec[key] = walker.scalar(value_node, _Place(walker.path, f"grid: {name}: {key}", value_node))
-        missing = {"from", "to", "count"} - spec.keys()
+            bounds[key] = walker.scalar(value_node, _Place(walker.path, f"grid: {name}: {key}", value_node))
+        missing = {"from", "to", "count"} - bounds.keys()
         if missing:
             raise place.error(f"needs from, to and count (missing {', '.join(sorted(missing))})")
-        lo, hi = float(number(spec["from"], place)), float(number(spec["to"], place))
-        count = _whole(spec["count"], place, "count")
+        lo, hi = float(number(bounds["from"], place)), float(number(bounds["to"], place))
+        count = _whole(bounds["count"], place, "count")
         if count < 1:
             raise place.error("count must be at least 1")
         if count > max_cases:
             raise place.error(f"count {count} is more than the {max_cases} cases a sweep may have "
                               "(--max-cases to change)")
-        log = spec.get("log", False)
+        log = bounds.get("log", False)
         if not isinstance(log, bool):
             raise place.error("log must be true or false")
         if count == 1:
@@ -189,16 +189,16 @@ def _random(walker, node, max_cases):
         elif key == "ranges":
             for name, _, r in walker.items(value_node, here):
                 rp = _Place(walker.path, f"random: ranges: {name}", r)
-                spec = {}
+                bounds = {}
                 for k, k_node, v in walker.items(r, rp):
                     if k not in ("from", "to", "log"):
                         raise _Place(walker.path, f"random: ranges: {name}: {k}", k_node).error(
                             "unknown key (a range has from, to and log)")
-                    spec[k] = walker.scalar(v, rp)
-                if "from" not in spec or "to" not in spec:
+                    bounds[k] = walker.scalar(v, rp)
+                if "from" not in bounds or "to" not in bounds:
                     raise rp.error("needs from and to")
-                lo, hi = float(number(spec["from"], rp)), float(number(spec["to"], rp))
-                log = spec.get("log", False)
+                lo, hi = float(number(bounds["from"], rp)), float(number(bounds["to"], rp))
+                log = bounds.get("log", False)
                 if not isinstance(log, bool):
                     raise rp.error("log must be true or false")
                 if hi < lo:
@@ -218,30 +218,30 @@ def _metrics(walker, node):
     place = _Place(walker.path, "metrics", node)
     for name, _, m in walker.items(node, place):
         mp = _Place(walker.path, f"metrics: {name}", m)
-        spec = {}
+        bounds = {}
         for key, key_node, value_node in walker.items(m, mp):
             here = _Place(walker.path, f"metrics: {name}: {key}", value_node)
             if key in ("recording", "column", "minus"):
                 value = walker.scalar(value_node, here)
                 if not isinstance(value, str) or not value:
                     raise here.error("expected a name")
-                spec[key] = value
+                bounds[key] = value
             elif key == "reduce":
                 value = walker.scalar(value_node, here)
                 if value not in REDUCES:
                     raise here.error(f"unknown reduce {_short(repr(value))} ({', '.join(REDUCES)})")
-                spec[key] = value
+                bounds[key] = value
             elif key == "band":
-                spec[key] = float(number(walker.scalar(value_node, here), here))
-                if not 0 < spec[key] <= 1:
+                bounds[key] = float(number(walker.scalar(value_node, here), here))
+                if not 0 < bounds[key] <= 1:
                     raise here.error("band must be above 0 and at most 1 (a fraction of the step)")
             else:
                 raise _Place(walker.path, f"metrics: {name}: {key}", key_node).error(
                     "unknown key (recording, column, reduce, minus, band)")
-        missing = {"recording", "column", "reduce"} - spec.keys()
+        missing = {"recording", "column", "reduce"} - bounds.keys()
         if missing:
             raise mp.error(f"needs recording, column and reduce (missing {', '.join(sorted(missing))})")
-        metrics[name] = spec
+        metrics[name] = bounds
     return metrics
 
 
