@@ -289,7 +289,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!check(b)) return;
   std::string host;
   in_addr addr{};
-  if (!orvel::net::host_text(b->str, host) || !orvel::net::resolve(host, addr)) return;
+  if (!orvel::net::peer_of(b->str, host, addr)) return;
   const int fd = orvel::net::connect_to(host, addr, b->intPar[0]);
   if (fd < 0) return;
   auto owned = std::make_unique<AsyncState>();

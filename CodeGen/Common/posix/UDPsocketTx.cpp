@@ -35,7 +35,7 @@ ORVEL_INIT_ROUTINE void init(python_block* b) {
   if (!check(b)) return;
   std::string host;
   in_addr addr{};
-  if (!orvel::net::host_text(b->str, host) || !orvel::net::resolve(host, addr)) return;
+  if (!orvel::net::peer_of(b->str, host, addr)) return;
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     orvel::report_start_failure(b, kType, std::string("no socket: ") + std::strerror(errno));

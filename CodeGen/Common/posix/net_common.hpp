@@ -22,6 +22,10 @@ bool host_text(const char* text, std::string& host);
 // host fails the block's start with status 1 after
 // "gethostbyname failure \"HOST\" unresolved\n" on standard output.
 bool resolve(const std::string& host, in_addr& addr);
+// The peer a client block names in its text: host_text, then resolve.
+inline bool peer_of(const char* text, std::string& host, in_addr& addr) {
+  return host_text(text, host) && resolve(host, addr);
+}
 
 // Connected TCP client socket (blocking, no options set), or -1 after
 // failing the block's start with status 1 and the fixed socket or connect

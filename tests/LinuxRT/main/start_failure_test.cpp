@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "wait_for.hpp"
 #include "subprocess.hpp"
 #include "temp_working_dir.hpp"
 
@@ -46,8 +47,8 @@ class Simulator {
       _exit(127);
     }
     // Waits for its announcement (the failure bound only).
-    for (int k = 0; k < 1000 && orvel_test::read_file(log_).find("SLCAN on") == std::string::npos; ++k)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orvel_test::becomes_true(
+        [&] { return orvel_test::read_file(log_).find("SLCAN on") != std::string::npos; });
   }
   ~Simulator() { stop(); }
   const std::string& link() const { return link_; }
@@ -55,8 +56,7 @@ class Simulator {
   // only): the frames a program sent may still be on their way when it has
   // ended.
   void wait_for(const std::string& text, std::size_t times) const {
-    for (int k = 0; k < 1000 && count(orvel_test::read_file(log_), text) < times; ++k)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    orvel_test::becomes_true([&] { return count(orvel_test::read_file(log_), text) >= times; });
   }
   // Stops it and returns all it logged.
   std::string stop() {
