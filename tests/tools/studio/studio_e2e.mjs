@@ -42,19 +42,32 @@ async function waitFor(what, predicate, ms = 120000) {
 let page;
 const state = () => page.$eval('#state', (e) => e.textContent);
 
+// The page redraws its panel after an edit: a field found just before may
+// be replaced by the time it is clicked. Such a step is taken again.
+async function again(step) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      return await step();
+    } catch (e) {
+      if (attempt >= 5 || !/detached|not clickable|not an Element/i.test(e.message)) throw e;
+    }
+  }
+}
+
 async function setField(selector, text) {
-  const input = await page.waitForSelector(selector, { visible: true });
-  await input.click({ clickCount: 3 });
-  await page.keyboard.press('Backspace');
-  await input.type(text);
+  await again(async () => {
+    const input = await page.waitForSelector(selector, { visible: true });
+    await input.click({ clickCount: 3 });
+    await page.keyboard.press('Backspace');
+    await input.type(text);
+  });
   await page.keyboard.press('Tab');  // fires change
 }
 
 async function addFromPalette(type) {
   await setField('#palette-filter', type);
-  const entry = await page.waitForSelector(`.entry[data-type="${type}"]`, { visible: true });
   const before = await page.evaluate(() => window.studio.doc.blocks.length);
-  await entry.click({ clickCount: 2 });
+  await again(async () => (await page.waitForSelector(`.entry[data-type="${type}"]`, { visible: true })).click({ clickCount: 2 }));
   await waitFor(`${type} placed`, () => page.evaluate((n) => window.studio.doc.blocks.length === n + 1, before));
   return page.evaluate(() => window.studio.doc.blocks[window.studio.doc.blocks.length - 1].name);
 }
@@ -407,7 +420,7 @@ async function main() {
   await page.click('#save');
   await waitFor('the save', async () => /^saved /.test(await state()));
   await select('sensor');
-  await (await page.waitForSelector('#panel-block button', { visible: true })).click();
+  await again(async () => (await page.waitForSelector('#panel-block button', { visible: true })).click());
   await waitFor('the subsystem open', () => page.evaluate(() => Array.isArray(window.studio.doc.inputs)));
   check((await findings()).length === 0, `the subsystem file does not check: ${JSON.stringify(await findings())}`);
   await layout();
